@@ -1,0 +1,38 @@
+# Entry points. `make demo` builds a Release and runs the tools on the example CSDB;
+# `make test` builds and runs the whole suite twice: plainly, then under AddressSanitizer
+# and UndefinedBehaviorSanitizer (leak checking on). Both install missing packages first
+# when run as root, and otherwise name the apt-get line to run.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD ?= build
+
+export ASAN_OPTIONS = detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS = exitcode=23
+
+.PHONY: demo test test-plain test-sanitize deps bench fuzz clean
+
+deps:
+	@scripts/ensure-deps.sh
+
+demo: deps
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DPELLUX_TESTS=OFF >/dev/null
+	cmake --build $(BUILD)/release -j $(JOBS)
+	scripts/demo.sh $(BUILD)/release
+
+test: deps test-plain test-sanitize
+
+test-plain:
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake --build $(BUILD)/test -j $(JOBS)
+	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DPELLUX_SANITIZE=ON >/dev/null
+	cmake --build $(BUILD)/sanitize -j $(JOBS)
+	cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	bench/run.sh
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,3 @@
+#include "citations.hpp"
+
+int main(int argc, char** argv) { return citations_main(argc, argv); }

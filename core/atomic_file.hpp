@@ -1,0 +1,41 @@
+// Replacing a file whole: the new content goes to a temporary file beside the real one,
+// which is renamed over it only once it is complete and on disk.
+#pragma once
+
+#include <string>
+
+namespace pellux {
+
+class AtomicFile {
+  public:
+    // Prepares to replace `path`. A symbolic link is followed to its final target, which is
+    // the file replaced (the link itself stays). Nothing is created until write().
+    explicit AtomicFile(std::string path);
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    // Removes the temporary file unless commit() succeeded.
+    ~AtomicFile();
+
+    // Creates the temporary file (with the original's permission bits and, where allowed,
+    // its owner) and writes `data` to it. Returns false, with error() set, on any failure.
+    bool write(const std::string& data);
+
+    // Flushes the temporary file to disk and renames it over the real file. Returns false,
+    // with error() set, when a step fails; the real file is then untouched.
+    bool commit();
+
+    // The system's reason for the last failure.
+    const std::string& error() const { return error_; }
+
+  private:
+    bool fail(const char* what);
+
+    std::string path_;
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+    std::string error_;
+};
+
+} // namespace pellux

@@ -1,0 +1,82 @@
+#include "objects.hpp"
+
+#include "frame.hpp"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/types.h>
+
+namespace pellux {
+
+std::string_view base_name(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool has_object_name(std::string_view name, std::initializer_list<const char*> prefixes) {
+    if (name.size() < 4)
+        return false;
+    bool prefixed = false;
+    for (const char* prefix : prefixes) {
+        if (name.compare(0, 4, prefix, 4) == 0) {
+            prefixed = true;
+            break;
+        }
+    }
+    if (!prefixed)
+        return false;
+    std::string_view ending = name.substr(name.size() - 4);
+    return strncasecmp(ending.data(), ".XML", 4) == 0;
+}
+
+bool is_csdb_object(std::string_view path) {
+    return has_object_name(base_name(path), {"DMC-", "DME-", "PMC-", "PME-", "COM-", "IMF-",
+                                             "DDN-", "DML-", "UPF-", "UPE-", "SMC-", "SME-"});
+}
+
+std::string list_line_name(std::string_view line) {
+    static const char* const breaks = "\t\r\n";
+    size_t start = line.find_first_not_of(breaks);
+    std::string name;
+    if (start == std::string_view::npos) {
+        name = line;
+    } else {
+        size_t cut = line.find_first_of(breaks, start);
+        name = line.substr(0, cut);
+    }
+    // A file name cannot hold a NUL byte; the name ends there.
+    size_t nul = name.find('\0');
+    if (nul != std::string::npos)
+        name.resize(nul);
+    return name;
+}
+
+void read_list_stream(std::FILE* in, const std::function<void(const std::string&)>& action) {
+    // getline grows its buffer to the whole line, so no line is ever split or cut.
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    ssize_t length;
+    while ((length = getline(&buffer, &capacity, in)) > 0)
+        action(list_line_name(std::string_view(buffer, static_cast<size_t>(length))));
+    std::free(buffer); // allocated by getline with malloc
+}
+
+bool read_list(const char* tool, const char* list,
+               const std::function<void(const std::string&)>& action) {
+    if (list == nullptr) {
+        read_list_stream(stdin, action);
+        return true;
+    }
+    std::FILE* in = std::fopen(list, "r");
+    if (in == nullptr) {
+        print_error(tool, "Could not read list: %s\n", list);
+        return false;
+    }
+    read_list_stream(in, action);
+    std::fclose(in);
+    return true;
+}
+
+} // namespace pellux

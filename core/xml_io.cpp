@@ -1,0 +1,78 @@
+#include "xml_io.hpp"
+
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+
+#include <cstdint>
+
+namespace pellux {
+
+XmlDoc read_xml(const std::string& path, int options) {
+    return XmlDoc(xmlReadFile(path.c_str(), nullptr, options));
+}
+
+namespace {
+
+// libxml2 stores an element's line in 16 bits; from 65535 on every element reads 65535. The
+// parser itself still counts lines, so the start-element callback is wrapped: after the
+// element is made, a saturated line is replaced by the parser's count, kept in the node's
+// psvi slot (which only schema validation uses, and the tools never validate).
+void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                             const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                             int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                          nb_defaulted, attributes);
+    auto* parser = static_cast<xmlParserCtxt*>(ctx);
+    xmlNode* node = parser->node;
+    if (node != nullptr && node->line == 65535 && parser->input != nullptr &&
+        parser->input->line >= 65535)
+        node->psvi = reinterpret_cast<void*>(static_cast<std::intptr_t>(parser->input->line));
+}
+
+} // namespace
+
+XmlDoc read_xml_with_lines(const std::string& path, int options) {
+    XmlParserCtxt parser(xmlNewParserCtxt());
+    if (!parser || parser->sax == nullptr)
+        return nullptr;
+    parser->sax->startElementNs = start_element_with_line;
+    return XmlDoc(xmlCtxtReadFile(parser.get(), path.c_str(), nullptr, options));
+}
+
+long element_line(const xmlNode* node) {
+    if (node == nullptr)
+        return 0;
+    if (node->type == XML_ELEMENT_NODE && node->line == 65535 && node->psvi != nullptr)
+        return static_cast<long>(reinterpret_cast<std::intptr_t>(node->psvi));
+    return node->line;
+}
+
+namespace {
+
+int append_output(void* context, const char* buffer, int length) {
+    static_cast<std::string*>(context)->append(buffer, static_cast<size_t>(length));
+    return length;
+}
+
+} // namespace
+
+bool serialize_document(xmlDoc* doc, std::string& out) {
+    out.clear();
+    if (doc == nullptr)
+        return false;
+    // xmlSaveFile picks the document's declared encoding and fails when no handler exists.
+    const char* encoding = reinterpret_cast<const char*>(doc->encoding);
+    xmlCharEncodingHandler* handler = nullptr;
+    if (encoding != nullptr) {
+        handler = xmlFindCharEncodingHandler(encoding);
+        if (handler == nullptr)
+            return false;
+    }
+    // The output buffer takes the handler and is freed by xmlSaveFormatFileTo.
+    xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(append_output, nullptr, &out, handler);
+    if (buffer == nullptr)
+        return false;
+    return xmlSaveFormatFileTo(buffer, doc, encoding, 0) >= 0;
+}
+
+} // namespace pellux

@@ -1,0 +1,26 @@
+// Reading documents, element line numbers and serializing a document as xmlSaveFile does.
+#pragma once
+
+#include "xml_handles.hpp"
+
+#include <string>
+
+namespace pellux {
+
+// Reads `path` with xmlReadFile, no encoding and the given options ("-" is standard
+// input). Returns null when the file cannot be read or parsed; the caller owns the document.
+XmlDoc read_xml(const std::string& path, int options);
+
+// As read_xml, but also records the true line of every element that starts on line 65535
+// or later, where libxml2's own 16-bit field saturates; element_line then reports it.
+XmlDoc read_xml_with_lines(const std::string& path, int options);
+
+// The line on which the parser finished the element's start tag: the true line for
+// documents read by read_xml_with_lines, libxml2's (at most 65535) otherwise.
+long element_line(const xmlNode* node);
+
+// Serializes `doc` exactly as xmlSaveFile would write it (the document's own encoding, no
+// formatting) into `out`. Returns false when the encoding is unknown or the output fails.
+bool serialize_document(xmlDoc* doc, std::string& out);
+
+} // namespace pellux

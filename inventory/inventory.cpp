@@ -1,0 +1,3 @@
+#include "inventory.hpp"
+
+int inventory_main(int, char**) { return 0; }

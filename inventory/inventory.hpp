@@ -1,0 +1,4 @@
+#pragma once
+
+// Runs the tool with the given command line; returns the exit status.
+int inventory_main(int argc, char** argv);

@@ -1,0 +1,3 @@
+#include "inventory.hpp"
+
+int main(int argc, char** argv) { return inventory_main(argc, argv); }

@@ -1,0 +1,3 @@
+#include "linkaudit.hpp"
+
+int linkaudit_main(int, char**) { return 0; }

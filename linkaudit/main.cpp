@@ -1,0 +1,3 @@
+#include "linkaudit.hpp"
+
+int main(int argc, char** argv) { return linkaudit_main(argc, argv); }

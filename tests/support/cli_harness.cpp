@@ -1,0 +1,235 @@
+#include "cli_harness.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace pellux::test {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& content) {
+    fs::path p(path);
+    if (p.has_parent_path())
+        fs::create_directories(p.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                          "/pellux-test-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr)
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    path_ = name.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Give back write permission first, so tests that made read-only folders clean up too.
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& content) const {
+    write_file(*this / name, content);
+}
+
+std::string TempDir::read(const std::string& name) const {
+    std::string p = *this / name;
+    EXPECT_TRUE(fs::exists(p)) << "missing file " << p;
+    return read_file(p);
+}
+
+void TempDir::copy_from(const std::string& from, const std::string& to) const {
+    fs::path dest = to.empty() ? fs::path(path_) : fs::path(*this / to);
+    fs::create_directories(dest);
+    for (const auto& entry : fs::directory_iterator(from)) {
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), dest / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
+    }
+}
+
+std::vector<std::string> TempDir::list(const std::string& sub) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(sub.empty() ? path_ : *this / sub))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+} // namespace
+
+Run run(const Command& command) {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            close(fd);
+        if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0)
+            _exit(126);
+        std::vector<std::string> argv_strings;
+        if (!command.shell_prefix.empty()) {
+            std::string script = command.shell_prefix + " exec " + quote(command.binary);
+            for (const auto& a : command.args)
+                script += " " + quote(a);
+            argv_strings = {"/bin/sh", "-c", script};
+        } else {
+            argv_strings.push_back(command.binary);
+            argv_strings.insert(argv_strings.end(), command.args.begin(), command.args.end());
+        }
+        std::vector<char*> argv;
+        for (auto& a : argv_strings)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+
+    Run result;
+    size_t written = 0;
+    int in_fd = in_pipe[1];
+    if (command.input.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    } else {
+        fcntl(in_fd, F_SETFL, O_NONBLOCK);
+    }
+    bool out_open = true, err_open = true;
+    char buffer[65536];
+    while (out_open || err_open) {
+        pollfd fds[3];
+        int n = 0;
+        int out_index = -1, err_index = -1, in_index = -1;
+        if (out_open) {
+            fds[n] = {out_pipe[0], POLLIN, 0};
+            out_index = n++;
+        }
+        if (err_open) {
+            fds[n] = {err_pipe[0], POLLIN, 0};
+            err_index = n++;
+        }
+        if (in_fd >= 0) {
+            fds[n] = {in_fd, POLLOUT, 0};
+            in_index = n++;
+        }
+        if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        auto drain = [&](int index, int fd, std::string& into, bool& open) {
+            if (index < 0 || fds[index].revents == 0)
+                return;
+            ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got > 0)
+                into.append(buffer, static_cast<size_t>(got));
+            else
+                open = false;
+        };
+        drain(out_index, out_pipe[0], result.out, out_open);
+        drain(err_index, err_pipe[0], result.err, err_open);
+        if (in_index >= 0 && fds[in_index].revents != 0) {
+            ssize_t put = write(in_fd, command.input.data() + written, command.input.size() - written);
+            if (put > 0)
+                written += static_cast<size_t>(put);
+            if (put < 0 || written == command.input.size()) {
+                close(in_fd);
+                in_fd = -1;
+            }
+        }
+    }
+    if (in_fd >= 0)
+        close(in_fd);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        result.status = 128 + WTERMSIG(wstatus);
+    return result;
+}
+
+std::string describe(const Command& command, const Run& result, const std::string& dir) {
+    std::ostringstream s;
+    s << "command: (cd " << quote(command.cwd) << " && ";
+    if (!command.shell_prefix.empty())
+        s << command.shell_prefix << " ";
+    s << quote(command.binary);
+    for (const auto& a : command.args)
+        s << " " << quote(a);
+    s << ")\n";
+    if (!command.input.empty())
+        s << "stdin:\n" << command.input << "\n";
+    if (!dir.empty()) {
+        s << "files in " << dir << ":\n";
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(dir, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            s << "  " << fs::relative(it->path(), dir, ec).string() << "\n";
+    }
+    s << "status: " << result.status << "\n--- stdout ---\n" << result.out << "--- stderr ---\n"
+      << result.err << "---\n";
+    return s.str();
+}
+
+void expect_run(const TempDir& dir, const std::string& binary, const std::vector<std::string>& args,
+                const std::string& out, const std::string& err, int status,
+                const std::string& input) {
+    Command command{binary, args, dir.path(), input, ""};
+    Run result = run(command);
+    EXPECT_EQ(result.out, out) << describe(command, result, dir.path());
+    EXPECT_EQ(result.err, err) << describe(command, result, dir.path());
+    EXPECT_EQ(result.status, status) << describe(command, result, dir.path());
+}
+
+} // namespace pellux::test
