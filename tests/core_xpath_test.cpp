@@ -38,8 +38,7 @@ TEST(FirstXPathNode, FindsPartsOfNodesOutsideAnyDocument) {
     static const XPathExpr code("dmCode/@modelIdentCode");
     xmlNode* found = first_xpath_node(nullptr, copy, ident);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(first_xpath_text(nullptr, found, XPathExpr("dmCode/@modelIdentCode")), "EX");
-    (void)code;
+    EXPECT_EQ(first_xpath_text(nullptr, found, code), "EX");
 }
 
 TEST(FirstXPathNode, NonNodeSetAndBadExpressionsGiveNone) {

@@ -1,0 +1,91 @@
+#include "atomic_file.hpp"
+#include "cli_harness.hpp"
+#include "xml_fixture.hpp"
+#include "xml_io.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace pellux;
+using pellux::test::TempDir;
+
+TEST(SerializeDocument, SameBytesAsSaveFile) {
+    TempDir dir;
+    const char* inputs[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE dmodule>\n<dmodule "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><!-- c --><a x='1'>t&amp;&#233;</a>"
+        "<b/>\n</dmodule>\n",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xe9</r>",
+        "<r>no declaration</r>",
+    };
+    int i = 0;
+    for (const char* input : inputs) {
+        std::string name = "in" + std::to_string(i++) + ".xml";
+        dir.write(name, input);
+        XmlDoc doc = read_xml(dir / name, 0);
+        ASSERT_TRUE(doc);
+        ASSERT_GE(xmlSaveFile((dir / "saved.xml").c_str(), doc.get()), 0);
+        std::string ours;
+        ASSERT_TRUE(serialize_document(doc.get(), ours));
+        EXPECT_EQ(ours, dir.read("saved.xml")) << input;
+    }
+}
+
+TEST(ElementLine, TrueLinesPastTheSixteenBitLimit) {
+    TempDir dir;
+    std::string text = "<r>\n";
+    for (int i = 0; i < 70000; ++i)
+        text += "<e/>\n";
+    text += "<late\n  a='1'/>\n</r>\n";
+    dir.write("big.xml", text);
+    XmlDoc plain = read_xml(dir / "big.xml", 0);
+    XmlDoc tracked = read_xml_with_lines(dir / "big.xml", 0);
+    ASSERT_TRUE(plain && tracked);
+    auto last = [](xmlDoc* d) { return xmlLastElementChild(xmlDocGetRootElement(d)); };
+    EXPECT_EQ(element_line(last(plain.get())), 65535);
+    // The start tag ends on the line after "<late".
+    EXPECT_EQ(element_line(last(tracked.get())), 70003);
+    xmlNode* first = xmlFirstElementChild(xmlDocGetRootElement(tracked.get()));
+    EXPECT_EQ(element_line(first), 2);
+}
+
+TEST(AtomicFile, ReplacesWholeAndKeepsModeAndLinks) {
+    TempDir dir;
+    dir.write("real/DMC-A.XML", "old");
+    chmod((dir / "real/DMC-A.XML").c_str(), 0640);
+    ASSERT_EQ(symlink("real/DMC-A.XML", (dir / "link.XML").c_str()), 0);
+    {
+        AtomicFile file(dir / "link.XML");
+        ASSERT_TRUE(file.write("new content"));
+        ASSERT_TRUE(file.commit()) << file.error();
+    }
+    EXPECT_EQ(dir.read("real/DMC-A.XML"), "new content");
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "link.XML").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat((dir / "real/DMC-A.XML").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.list("real"), std::vector<std::string>{"DMC-A.XML"});
+}
+
+TEST(AtomicFile, UncommittedLeavesOriginalAndNoTemporary) {
+    TempDir dir;
+    dir.write("DMC-A.XML", "old");
+    {
+        AtomicFile file(dir / "DMC-A.XML");
+        ASSERT_TRUE(file.write("half"));
+    }
+    EXPECT_EQ(dir.read("DMC-A.XML"), "old");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"DMC-A.XML"});
+}
+
+TEST(AtomicFile, FailureReportsTheReason) {
+    AtomicFile file("/nonexistent-dir/DMC-A.XML");
+    EXPECT_FALSE(file.write("x"));
+    EXPECT_EQ(file.error(), "No such file or directory");
+    EXPECT_FALSE(file.commit());
+}
