@@ -1,4 +1,6 @@
+// pellux-inventory: lists the CSDB objects among its operands, one tab-separated row each.
 #pragma once
 
-// Runs the tool with the given command line; returns the exit status.
+// Runs pellux-inventory with the given command line; returns the exit status: 0, or 1 when
+// one kind has more objects than a list holds (nothing is printed on standard output then).
 int inventory_main(int argc, char** argv);

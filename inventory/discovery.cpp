@@ -1,0 +1,152 @@
+#include "discovery.hpp"
+
+#include "frame.hpp"
+#include "objects.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace pellux {
+
+std::vector<std::string>& ObjectLists::of(ObjectKind kind) {
+    switch (kind) {
+    case ObjectKind::data_module:
+        return dms;
+    case ObjectKind::pub_module:
+        return pms;
+    case ObjectKind::comment:
+        return comments;
+    case ObjectKind::icn_metadata:
+        break;
+    }
+    return imfs;
+}
+
+bool is_dm_file(std::string_view name) {
+    return has_object_name(name, {"DMC-", "DME-"});
+}
+bool is_pm_file(std::string_view name) {
+    return has_object_name(name, {"PMC-", "PME-"});
+}
+bool is_comment_file(std::string_view name) {
+    return has_object_name(name, {"COM-"});
+}
+bool is_imf_file(std::string_view name) {
+    return has_object_name(name, {"IMF-"});
+}
+
+std::optional<ObjectKind> object_kind(std::string_view name) {
+    if (is_dm_file(name))
+        return ObjectKind::data_module;
+    if (is_pm_file(name))
+        return ObjectKind::pub_module;
+    if (is_comment_file(name))
+        return ObjectKind::comment;
+    if (is_imf_file(name))
+        return ObjectKind::icn_metadata;
+    return std::nullopt;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+namespace {
+
+const char* full_list_message(ObjectKind kind) {
+    switch (kind) {
+    case ObjectKind::data_module:
+        return "Maximum data modules reached (%d).\n";
+    case ObjectKind::pub_module:
+        return "Maximum pub modules reached (%d).\n";
+    case ObjectKind::comment:
+        return "Maximum comments reached (%d).\n";
+    case ObjectKind::icn_metadata:
+        break;
+    }
+    return "Maximum IMFs reached (%d).\n";
+}
+
+bool append_object(ObjectLists& lists, ObjectKind kind, std::string path) {
+    std::vector<std::string>& list = lists.of(kind);
+    if (list.size() >= MAX_OBJECTS) {
+        print_error("pellux-inventory", full_list_message(kind), static_cast<int>(MAX_OBJECTS));
+        return false;
+    }
+    list.push_back(std::move(path));
+    return true;
+}
+
+// The readability (and, under -w, writability) test that operands and entries pass before
+// anything else is looked at.
+bool accessible(const std::string& path, const DiscoveryOptions& options) {
+    if (access(path.c_str(), R_OK) != 0)
+        return false;
+    return !options.writable_only || access(path.c_str(), W_OK) == 0;
+}
+
+// The last component as POSIX basename gives it: trailing slashes do not count, so the
+// operand "DMC-A.XML/" is named DMC-A.XML, and "/" stays "/".
+std::string_view operand_base_name(std::string_view path) {
+    size_t end = path.find_last_not_of('/');
+    if (end == std::string_view::npos)
+        return path.empty() ? path : path.substr(0, 1);
+    return base_name(path.substr(0, end + 1));
+}
+
+} // namespace
+
+bool discover_operand(ObjectLists& lists, const std::string& operand,
+                      const DiscoveryOptions& options) {
+    if (!accessible(operand, options))
+        return true;
+    if (std::optional<ObjectKind> kind = object_kind(operand_base_name(operand)))
+        return append_object(lists, *kind, operand);
+    if (is_directory(operand))
+        return walk_directory(lists, operand, options);
+    return true;
+}
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { closedir(dir); }
+};
+
+} // namespace
+
+bool walk_directory(ObjectLists& lists, const std::string& directory,
+                    const DiscoveryOptions& options) {
+    // Objects of the working directory keep their bare names; others get the directory in
+    // front, with one '/' whether or not the operand ended in one.
+    std::string prefix;
+    if (directory != ".") {
+        prefix = directory;
+        if (prefix.empty() || prefix.back() != '/')
+            prefix += '/';
+    }
+    std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+    if (!dir)
+        return true;
+    std::string path;
+    while (const dirent* entry = readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        path.assign(prefix).append(name);
+        if (!accessible(path, options))
+            continue;
+        if (std::optional<ObjectKind> kind = object_kind(name)) {
+            if (!append_object(lists, *kind, path))
+                return false;
+        } else if (options.recursive && name != "." && name != ".." && is_directory(path)) {
+            if (!walk_directory(lists, path, options))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace pellux

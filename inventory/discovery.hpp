@@ -1,0 +1,59 @@
+// Finding the object files among the operands and inside directories, and filing them by
+// kind into the four object lists.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellux {
+
+// The most objects of one kind a run lists; one more ends the run with status 1.
+inline constexpr size_t MAX_OBJECTS = 10240;
+
+enum class ObjectKind { data_module, pub_module, comment, icn_metadata };
+
+// The four discovery lists, each holding paths exactly as they were found.
+struct ObjectLists {
+    std::vector<std::string> dms;
+    std::vector<std::string> pms;
+    std::vector<std::string> comments;
+    std::vector<std::string> imfs;
+
+    std::vector<std::string>& of(ObjectKind kind);
+};
+
+struct DiscoveryOptions {
+    bool recursive = false;     // -R: descend into subdirectories
+    bool writable_only = false; // -w: skip every path that is not writable
+};
+
+// Name tests on a bare file name: the kind's prefixes (letter case significant) and a
+// ".XML" ending in any letter case. False for anything else.
+bool is_dm_file(std::string_view name);
+bool is_pm_file(std::string_view name);
+bool is_comment_file(std::string_view name);
+bool is_imf_file(std::string_view name);
+
+// The kind of the first name test that `name` passes, in the order data module,
+// publication module, comment, ICN metadata file; nullopt when it passes none.
+std::optional<ObjectKind> object_kind(std::string_view name);
+
+// True when stat on `path` succeeds and reports a directory.
+bool is_directory(const std::string& path);
+
+// Files one operand: an object file name goes to its list as typed, a directory is walked,
+// anything else (or an unreadable operand) is passed over silently. Returns false after
+// printing the message when a list was already full: the run must end with status 1.
+bool discover_operand(ObjectLists& lists, const std::string& operand,
+                      const DiscoveryOptions& options);
+
+// Appends the object files of `directory` (and, with `recursive`, of its subdirectories,
+// depth first) to the lists, in the order the directory yields its entries. A directory
+// that cannot be opened adds nothing. Returns false after printing the message when a list
+// was already full.
+bool walk_directory(ObjectLists& lists, const std::string& directory,
+                    const DiscoveryOptions& options);
+
+} // namespace pellux

@@ -1,0 +1,414 @@
+#include "rows.hpp"
+
+#include "columns.hpp"
+#include "frame.hpp"
+#include "xml_io.hpp"
+#include "xpath.hpp"
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace pellux {
+namespace {
+
+using Text = std::optional<std::string>;
+
+void append_value(std::string& row, const Text& value) {
+    if (value)
+        row += *value;
+    else
+        row += "(null)";
+}
+
+// Values joined by '-' as one cell.
+void append_cell(std::string& row, std::initializer_list<const Text*> values) {
+    bool first = true;
+    for (const Text* value : values) {
+        if (!first)
+            row += '-';
+        append_value(row, *value);
+        first = false;
+    }
+    row += '\t';
+}
+
+void append_cell(std::string& row, const Text& value) {
+    append_cell(row, {&value});
+}
+
+// Titles keep their layout on one row: tabs and line feeds become spaces.
+Text title_text(const xmlNode* node, bool replace_control_chars) {
+    Text text = node_content(node);
+    if (text && replace_control_chars) {
+        for (char& c : *text) {
+            if (c == '\t' || c == '\n')
+                c = ' ';
+        }
+    }
+    return text;
+}
+
+// The text of an optional element (a title, an enterpriseName), or an empty cell when there
+// is none.
+void append_optional_cell(std::string& row, const xmlNode* node) {
+    if (node != nullptr)
+        append_value(row, node_content(node));
+    row += '\t';
+}
+
+xmlNode* next_sibling_named(const xmlNode* node, const char* name) {
+    for (xmlNode* sibling = node->next; sibling != nullptr; sibling = sibling->next) {
+        if (xmlStrcmp(sibling->name, to_xml(name)) == 0)
+            return sibling;
+    }
+    return nullptr;
+}
+
+// The single title cell of the kinds other than data modules: present with SHOW_TITLE, or
+// with both name columns (as -t sets them).
+bool wants_single_title(unsigned columns) {
+    return (columns & SHOW_TITLE) || ((columns & SHOW_TECH_NAME) && (columns & SHOW_INFO_NAME));
+}
+
+void write_row(const std::string& row) {
+    std::fwrite(row.data(), 1, row.size(), stdout);
+}
+
+xmlNode* root_of(xmlDoc* doc) {
+    return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// One required element of a kind's lookup table: its name and the index, among the nodes
+// found so far, of the element it is a child of.
+struct RequiredChild {
+    size_t parent;
+    const char* name;
+};
+
+// Looks up each child in table order and appends it to `nodes` (which starts with the
+// parents the table refers to). The first one missing is reported, naming its parent and
+// `path`, and ends the lookup with false.
+bool find_required(std::vector<xmlNode*>& nodes, const std::vector<RequiredChild>& table,
+                   const std::string& path) {
+    for (const RequiredChild& step : table) {
+        xmlNode* parent = nodes[step.parent];
+        xmlNode* child = find_child(parent, step.name);
+        if (child == nullptr) {
+            print_error("pellux-inventory", "Element %s missing child element %s (%s).\n",
+                        node_name(parent), step.name, path.c_str());
+            return false;
+        }
+        nodes.push_back(child);
+    }
+    return true;
+}
+
+// The values of the attributes [first, last) of `node` joined by '-' as one cell.
+void append_attribute_cell(std::string& row, const xmlNode* node, const char* const* first,
+                           const char* const* last) {
+    for (const char* const* attribute = first; attribute != last; ++attribute) {
+        if (attribute != first)
+            row += '-';
+        append_value(row, get_prop(node, *attribute));
+    }
+    row += '\t';
+}
+
+void append_attribute_cell(std::string& row, const xmlNode* node,
+                           std::initializer_list<const char*> attributes) {
+    append_attribute_cell(row, node, attributes.begin(), attributes.end());
+}
+
+void append_attribute_cell(std::string& row, const xmlNode* node,
+                           const std::vector<const char*>& attributes) {
+    append_attribute_cell(row, node, attributes.data(), attributes.data() + attributes.size());
+}
+
+void append_date_cell(std::string& row, const xmlNode* issue_date) {
+    append_attribute_cell(row, issue_date, {"year", "month", "day"});
+}
+
+} // namespace
+
+bool read_dm_ident(dm_ident_record& record, xmlDoc* doc, const std::string& path) {
+    enum { root, section, address, ident };
+    std::vector<xmlNode*> nodes{root_of(doc)};
+    static const std::vector<RequiredChild> address_lookups{
+        {root, "identAndStatusSection"}, {section, "dmAddress"}, {address, "dmIdent"}};
+    if (!find_required(nodes, address_lookups, path))
+        return false;
+    record.ident_and_status = nodes[section];
+    record.address = nodes[address];
+    if (xmlNode* extension = find_child(nodes[ident], "identExtension")) {
+        record.has_extension = true;
+        record.extension_producer = get_prop(extension, "extensionProducer");
+        record.extension_code = get_prop(extension, "extensionCode");
+    }
+    enum { code = ident + 1, language, issue };
+    static const std::vector<RequiredChild> ident_lookups{
+        {ident, "dmCode"}, {ident, "language"}, {ident, "issueInfo"}};
+    if (!find_required(nodes, ident_lookups, path))
+        return false;
+    static const char* const code_fields[] = {"modelIdentCode",  "systemDiffCode",     "systemCode",
+                                              "subSystemCode",   "subSubSystemCode",   "assyCode",
+                                              "disassyCode",     "disassyCodeVariant", "infoCode",
+                                              "infoCodeVariant", "itemLocationCode"};
+    for (size_t i = 0; i < record.code.size(); ++i)
+        record.code[i] = get_prop(nodes[code], code_fields[i]);
+    record.learn_code = get_prop(nodes[code], "learnCode");
+    record.learn_event_code = get_prop(nodes[code], "learnEventCode");
+    record.language = get_prop(nodes[language], "languageIsoCode");
+    record.country = get_prop(nodes[language], "countryIsoCode");
+    record.issue_number = get_prop(nodes[issue], "issueNumber");
+    record.in_work = get_prop(nodes[issue], "inWork");
+    return true;
+}
+
+bool print_dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
+                  bool replace_control_chars) {
+    dm_ident_record record;
+    if (!read_dm_ident(record, doc, path))
+        return false;
+    enum { section, address, items, title, tech_name, status };
+    std::vector<xmlNode*> nodes{record.ident_and_status, record.address};
+    static const std::vector<RequiredChild> status_lookups{{address, "dmAddressItems"},
+                                                           {items, "dmTitle"},
+                                                           {title, "techName"},
+                                                           {section, "dmStatus"}};
+    if (!find_required(nodes, status_lookups, path))
+        return false;
+    xmlNode* info_name = next_sibling_named(nodes[tech_name], "infoName");
+
+    std::string row;
+    if (columns & SHOW_FILENAME)
+        append_cell(row, Text(path));
+    if (columns & SHOW_CODE) {
+        if (record.has_extension) {
+            append_value(row, record.extension_producer);
+            row += '-';
+            append_value(row, record.extension_code);
+            row += '-';
+        }
+        // The sub-sub-system code, the disassembly code variant and the information code
+        // variant follow their field with nothing between.
+        static const char* const joins[] = {"", "-", "-", "-", "", "-", "-", "", "-", "", "-"};
+        for (size_t i = 0; i < record.code.size(); ++i) {
+            row += joins[i];
+            append_value(row, record.code[i]);
+        }
+        if (record.learn_code && record.learn_event_code)
+            row += "-" + *record.learn_code + *record.learn_event_code;
+        row += '\t';
+    }
+    if (columns & SHOW_LANG)
+        append_cell(row, {&record.language, &record.country});
+    if (columns & SHOW_ISSUE)
+        append_cell(row, {&record.issue_number, &record.in_work});
+    if (columns & SHOW_DATE)
+        append_date_cell(row, find_child(nodes[items], "issueDate"));
+    if (columns & (SHOW_TITLE | SHOW_TECH_NAME | SHOW_INFO_NAME)) {
+        Text tech = title_text(nodes[tech_name], replace_control_chars);
+        Text info = title_text(info_name, replace_control_chars);
+        if (columns & SHOW_TITLE) {
+            append_value(row, tech);
+            if (info_name != nullptr) {
+                row += " - ";
+                append_value(row, info);
+            }
+            row += '\t';
+        } else {
+            if (columns & SHOW_TECH_NAME)
+                append_cell(row, tech);
+            if (columns & SHOW_INFO_NAME) {
+                if (info_name != nullptr)
+                    append_cell(row, info);
+                else
+                    row += " \t";
+            }
+        }
+    }
+    if (columns & SHOW_RPC)
+        append_optional_cell(row, find_child(find_child(nodes[status], "responsiblePartnerCompany"),
+                                             "enterpriseName"));
+    if (columns & SHOW_ORIG)
+        append_optional_cell(row,
+                             find_child(find_child(nodes[status], "originator"), "enterpriseName"));
+    if (columns & SHOW_APPLIC) {
+        // Without applic or displayText the cell stays empty, keeping the row in step with
+        // the header; a displayText without simplePara prints "(null)" like any absent value.
+        xmlNode* display = find_child(find_child(nodes[status], "applic"), "displayText");
+        if (display != nullptr)
+            append_value(row, node_content(find_child(display, "simplePara")));
+        row += '\t';
+    }
+    row += '\n';
+    write_row(row);
+    return true;
+}
+
+namespace {
+
+// Marks a cell that a kind does not have: it is printed empty.
+constexpr size_t no_node = static_cast<size_t>(-1);
+
+// Where the cells of a publication module, comment or ICN metadata file come from: the
+// kind's required lookups, and the indexes (into the nodes those find, the root being 0)
+// of the elements whose attributes fill each cell.
+struct ModuleLayout {
+    std::vector<RequiredChild> lookups;
+    size_t code;
+    std::vector<const char*> code_attributes;
+    size_t language; // no_node: an empty cell
+    size_t issue;    // no_node: an empty cell
+    size_t issue_date;
+    size_t title;               // the required title element; no_node when the title is...
+    size_t title_parent;        // ...the optional child `optional_title` of this node, an empty
+    const char* optional_title; // cell when it is absent
+};
+
+bool print_module_row(xmlDoc* doc, const std::string& path, unsigned columns,
+                      const ModuleLayout& layout, bool replace_control_chars) {
+    std::vector<xmlNode*> nodes{root_of(doc)};
+    if (!find_required(nodes, layout.lookups, path))
+        return false;
+    std::string row;
+    if (columns & SHOW_FILENAME)
+        append_cell(row, Text(path));
+    if (columns & SHOW_CODE)
+        append_attribute_cell(row, nodes[layout.code], layout.code_attributes);
+    if (columns & SHOW_LANG) {
+        if (layout.language == no_node)
+            row += '\t';
+        else
+            append_attribute_cell(row, nodes[layout.language],
+                                  {"languageIsoCode", "countryIsoCode"});
+    }
+    if (columns & SHOW_ISSUE) {
+        if (layout.issue == no_node)
+            row += '\t';
+        else
+            append_attribute_cell(row, nodes[layout.issue], {"issueNumber", "inWork"});
+    }
+    if (columns & SHOW_DATE)
+        append_date_cell(row, nodes[layout.issue_date]);
+    if (wants_single_title(columns)) {
+        if (layout.title != no_node)
+            append_cell(row, title_text(nodes[layout.title], replace_control_chars));
+        else
+            append_optional_cell(row,
+                                 find_child(nodes[layout.title_parent], layout.optional_title));
+    }
+    row += '\n';
+    write_row(row);
+    return true;
+}
+
+} // namespace
+
+bool print_pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
+                  bool replace_control_chars) {
+    enum { root, section, address, ident, items, title, code, language, issue, issue_date };
+    static const ModuleLayout layout{{{root, "identAndStatusSection"},
+                                      {section, "pmAddress"},
+                                      {address, "pmIdent"},
+                                      {address, "pmAddressItems"},
+                                      {items, "pmTitle"},
+                                      {ident, "pmCode"},
+                                      {ident, "language"},
+                                      {ident, "issueInfo"},
+                                      {items, "issueDate"}},
+                                     code,
+                                     {"modelIdentCode", "pmIssuer", "pmNumber", "pmVolume"},
+                                     language,
+                                     issue,
+                                     issue_date,
+                                     title,
+                                     no_node,
+                                     nullptr};
+    return print_module_row(doc, path, columns, layout, replace_control_chars);
+}
+
+bool print_comment_row(xmlDoc* doc, const std::string& path, unsigned columns) {
+    enum { root, section, address, ident, items, code, language, issue_date };
+    static const ModuleLayout layout{
+        {{root, "identAndStatusSection"},
+         {section, "commentAddress"},
+         {address, "commentIdent"},
+         {address, "commentAddressItems"},
+         {ident, "commentCode"},
+         {ident, "language"},
+         {items, "issueDate"}},
+        code,
+        {"modelIdentCode", "senderIdent", "yearOfDataIssue", "seqNumber", "commentType"},
+        language,
+        no_node,
+        issue_date,
+        no_node,
+        items,
+        "commentTitle"};
+    return print_module_row(doc, path, columns, layout, false);
+}
+
+bool print_imf_row(xmlDoc* doc, const std::string& path, unsigned columns) {
+    enum { root, section, address, ident, items, code, issue, issue_date };
+    static const ModuleLayout layout{{{root, "imfIdentAndStatusSection"},
+                                      {section, "imfAddress"},
+                                      {address, "imfIdent"},
+                                      {address, "imfAddressItems"},
+                                      {ident, "imfCode"},
+                                      {ident, "issueInfo"},
+                                      {items, "issueDate"}},
+                                     code,
+                                     {"imfIdentIcn"},
+                                     no_node,
+                                     issue,
+                                     issue_date,
+                                     no_node,
+                                     items,
+                                     "icnTitle"};
+    return print_module_row(doc, path, columns, layout, false);
+}
+
+namespace {
+
+template <typename PrintRow>
+void print_rows(const std::vector<std::string>& paths, PrintRow print) {
+    for (const std::string& path : paths) {
+        XmlDoc doc = read_xml(path, 0);
+        if (doc)
+            print(doc.get(), path);
+    }
+}
+
+} // namespace
+
+void print_dm_rows(const std::vector<std::string>& paths, unsigned columns,
+                   bool replace_control_chars) {
+    print_rows(paths, [&](xmlDoc* doc, const std::string& path) {
+        print_dm_row(doc, path, columns, replace_control_chars);
+    });
+}
+
+void print_pm_rows(const std::vector<std::string>& paths, unsigned columns,
+                   bool replace_control_chars) {
+    print_rows(paths, [&](xmlDoc* doc, const std::string& path) {
+        print_pm_row(doc, path, columns, replace_control_chars);
+    });
+}
+
+void print_comment_rows(const std::vector<std::string>& paths, unsigned columns) {
+    print_rows(paths, [&](xmlDoc* doc, const std::string& path) {
+        print_comment_row(doc, path, columns);
+    });
+}
+
+void print_imf_rows(const std::vector<std::string>& paths, unsigned columns) {
+    print_rows(paths,
+               [&](xmlDoc* doc, const std::string& path) { print_imf_row(doc, path, columns); });
+}
+
+} // namespace pellux

@@ -1,0 +1,78 @@
+#include "selection.hpp"
+
+#include "xml_io.hpp"
+#include "xpath.hpp"
+
+#include <algorithm>
+
+namespace pellux {
+
+namespace {
+
+unsigned char fold(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+std::string_view latest_key(std::string_view path) {
+    size_t slash = path.rfind('/');
+    size_t underscore = path.find('_', slash == std::string_view::npos ? 0 : slash + 1);
+    return path.substr(0, underscore);
+}
+
+} // namespace
+
+int compare_paths(std::string_view a, std::string_view b) {
+    size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        unsigned char x = fold(a[i]);
+        unsigned char y = fold(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+void sort_paths(std::vector<std::string>& paths) {
+    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return compare_paths(a, b) < 0;
+    });
+}
+
+bool is_official(const std::string& path, ObjectKind kind) {
+    // Union terms come back in document order, so the first inWork in the file decides.
+    static const XPathExpr module_in_work(
+        "//dmIdent/issueInfo/@inWork|//pmIdent/issueInfo/@inWork");
+    static const XPathExpr icn_in_work("//imfIdent/issueInfo/@inWork");
+    XmlDoc doc = read_xml(path, 0);
+    if (!doc)
+        return false;
+    const XPathExpr& expr = kind == ObjectKind::icn_metadata ? icn_in_work : module_in_work;
+    return first_xpath_text(doc.get(), nullptr, expr) == "00";
+}
+
+std::vector<std::string> official_paths(std::vector<std::string>&& paths, ObjectKind kind) {
+    std::vector<std::string> official;
+    for (std::string& path : paths) {
+        if (is_official(path, kind))
+            official.push_back(std::move(path));
+    }
+    return official;
+}
+
+std::vector<std::string> keep_latest(std::vector<std::string>&& sorted) {
+    std::vector<std::string> latest;
+    for (std::string& path : sorted) {
+        // The last result is always the previous entry of the list, whether it was
+        // appended or overwritten.
+        if (!latest.empty() && latest_key(path) == latest_key(latest.back()))
+            latest.back() = std::move(path);
+        else
+            latest.push_back(std::move(path));
+    }
+    return latest;
+}
+
+} // namespace pellux
