@@ -1,3 +1,21 @@
 #include "linkaudit.hpp"
 
-int linkaudit_main(int, char**) { return 0; }
+#include "command_line.hpp"
+#include "driver.hpp"
+
+#include <libxml/parser.h>
+
+#include <cstdio>
+
+int linkaudit_main(int argc, char** argv) {
+    using namespace pellux::linkaudit;
+    CheckerSettings settings;
+    int first_operand = 0;
+    if (std::optional<int> status = parse_command_line(argc, argv, settings, first_operand))
+        return *status;
+    std::vector<std::string> operands(argv + first_operand, argv + argc);
+    int status = run_checker(settings, operands);
+    std::fflush(stdout);
+    xmlCleanupParser();
+    return status;
+}

@@ -1,4 +1,7 @@
+// pellux-linkaudit: checks that the references of CSDB objects point at registered objects.
 #pragma once
 
-// Runs the tool with the given command line; returns the exit status.
+// Runs pellux-linkaudit with the given command line; returns the exit status (0; 1 when -F
+// met an invalid reference; 2 for -m without -s or a missing -d directory; 3 when a target
+// could not be written back).
 int linkaudit_main(int argc, char** argv);

@@ -1,0 +1,120 @@
+#include "checker.hpp"
+
+#include "atomic_file.hpp"
+#include "frame.hpp"
+#include "xml_io.hpp"
+#include "xpath.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace pellux::linkaudit {
+namespace {
+
+xmlNode* first_address(xmlDoc* doc) {
+    static const XPathExpr expr("//dmAddress|//dmaddres|//pmAddress|//pmaddres");
+    return first_xpath_node(doc, nullptr, expr);
+}
+
+const XPathExpr& reference_selection(const CheckerSettings& settings) {
+    static const XPathExpr plain("//dmRef|//pmRef|//refdm[*]|//refpm");
+    static const XPathExpr external("//dmRef|//refdm[*]|//pmRef|//refpm|//externalPubRef");
+    static const XPathExpr content_external(
+        "//content//dmRef|//content//refdm[*]|//content//pmRef|//content//refpm|"
+        "//content//externalPubRef");
+    static const XPathExpr content(
+        "//content//dmRef|//content//refdm[*]|//content//pmRef|//content//refpm");
+    if (settings.content_only)
+        return settings.check_external_pubs ? content_external : content;
+    return settings.check_external_pubs ? external : plain;
+}
+
+bool write_stdout(const std::string& data, std::string& reason) {
+    errno = 0;
+    bool ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+    ok = std::fflush(stdout) == 0 && ok;
+    if (!ok)
+        reason = std::strerror(errno != 0 ? errno : EIO);
+    return ok;
+}
+
+} // namespace
+
+Checker::Checker(CheckerSettings settings)
+    : settings_(std::move(settings)), resolver_(settings_, registry_) {}
+
+void Checker::register_source(const std::string& path) {
+    XmlDoc doc = read_xml(path, checker_read_options);
+    register_document(doc.get(), path);
+}
+
+void Checker::register_document(xmlDoc* doc, const std::string& name) {
+    if (doc == nullptr)
+        return;
+    if (settings_.verbose)
+        std::printf("Registering %s...\n", name.c_str());
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (settings_.check_external_pubs && root != nullptr &&
+        std::strcmp(node_name(root), "externalPubs") == 0) {
+        static const XPathExpr external("//externalPubAddress");
+        XPathObject found = eval_xpath(doc, nullptr, external);
+        for (xmlNode* address : nodes_of(found))
+            registry_.add(address);
+        return;
+    }
+    registry_.add(first_address(doc));
+}
+
+Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
+    if (doc == nullptr)
+        return Resolution::valid;
+    // Recoding copies from the recode object into the target; the two must not share nodes.
+    XmlDoc own_copy;
+    if (recode_doc == doc) {
+        own_copy.reset(xmlCopyDoc(recode_doc, 1));
+        recode_doc = own_copy.get();
+    }
+    xmlNode* recode_address = recode_doc != nullptr ? first_address(recode_doc) : nullptr;
+    if (settings_.verbose)
+        std::printf("Checking refs in %s...\n", name.c_str());
+    XPathObject selected = eval_xpath(doc, nullptr, reference_selection(settings_));
+    return resolver_.resolve_references(nodes_of(selected), name, recode_address);
+}
+
+bool Checker::check_target(const std::string& path) {
+    XmlDoc doc = read_xml_with_lines(path, checker_read_options);
+    if (!doc)
+        return true;
+    XmlDoc recode_doc;
+    if (settings_.recode_object)
+        recode_doc = read_xml(*settings_.recode_object, recode_read_options);
+    if (check_document(doc.get(), path, recode_doc.get()) == Resolution::fail)
+        return false;
+    if (settings_.update_refs)
+        write_back(doc.get(), path);
+    return true;
+}
+
+bool Checker::write_back(xmlDoc* doc, const std::string& path) {
+    std::string data;
+    std::string reason;
+    bool ok = serialize_document(doc, data);
+    if (!ok) {
+        reason = "the document cannot be encoded";
+    } else if (path == "-") {
+        ok = write_stdout(data, reason);
+    } else {
+        AtomicFile file(path);
+        ok = file.write(data) && file.commit();
+        if (!ok)
+            reason = file.error();
+    }
+    if (!ok) {
+        write_failed_ = true;
+        print_error(tool_name, "Could not write %s: %s\n", path.c_str(), reason.c_str());
+    }
+    return ok;
+}
+
+} // namespace pellux::linkaudit

@@ -1,0 +1,67 @@
+// The checker's per-object work: registering sources, checking targets and writing them
+// back. It works on files (the driver's entry points) or on documents already parsed (for
+// callers that have no files, such as fuzz targets); output goes to standard output and
+// standard error exactly as the tool prints it.
+#pragma once
+
+#include "registry.hpp"
+#include "resolver.hpp"
+#include "settings.hpp"
+#include "xml_handles.hpp"
+
+#include <string>
+
+namespace pellux::linkaudit {
+
+// libxml2 options for sources and targets: no messages for unreadable files, no network.
+inline constexpr int checker_read_options = XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET;
+// libxml2 options for the -m object, whose read errors libxml2 reports itself.
+inline constexpr int recode_read_options = XML_PARSE_NONET;
+
+class Checker {
+  public:
+    explicit Checker(CheckerSettings settings);
+    Checker(const Checker&) = delete;
+    Checker& operator=(const Checker&) = delete;
+
+    const CheckerSettings& settings() const { return settings_; }
+    const Registry& registry() const { return registry_; }
+
+    // Reads `path` ("-" is standard input) and registers it; an unreadable file registers
+    // nothing and prints nothing.
+    void register_source(const std::string& path);
+
+    // Registers the address of a parsed source (with -e and an externalPubs root, each of
+    // its externalPubAddress elements), printing "Registering <name>..." with -v. The
+    // document is only read (the registry keeps copies); null registers nothing.
+    void register_document(xmlDoc* doc, const std::string& name);
+
+    // Checks the references of a parsed target: with -v prints "Checking refs in <name>...",
+    // selects the reference elements and resolves them, changing `doc` in place in update
+    // mode (serialize it with serialize_document to get the bytes the tool would write).
+    // `recode_doc` is the parsed -m object or null; it is only read (when it is `doc`
+    // itself, a copy is taken first). Returns Resolution::fail when -F ends the run, else
+    // valid or invalid. A null doc does nothing and gives valid.
+    Resolution check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc);
+
+    // Reads the target `path` (true line numbers past 65535), reads the -m object afresh,
+    // checks the target and, in update mode, writes it back. Returns false when -F ends the
+    // run (the target is then not written). An unreadable target is skipped silently.
+    bool check_target(const std::string& path);
+
+    // Replaces `path` by the serialized `doc` through a temporary file renamed over it
+    // ("-" writes to standard output). On failure prints "Could not write <path>: <reason>",
+    // leaves the file as it was, remembers the failure and returns false.
+    bool write_back(xmlDoc* doc, const std::string& path);
+
+    // Whether any write-back failed during the run.
+    bool write_failed() const { return write_failed_; }
+
+  private:
+    CheckerSettings settings_;
+    Registry registry_;
+    Resolver resolver_;
+    bool write_failed_ = false;
+};
+
+} // namespace pellux::linkaudit

@@ -1,0 +1,124 @@
+#include "driver.hpp"
+
+#include "checker.hpp"
+#include "frame.hpp"
+#include "objects.hpp"
+
+#include <dirent.h>
+
+#include <optional>
+
+namespace pellux::linkaudit {
+namespace {
+
+// The CSDB object files of `directory` (not its subdirectories), as "<directory>/<entry>"
+// in the order the platform lists them; nullopt when it cannot be opened. The list is read
+// once and serves both phases: write-back renames new files into the directory, which a
+// second listing might show again.
+std::optional<std::vector<std::string>> directory_objects(const std::string& directory) {
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr)
+        return std::nullopt;
+    std::vector<std::string> paths;
+    while (const dirent* entry = readdir(dir)) {
+        if (is_csdb_object(entry->d_name))
+            paths.push_back(directory + "/" + entry->d_name);
+    }
+    closedir(dir);
+    return paths;
+}
+
+class Run {
+  public:
+    Run(const CheckerSettings& settings, const std::vector<std::string>& operands)
+        : checker_(settings), settings_(checker_.settings()), operands_(operands) {}
+
+    int go() {
+        if (!source_phase())
+            return 2;
+        if (!target_phase())
+            return checker_.write_failed() ? 3 : 1;
+        return checker_.write_failed() ? 3 : 0;
+    }
+
+  private:
+    // False when the -d directory cannot be opened.
+    bool source_phase() {
+        if (settings_.directory) {
+            directory_paths_ = directory_objects(*settings_.directory);
+            if (!directory_paths_) {
+                print_error(tool_name, "Directory %s does not exist.\n",
+                            settings_.directory->c_str());
+                return false;
+            }
+            for (const std::string& path : *directory_paths_)
+                checker_.register_source(path);
+        }
+        if (settings_.source_object) {
+            checker_.register_source(*settings_.source_object);
+        } else if (settings_.list_input) {
+            read_lists(true);
+        } else {
+            for (const std::string& operand : operands_)
+                checker_.register_source(operand);
+        }
+        return true;
+    }
+
+    // False when -F ended the run.
+    bool target_phase() {
+        if (settings_.target_object)
+            return checker_.check_target(*settings_.target_object);
+        if (directory_paths_) {
+            for (const std::string& path : *directory_paths_) {
+                if (!checker_.check_target(path))
+                    return false;
+            }
+            return true;
+        }
+        if (settings_.list_input) {
+            if (settings_.source_object)
+                read_lists(false);
+            for (const std::string& path : paths_) {
+                if (!checker_.check_target(path))
+                    return false;
+            }
+            return true;
+        }
+        for (const std::string& operand : operands_) {
+            if (!checker_.check_target(operand))
+                return false;
+        }
+        return true;
+    }
+
+    // Reads every list operand (standard input when there is none), collecting the names in
+    // `paths_` and, when `registering`, registering each as it is read.
+    void read_lists(bool registering) {
+        auto take = [&](const std::string& name) {
+            if (registering)
+                checker_.register_source(name);
+            paths_.push_back(name);
+        };
+        if (operands_.empty()) {
+            read_list(tool_name, nullptr, take);
+            return;
+        }
+        for (const std::string& list : operands_)
+            read_list(tool_name, list.c_str(), take);
+    }
+
+    Checker checker_;
+    const CheckerSettings& settings_;
+    const std::vector<std::string>& operands_;
+    std::optional<std::vector<std::string>> directory_paths_;
+    std::vector<std::string> paths_; // names read from lists, in order
+};
+
+} // namespace
+
+int run_checker(const CheckerSettings& settings, const std::vector<std::string>& operands) {
+    return Run(settings, operands).go();
+}
+
+} // namespace pellux::linkaudit

@@ -1,0 +1,111 @@
+#include "identity.hpp"
+
+#include "codes.hpp"
+#include "xpath.hpp"
+
+#include <cstring>
+
+namespace pellux::linkaudit {
+namespace {
+
+bool named(const xmlNode* node, const char* name) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE &&
+           std::strcmp(node_name(node), name) == 0;
+}
+
+} // namespace
+
+Kind reference_kind(const xmlNode* ref) {
+    if (named(ref, "dmRef") || named(ref, "refdm"))
+        return Kind::data_module;
+    if (named(ref, "pmRef") || named(ref, "refpm"))
+        return Kind::pub_module;
+    if (named(ref, "externalPubRef"))
+        return Kind::external_pub;
+    return Kind::none;
+}
+
+Kind address_kind(const xmlNode* address) {
+    if (named(address, "dmAddress") || named(address, "dmaddres"))
+        return Kind::data_module;
+    if (named(address, "pmAddress") || named(address, "pmaddres"))
+        return Kind::pub_module;
+    if (named(address, "externalPubAddress"))
+        return Kind::external_pub;
+    return Kind::none;
+}
+
+const char* kind_word(Kind kind) {
+    switch (kind) {
+    case Kind::data_module: return "data module";
+    case Kind::pub_module: return "pub module";
+    case Kind::external_pub: return "external pub";
+    case Kind::none: break;
+    }
+    return "";
+}
+
+xmlNode* reference_ident(Kind kind, xmlNode* ref) {
+    static const XPathExpr dm("dmRefIdent|self::refdm");
+    static const XPathExpr pm("pmRefIdent|self::refpm");
+    switch (kind) {
+    case Kind::data_module: return first_xpath_node(nullptr, ref, dm);
+    case Kind::pub_module: return first_xpath_node(nullptr, ref, pm);
+    case Kind::external_pub: return find_child(ref, "externalPubRefIdent");
+    case Kind::none: break;
+    }
+    return nullptr;
+}
+
+xmlNode* address_ident(Kind kind, xmlNode* address) {
+    static const XPathExpr dm("dmIdent|self::dmaddres");
+    static const XPathExpr pm("pmIdent|self::pmaddres");
+    switch (kind) {
+    case Kind::data_module: return first_xpath_node(nullptr, address, dm);
+    case Kind::pub_module: return first_xpath_node(nullptr, address, pm);
+    case Kind::external_pub: return find_child(address, "externalPubIdent");
+    case Kind::none: break;
+    }
+    return nullptr;
+}
+
+ReferenceIdentity identify_reference(xmlNode* ref) {
+    ReferenceIdentity id;
+    id.kind = reference_kind(ref);
+    xmlNode* ident = reference_ident(id.kind, ref);
+    switch (id.kind) {
+    case Kind::data_module: {
+        // A data module reference names an issue or a language anywhere inside it.
+        static const XPathExpr issue(".//issueInfo|.//issno");
+        static const XPathExpr language(".//language");
+        id.switches.with_issue = first_xpath_node(nullptr, ref, issue) != nullptr;
+        id.switches.with_language = first_xpath_node(nullptr, ref, language) != nullptr;
+        CodeParts parts = dm_code_parts(ident);
+        parts.compose(id.code, id.switches.with_issue, id.switches.with_language);
+        id.bare = parts.stem;
+        break;
+    }
+    case Kind::pub_module: {
+        // A publication module reference names them in its identification only.
+        static const XPathExpr issue("issueInfo|issno");
+        id.switches.with_issue = first_xpath_node(nullptr, ident, issue) != nullptr;
+        id.switches.with_language = find_child(ident, "language") != nullptr;
+        CodeParts parts = pm_code_parts(ident);
+        parts.compose(id.code, id.switches.with_issue, id.switches.with_language);
+        id.bare = parts.stem;
+        break;
+    }
+    case Kind::external_pub: {
+        build_external_pub_code(id.code, ident);
+        // Reports find the identification by element name, which a processing instruction
+        // or other node of the same name before it cannot shadow.
+        static const XPathExpr report_ident("externalPubRefIdent");
+        build_external_pub_code(id.bare, first_xpath_node(nullptr, ref, report_ident));
+        break;
+    }
+    case Kind::none: break;
+    }
+    return id;
+}
+
+} // namespace pellux::linkaudit

@@ -1,0 +1,59 @@
+#include "recode.hpp"
+
+#include "codes.hpp"
+#include "update.hpp"
+#include "xpath.hpp"
+
+#include <cstdio>
+
+namespace pellux::linkaudit {
+namespace {
+
+struct IdentParts {
+    xmlNode* code = nullptr;
+    xmlNode* issue = nullptr;
+    xmlNode* language = nullptr;
+};
+
+IdentParts parts_of(Kind kind, xmlNode* ident) {
+    static const XPathExpr dm_code("dmCode|.//avee");
+    static const XPathExpr pm_code("pmCode|pmc");
+    static const XPathExpr issue("issueInfo|issno");
+    if (ident == nullptr)
+        return {};
+    return {first_xpath_node(nullptr, ident, kind == Kind::data_module ? dm_code : pm_code),
+            first_xpath_node(nullptr, ident, issue), find_child(ident, "language")};
+}
+
+} // namespace
+
+void recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address, bool verbose) {
+    if (kind != Kind::data_module && kind != Kind::pub_module)
+        return;
+    xmlNode* new_ident = address_ident(kind, recode_address);
+    IdentParts now = parts_of(kind, new_ident);
+    if (now.code == nullptr)
+        return;
+    IdentParts old = parts_of(kind, reference_ident(kind, ref));
+
+    if (verbose) {
+        std::string code;
+        if (kind == Kind::data_module)
+            build_dm_code(code, new_ident, old.issue != nullptr, old.language != nullptr);
+        else
+            build_pm_code(code, new_ident, old.issue != nullptr, old.language != nullptr);
+        std::printf("      Recoding to %s...\n", code.c_str());
+    }
+    // Issue and language are direct children of the identification, so neither holds the
+    // other; only the code (an avee found at any depth) can stand inside one of them, and it
+    // is replaced first, so no element is used after a replacement freed it.
+    if (old.code != nullptr)
+        replace_node(old.code, now.code);
+    if (old.issue != nullptr)
+        replace_node(old.issue, now.issue);
+    if (old.language != nullptr)
+        replace_node(old.language, now.language);
+    update_address_items(kind, ref, recode_address);
+}
+
+} // namespace pellux::linkaudit

@@ -1,0 +1,17 @@
+// Turning a reference into a reference to another object (-m).
+#pragma once
+
+#include "identity.hpp"
+#include "xml_handles.hpp"
+
+namespace pellux::linkaudit {
+
+// Replaces the code of `ref` (a data or publication module reference of `kind`) and, where
+// ref names them, its issue and language by those of `recode_address`, then its address
+// items from the same address. With `verbose`, first prints "      Recoding to <code>...".
+// When the recode address holds no identification or code of ref's kind, ref is left
+// unchanged and nothing is printed (a reference never loses its code). The copies belong
+// to ref's document; the recode address is only read.
+void recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address, bool verbose);
+
+} // namespace pellux::linkaudit

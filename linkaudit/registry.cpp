@@ -1,0 +1,64 @@
+#include "registry.hpp"
+
+#include "codes.hpp"
+
+#include <algorithm>
+
+namespace pellux::linkaudit {
+
+Registry::Registry() : addresses_(xmlNewNode(nullptr, to_xml("addresses"))) {}
+
+void Registry::add(xmlNode* address) {
+    if (address == nullptr || !addresses_)
+        return;
+    xmlNode* copy = xmlCopyNode(address, 1);
+    if (copy == nullptr)
+        return;
+    xmlAddChild(addresses_.get(), copy);
+    entries_.push_back(copy);
+    index(copy, entries_.size() - 1);
+}
+
+void Registry::index(xmlNode* entry, size_t position) {
+    auto at = static_cast<uint32_t>(position);
+    Kind kind = address_kind(entry);
+    xmlNode* ident = address_ident(kind, entry);
+    if (kind == Kind::external_pub) {
+        std::string code;
+        build_external_pub_code(code, ident);
+        external_codes_[code].push_back(at);
+        return;
+    }
+    if (kind != Kind::data_module && kind != Kind::pub_module)
+        return;
+    // The parts are read once; each combination composes them exactly as build_dm_code
+    // and build_pm_code would with those switches.
+    CodeParts parts = kind == Kind::data_module ? dm_code_parts(ident) : pm_code_parts(ident);
+    auto& maps = kind == Kind::data_module ? dm_codes_ : pm_codes_;
+    std::string code;
+    for (int issue = 0; issue < 2; ++issue) {
+        for (int language = 0; language < 2; ++language) {
+            Switches switches{issue == 1, language == 1};
+            parts.compose(code, switches.with_issue, switches.with_language);
+            maps[static_cast<size_t>(switches.index())][code].push_back(at);
+        }
+    }
+}
+
+size_t Registry::find(Kind kind, Switches switches, const std::string& code, size_t from) const {
+    const CodeMap* map = nullptr;
+    switch (kind) {
+    case Kind::data_module: map = &dm_codes_[static_cast<size_t>(switches.index())]; break;
+    case Kind::pub_module: map = &pm_codes_[static_cast<size_t>(switches.index())]; break;
+    case Kind::external_pub: map = &external_codes_; break;
+    case Kind::none: return npos;
+    }
+    auto found = map->find(code);
+    if (found == map->end())
+        return npos;
+    const Positions& positions = found->second;
+    auto next = std::lower_bound(positions.begin(), positions.end(), from);
+    return next == positions.end() ? npos : *next;
+}
+
+} // namespace pellux::linkaudit

@@ -1,0 +1,55 @@
+// The address registry: copies of the address elements of the source objects, in
+// registration order, and an index that finds the entries a reference code matches.
+#pragma once
+
+#include "identity.hpp"
+#include "xml_handles.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pellux::linkaudit {
+
+class Registry {
+  public:
+    Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    // Appends a deep copy of `address` (a dmAddress, dmaddres, pmAddress, pmaddres or
+    // externalPubAddress of any document) as the next entry and indexes it. The registry
+    // owns the copy; `address` is only read.
+    void add(xmlNode* address);
+
+    // The bare `addresses` element that holds the entries (in no document); owned here.
+    xmlNode* addresses() const { return addresses_.get(); }
+    size_t size() const { return entries_.size(); }
+    // Entry number `position` (0 = first registered); owned by the registry.
+    xmlNode* entry(size_t position) const { return entries_[position]; }
+
+    // The first position at or after `from` whose entry is of `kind` and whose code, built
+    // with `switches`, equals `code`; npos when there is none. For the code shown for that
+    // match, use `code` itself: the two are equal.
+    size_t find(Kind kind, Switches switches, const std::string& code, size_t from) const;
+
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+  private:
+    using Positions = std::vector<uint32_t>; // ascending
+    using CodeMap = std::unordered_map<std::string, Positions>;
+
+    void index(xmlNode* entry, size_t position);
+
+    XmlNode addresses_;
+    std::vector<xmlNode*> entries_;
+    // Data and publication module entries: one map for each issue/language combination,
+    // keyed by the entry's code under it. External publications have a single code.
+    std::array<CodeMap, 4> dm_codes_;
+    std::array<CodeMap, 4> pm_codes_;
+    CodeMap external_codes_;
+};
+
+} // namespace pellux::linkaudit

@@ -1,0 +1,95 @@
+#include "resolver.hpp"
+
+#include "frame.hpp"
+#include "recode.hpp"
+#include "update.hpp"
+#include "xml_io.hpp"
+
+#include <cstdio>
+
+namespace pellux::linkaudit {
+
+Resolver::Resolver(const CheckerSettings& settings, const Registry& registry)
+    : settings_(settings), registry_(registry) {}
+
+// The walk visits the matching entries by lookup instead of comparing the reference with
+// every entry in turn, and gives the same answer: an entry matches when it is of the
+// reference's kind and its code, built with the reference's switches, equals the
+// reference's code under them. The index holds, for each kind and each of the four switch
+// combinations, every entry's code under it, and entries never change, so the lookup
+// yields exactly the positions the full walk would match, in ascending order. Only acting
+// on a match can change the reference (matching itself reads only), so after each action
+// the reference's code and switches are built again from its new state and the search
+// goes on after the position just acted on, as the full walk compares the changed
+// reference with the entries that follow. Kinds never cross, so only the reference's own
+// kind is looked up.
+Resolution Resolver::resolve_reference(xmlNode* ref, const std::string& target,
+                                       xmlNode* recode_address) {
+    ReferenceIdentity id = identify_reference(ref);
+    bool searchable = id.kind == Kind::data_module || id.kind == Kind::pub_module ||
+                      (id.kind == Kind::external_pub && settings_.check_external_pubs);
+    bool found = false;
+    size_t from = 0;
+    while (searchable) {
+        size_t position = registry_.find(id.kind, id.switches, id.code, from);
+        if (position == Registry::npos)
+            break;
+        found = true;
+        // Without updates the reference stays as it is: one match decides.
+        if (!settings_.update_refs)
+            break;
+        update_reference(id, ref, registry_.entry(position), recode_address);
+        id = identify_reference(ref);
+        from = position + 1;
+    }
+    if (found)
+        return Resolution::valid;
+    return report_invalid_reference(ref, id, target);
+}
+
+Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
+                                        const std::string& target, xmlNode* recode_address) {
+    Resolution overall = Resolution::valid;
+    for (xmlNode* ref : refs) {
+        Resolution r = resolve_reference(ref, target, recode_address);
+        if (r == Resolution::fail)
+            return r;
+        if (r == Resolution::invalid) {
+            overall = r;
+            if (settings_.list_mode == ListMode::LIST_FILES)
+                break;
+        }
+    }
+    return overall;
+}
+
+void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, xmlNode* address,
+                                xmlNode* recode_address) {
+    if (settings_.verbose)
+        std::printf("    Updating reference to %s %s...\n", kind_word(id.kind), id.code.c_str());
+    if (id.kind != Kind::external_pub && recode_address != nullptr)
+        recode_reference(id.kind, ref, recode_address, settings_.verbose);
+    else
+        update_address_items(id.kind, ref, address);
+}
+
+Resolution Resolver::report_invalid_reference(xmlNode* ref, const ReferenceIdentity& id,
+                                              const std::string& target) {
+    switch (settings_.list_mode) {
+    case ListMode::LIST_REFS:
+        if (settings_.show_filename)
+            std::printf("%s: %s\n", target.c_str(), id.bare.c_str());
+        else
+            std::printf("%s\n", id.bare.c_str());
+        break;
+    case ListMode::LIST_FILES: std::printf("%s\n", target.c_str()); break;
+    case ListMode::SHOW_ERRORS:
+        if (!settings_.quiet)
+            print_error(tool_name, "%s (Line %ld): invalid reference to %s %s.\n",
+                        target.c_str(), element_line(ref), kind_word(id.kind), id.bare.c_str());
+        break;
+    }
+    return settings_.fail_on_invalid ? Resolution::fail : Resolution::invalid;
+}
+
+} // namespace pellux::linkaudit

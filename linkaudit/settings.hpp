@@ -1,0 +1,35 @@
+// The checker's settings: set once by the option loop, read by the rest of the run.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pellux::linkaudit {
+
+// How an invalid reference is reported.
+enum class ListMode {
+    SHOW_ERRORS = 0, // an error message on standard error
+    LIST_REFS = 1,   // the reference's code on standard output (-l)
+    LIST_FILES = 2,  // the target's name on standard output, once per target (-f)
+};
+
+struct CheckerSettings {
+    bool content_only = false;                 // -c
+    std::optional<std::string> directory;      // -d
+    bool check_external_pubs = false;          // -e
+    bool fail_on_invalid = false;              // -F
+    ListMode list_mode = ListMode::SHOW_ERRORS; // -l, -f
+    bool list_input = false;                   // -L
+    std::optional<std::string> recode_object;  // -m
+    bool show_filename = false;                // -n
+    bool quiet = false;                        // -q
+    std::optional<std::string> source_object;  // -s
+    std::optional<std::string> target_object;  // -t
+    bool update_refs = false;                  // -u (and -m)
+    bool verbose = false;                      // -v
+};
+
+// The name every message of the checker starts with.
+inline constexpr const char* tool_name = "pellux-linkaudit";
+
+} // namespace pellux::linkaudit
