@@ -36,6 +36,10 @@ XmlDoc read_xml_with_lines(const std::string& path, int options) {
     if (!parser || parser->sax == nullptr)
         return nullptr;
     parser->sax->startElementNs = start_element_with_line;
+    // xmlCtxtReadFile opens the file before it applies the options, so a missing file would
+    // be reported through the default warning handler unless they are applied first (as
+    // xmlReadFile does).
+    xmlCtxtUseOptions(parser.get(), options);
     return XmlDoc(xmlCtxtReadFile(parser.get(), path.c_str(), nullptr, options));
 }
 
