@@ -34,5 +34,10 @@ test-sanitize:
 bench: deps
 	bench/run.sh
 
+# `make fuzz SECONDS=n` builds the libFuzzer targets with clang and runs each for n seconds.
+SECONDS ?= 60
+fuzz:
+	fuzz/run.sh $(SECONDS)
+
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,88 @@
+#include "fuzz_support.hpp"
+
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace pellux::fuzz {
+namespace {
+
+xmlParserInput* refuse_entity(const char*, const char*, xmlParserCtxt*) {
+    return nullptr;
+}
+
+void drop_generic(void*, const char*, ...) {}
+void drop_structured(void*, xmlError*) {}
+
+} // namespace
+
+void setup() {
+    static const bool done = [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuse_entity);
+        xmlSetGenericErrorFunc(nullptr, drop_generic);
+        xmlSetStructuredErrorFunc(nullptr, drop_structured);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr)
+            std::abort();
+        return true;
+    }();
+    (void)done;
+}
+
+XmlDoc parse(const uint8_t* data, size_t size, int options) {
+    if (size > INT_MAX)
+        return nullptr;
+    return XmlDoc(xmlReadMemory(reinterpret_cast<const char*>(data), static_cast<int>(size),
+                                "fuzz-input.xml", nullptr, options));
+}
+
+XmlDoc parse(std::string_view bytes, int options) {
+    return parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options);
+}
+
+std::vector<std::string_view> split(const uint8_t* data, size_t size, size_t parts) {
+    std::vector<std::string_view> out;
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    while (out.size() + 1 < parts) {
+        size_t at = rest.find(separator);
+        if (at == std::string_view::npos)
+            break;
+        out.push_back(rest.substr(0, at));
+        rest.remove_prefix(at + separator.size());
+    }
+    out.push_back(rest);
+    return out;
+}
+
+void for_each_node(xmlNode* root, const std::function<void(xmlNode*)>& visit) {
+    if (root == nullptr)
+        return;
+    xmlNode* node = root;
+    while (node != nullptr) {
+        visit(node);
+        if (node->type == XML_ELEMENT_NODE) {
+            for (xmlAttr* a = node->properties; a != nullptr; a = a->next)
+                visit(reinterpret_cast<xmlNode*>(a));
+        }
+        // Entity reference nodes point at the shared entity declaration: not descended into.
+        if (node->children != nullptr && node->type == XML_ELEMENT_NODE) {
+            node = node->children;
+            continue;
+        }
+        while (node != root && node->next == nullptr)
+            node = node->parent;
+        if (node == root)
+            break;
+        node = node->next;
+    }
+}
+
+void fail(const char* file, int line, const char* condition) {
+    std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
+    std::abort();
+}
+
+} // namespace pellux::fuzz
