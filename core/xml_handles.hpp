@@ -39,6 +39,9 @@ struct XPathCompExprFree {
 struct XmlParserCtxtFree {
     void operator()(xmlParserCtxt* c) const noexcept { xmlFreeParserCtxt(c); }
 };
+struct XmlBufferFree {
+    void operator()(xmlBuffer* b) const noexcept { xmlBufferFree(b); }
+};
 
 using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
 // A node tree that belongs to no document (or has been unlinked from one).
@@ -49,6 +52,7 @@ using XPathContext = std::unique_ptr<xmlXPathContext, XPathContextFree>;
 using XPathObject = std::unique_ptr<xmlXPathObject, XPathObjectFree>;
 using XPathCompExpr = std::unique_ptr<xmlXPathCompExpr, XPathCompExprFree>;
 using XmlParserCtxt = std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree>;
+using XmlBuffer = std::unique_ptr<xmlBuffer, XmlBufferFree>;
 
 // Takes ownership of a libxml2 string and returns it as a std::string, or nullopt when p is
 // null.
