@@ -1,11 +1,10 @@
 #include "checker.hpp"
 
-#include "atomic_file.hpp"
 #include "frame.hpp"
+#include "target_file.hpp"
 #include "xml_io.hpp"
 #include "xpath.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -28,15 +27,6 @@ const XPathExpr& reference_selection(const CheckerSettings& settings) {
     if (settings.content_only)
         return settings.check_external_pubs ? content_external : content;
     return settings.check_external_pubs ? external : plain;
-}
-
-bool write_stdout(const std::string& data, std::string& reason) {
-    errno = 0;
-    bool ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
-    ok = std::fflush(stdout) == 0 && ok;
-    if (!ok)
-        reason = std::strerror(errno != 0 ? errno : EIO);
-    return ok;
 }
 
 } // namespace
@@ -97,24 +87,12 @@ bool Checker::check_target(const std::string& path) {
 }
 
 bool Checker::write_back(xmlDoc* doc, const std::string& path) {
-    std::string data;
     std::string reason;
-    bool ok = serialize_document(doc, data);
-    if (!ok) {
-        reason = "the document cannot be encoded";
-    } else if (path == "-") {
-        ok = write_stdout(data, reason);
-    } else {
-        AtomicFile file(path);
-        ok = file.write(data) && file.commit();
-        if (!ok)
-            reason = file.error();
-    }
-    if (!ok) {
-        write_failed_ = true;
-        print_error(tool_name, "Could not write %s: %s\n", path.c_str(), reason.c_str());
-    }
-    return ok;
+    if (write_target(doc, path, reason))
+        return true;
+    write_failed_ = true;
+    print_error(tool_name, "Could not write %s: %s\n", path.c_str(), reason.c_str());
+    return false;
 }
 
 } // namespace pellux::linkaudit

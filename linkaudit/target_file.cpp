@@ -1,0 +1,118 @@
+#include "target_file.hpp"
+
+#include "atomic_file.hpp"
+#include "xml_io.hpp"
+
+#include <libxml/hash.h>
+#include <libxml/valid.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace pellux::linkaudit {
+namespace {
+
+std::vector<xmlNotation*> notations_of(xmlDtd* dtd) {
+    std::vector<xmlNotation*> found;
+    auto table = static_cast<xmlHashTable*>(dtd->notations);
+    xmlHashScan(
+        table,
+        [](void* payload, void* data, const xmlChar*) {
+            static_cast<std::vector<xmlNotation*>*>(data)->push_back(
+                static_cast<xmlNotation*>(payload));
+        },
+        &found);
+    return found;
+}
+
+// The declarations as libxml2's serializer writes them, in the given order.
+std::string dump_notations(const std::vector<xmlNotation*>& notations) {
+    XmlBuffer buffer(xmlBufferCreate());
+    if (!buffer)
+        return {};
+    for (xmlNotation* notation : notations)
+        xmlDumpNotationDecl(buffer.get(), notation);
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                       static_cast<size_t>(xmlBufferLength(buffer.get())));
+}
+
+// The serializer writes the notations first thing in the internal subset, before its
+// children. A comment put in as the first child marks where they end; the block before the
+// mark is checked to be exactly the declarations in scan order (so the document's encoding
+// wrote them as the UTF-8 they are) before it is replaced. Anything unexpected keeps
+// libxml2's own output.
+bool serialize_with_sorted_notations(xmlDoc* doc, xmlDtd* dtd, std::string& out) {
+    std::vector<xmlNotation*> notations = notations_of(dtd);
+    std::string scanned = dump_notations(notations);
+    std::sort(notations.begin(), notations.end(), [](xmlNotation* a, xmlNotation* b) {
+        return std::strcmp(reinterpret_cast<const char*>(a->name),
+                           reinterpret_cast<const char*>(b->name)) < 0;
+    });
+    std::string sorted = dump_notations(notations);
+    if (scanned == sorted || scanned.size() != sorted.size())
+        return serialize_document(doc, out);
+
+    static const char* const mark_text = "pellux-linkaudit notations end here 7f3a91c2";
+    xmlNode* mark = xmlNewDocComment(doc, to_xml(mark_text));
+    if (mark == nullptr)
+        return serialize_document(doc, out);
+    auto* subset = reinterpret_cast<xmlNode*>(dtd);
+    if (subset->children != nullptr)
+        xmlAddPrevSibling(subset->children, mark);
+    else
+        xmlAddChild(subset, mark);
+    bool ok = serialize_document(doc, out);
+    xmlUnlinkNode(mark);
+    XmlNode discard(mark);
+    if (!ok)
+        return false;
+
+    const std::string marker = std::string("<!--") + mark_text + "-->";
+    size_t at = out.find(marker);
+    bool usable = at != std::string::npos && out.find(marker, at + 1) == std::string::npos &&
+                  at >= scanned.size() &&
+                  out.compare(at - scanned.size(), scanned.size(), scanned) == 0;
+    if (!usable)
+        return serialize_document(doc, out);
+    out.replace(at - scanned.size(), scanned.size() + marker.size(), sorted);
+    return true;
+}
+
+bool write_stdout(const std::string& data, std::string& reason) {
+    errno = 0;
+    bool ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+    ok = std::fflush(stdout) == 0 && ok;
+    if (!ok)
+        reason = std::strerror(errno != 0 ? errno : EIO);
+    return ok;
+}
+
+} // namespace
+
+bool serialize_target(xmlDoc* doc, std::string& out) {
+    xmlDtd* dtd = doc != nullptr ? doc->intSubset : nullptr;
+    if (dtd == nullptr || dtd->notations == nullptr ||
+        xmlHashSize(static_cast<xmlHashTable*>(dtd->notations)) < 2)
+        return serialize_document(doc, out);
+    return serialize_with_sorted_notations(doc, dtd, out);
+}
+
+bool write_target(xmlDoc* doc, const std::string& path, std::string& reason) {
+    std::string data;
+    if (!serialize_target(doc, data)) {
+        reason = "the document cannot be encoded";
+        return false;
+    }
+    if (path == "-")
+        return write_stdout(data, reason);
+    AtomicFile file(path);
+    if (file.write(data) && file.commit())
+        return true;
+    reason = file.error();
+    return false;
+}
+
+} // namespace pellux::linkaudit

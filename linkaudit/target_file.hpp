@@ -1,0 +1,24 @@
+// Writing a checked target back: its bytes, and replacing the file with them.
+#pragma once
+
+#include "xml_handles.hpp"
+
+#include <string>
+
+namespace pellux::linkaudit {
+
+// Serializes `doc` as xmlSaveFile does, except for one thing: libxml2 keeps the notation
+// declarations of the internal subset in a hash table with a per-run random seed and
+// writes them in its scan order, so saving the same document twice could give different
+// bytes. Here they are written in ascending order of their names, so a saved target read
+// and saved again comes out byte for byte the same. Returns false (out unspecified) when
+// the document cannot be serialized.
+bool serialize_target(xmlDoc* doc, std::string& out);
+
+// Replaces the file `path` by the serialized `doc` through a temporary file in the same
+// directory that is renamed over it (a symbolic link is followed and stays a link; the
+// permission bits are kept); "-" writes to standard output instead. Returns false with the
+// system's reason in `reason` when any step fails; the file is then as it was.
+bool write_target(xmlDoc* doc, const std::string& path, std::string& reason);
+
+} // namespace pellux::linkaudit
