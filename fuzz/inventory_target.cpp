@@ -1,0 +1,36 @@
+// The object lister's four row printers (and the header) on a fuzzed object, read with the
+// lister's read options, under column sets that reach every cell and both title layouts, with
+// and without the control-character replacement.
+#include "columns.hpp"
+#include "fuzz_support.hpp"
+#include "rows.hpp"
+
+using namespace pellux;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::setup();
+    XmlDoc doc = fuzz::parse(data, size, 0);
+    if (!doc)
+        return 0;
+    static const unsigned column_sets[] = {
+        SHOW_ALL_BUT_TITLE,              // -A: both title cells
+        SHOW_ALL_BUT_TITLE | SHOW_TITLE, // -A -T: the single title
+        SHOW_FILENAME,                   // the default
+        SHOW_TECH_NAME,                  // one of the two title cells alone
+        SHOW_INFO_NAME | SHOW_DATE,
+        0,
+    };
+    const std::string path = "DMC-FUZZ.XML";
+    for (unsigned columns : column_sets) {
+        print_header(columns);
+        for (bool replace : {true, false}) {
+            print_dm_row(doc.get(), path, columns, replace);
+            print_pm_row(doc.get(), path, columns, replace);
+        }
+        print_comment_row(doc.get(), path, columns);
+        print_imf_row(doc.get(), path, columns);
+    }
+    dm_ident_record record;
+    read_dm_ident(record, doc.get(), path);
+    return 0;
+}

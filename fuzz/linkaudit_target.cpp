@@ -1,0 +1,220 @@
+// The checker on fuzzed objects. The input holds a source, a target and optionally a recode
+// object, joined by the input separator, each read with the checker's read options (the recode
+// object with its own). Two things are checked:
+// - The resolver, which finds matches through its code index, acts exactly like the plain walk
+//   over every registered address in order (build both codes, compare, update or recode on
+//   each match): the same references are valid and the updated targets serialize to the same
+//   bytes, with -u and with -m.
+// - Through the checker's own entry points, under option sets that change the per-object work
+//   (-c, -e, -f, -F, -l, -n, -q, -u, -m, -v), a target that the tool would write back
+//   serializes to bytes that parse again.
+#include "checker.hpp"
+#include "codes.hpp"
+#include "fuzz_support.hpp"
+#include "recode.hpp"
+#include "update.hpp"
+#include "xml_io.hpp"
+#include "xpath.hpp"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace pellux;
+using namespace pellux::linkaudit;
+
+namespace {
+
+const char* const target_name = "DMC-TARGET.XML";
+
+bool named(const xmlNode* node, const char* a, const char* b = nullptr) {
+    const char* name = node_name(node);
+    return std::strcmp(name, a) == 0 || (b != nullptr && std::strcmp(name, b) == 0);
+}
+
+xmlNode* first_address(xmlDoc* doc) {
+    static const XPathExpr expr("//dmAddress|//dmaddres|//pmAddress|//pmaddres");
+    return first_xpath_node(doc, nullptr, expr);
+}
+
+std::vector<xmlNode*> selected_references(xmlDoc* doc, bool external) {
+    static const XPathExpr plain("//dmRef|//pmRef|//refdm[*]|//refpm");
+    static const XPathExpr with_external("//dmRef|//refdm[*]|//pmRef|//refpm|//externalPubRef");
+    XPathObject found = eval_xpath(doc, nullptr, external ? with_external : plain);
+    return nodes_of(found);
+}
+
+// The match test of one reference against one address, built from the core builders alone.
+bool plain_match(xmlNode* ref, xmlNode* address, bool external) {
+    static const XPathExpr dm_ref_ident("dmRefIdent|self::refdm");
+    static const XPathExpr pm_ref_ident("pmRefIdent|self::refpm");
+    static const XPathExpr dm_ident("dmIdent|self::dmaddres");
+    static const XPathExpr pm_ident("pmIdent|self::pmaddres");
+    static const XPathExpr dm_issue(".//issueInfo|.//issno");
+    static const XPathExpr dm_language(".//language");
+    static const XPathExpr pm_issue("issueInfo|issno");
+    std::string a, b;
+    if (named(ref, "dmRef", "refdm")) {
+        if (!named(address, "dmAddress", "dmaddres"))
+            return false;
+        bool issue = first_xpath_node(nullptr, ref, dm_issue) != nullptr;
+        bool language = first_xpath_node(nullptr, ref, dm_language) != nullptr;
+        build_dm_code(a, first_xpath_node(nullptr, ref, dm_ref_ident), issue, language);
+        build_dm_code(b, first_xpath_node(nullptr, address, dm_ident), issue, language);
+        return a == b;
+    }
+    if (named(ref, "pmRef", "refpm")) {
+        if (!named(address, "pmAddress", "pmaddres"))
+            return false;
+        xmlNode* ident = first_xpath_node(nullptr, ref, pm_ref_ident);
+        bool issue = first_xpath_node(nullptr, ident, pm_issue) != nullptr;
+        bool language = find_child(ident, "language") != nullptr;
+        build_pm_code(a, ident, issue, language);
+        build_pm_code(b, first_xpath_node(nullptr, address, pm_ident), issue, language);
+        return a == b;
+    }
+    if (external && named(ref, "externalPubRef") && named(address, "externalPubAddress")) {
+        build_external_pub_code(a, find_child(ref, "externalPubRefIdent"));
+        build_external_pub_code(b, find_child(address, "externalPubIdent"));
+        return a == b;
+    }
+    return false;
+}
+
+Kind kind_of(const xmlNode* ref) {
+    if (named(ref, "dmRef", "refdm"))
+        return Kind::data_module;
+    if (named(ref, "pmRef", "refpm"))
+        return Kind::pub_module;
+    return Kind::external_pub;
+}
+
+// The walk over every registered address, acting on each match in registry order.
+bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings& settings,
+                   xmlNode* recode_address) {
+    bool found = false;
+    for (size_t i = 0; i < registry.size(); ++i) {
+        if (!plain_match(ref, registry.entry(i), settings.check_external_pubs))
+            continue;
+        found = true;
+        if (!settings.update_refs)
+            continue;
+        Kind kind = kind_of(ref);
+        if (kind != Kind::external_pub && recode_address != nullptr)
+            recode_reference(kind, ref, recode_address, false);
+        else
+            update_address_items(kind, ref, registry.entry(i));
+    }
+    return found;
+}
+
+std::string serialized(xmlDoc* doc) {
+    std::string bytes;
+    if (!serialize_document(doc, bytes))
+        bytes = "(cannot be encoded)";
+    return bytes;
+}
+
+struct Input {
+    std::string_view source, target, recode;
+    bool has_recode = false;
+};
+
+void compare_with_plain_walk(const Input& in, bool update, bool recode) {
+    CheckerSettings settings;
+    settings.quiet = true;
+    settings.check_external_pubs = true;
+    settings.update_refs = update || recode;
+    Checker checker(settings);
+    XmlDoc source = fuzz::parse(in.source, checker_read_options);
+    checker.register_document(source.get(), "DMC-SOURCE.XML");
+    XmlDoc target = fuzz::parse(in.target, checker_read_options);
+    if (!target)
+        return;
+    XmlDoc plain_target(xmlCopyDoc(target.get(), 1));
+    // The default run registers every operand, the target too.
+    if (!recode)
+        checker.register_document(target.get(), target_name);
+    XmlDoc recode_doc;
+    if (recode)
+        recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, recode_read_options);
+    xmlNode* recode_address = recode_doc ? first_address(recode_doc.get()) : nullptr;
+
+    Resolver resolver(checker.settings(), checker.registry());
+    std::vector<xmlNode*> refs = selected_references(target.get(), true);
+    std::vector<xmlNode*> plain_refs = selected_references(plain_target.get(), true);
+    FUZZ_CHECK(refs.size() == plain_refs.size());
+    for (size_t i = 0; i < refs.size(); ++i) {
+        bool indexed =
+            resolver.resolve_reference(refs[i], target_name, recode_address) == Resolution::valid;
+        bool plain =
+            plain_resolve(plain_refs[i], checker.registry(), checker.settings(), recode_address);
+        FUZZ_CHECK(indexed == plain);
+    }
+    if (settings.update_refs)
+        FUZZ_CHECK(serialized(target.get()) == serialized(plain_target.get()));
+}
+
+// One option set through Checker::check_document, as check_target runs it.
+void run_checker(const Input& in, const CheckerSettings& settings) {
+    Checker checker(settings);
+    XmlDoc source = fuzz::parse(in.source, checker_read_options);
+    checker.register_document(source.get(), "DMC-SOURCE.XML");
+    XmlDoc target = fuzz::parse(in.target, checker_read_options);
+    if (!settings.source_object)
+        checker.register_document(target.get(), target_name);
+    XmlDoc recode_doc;
+    if (settings.recode_object)
+        recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, recode_read_options);
+    Resolution r = checker.check_document(target.get(), target_name, recode_doc.get());
+    if (!target || r == Resolution::fail || !settings.update_refs)
+        return;
+    std::string bytes;
+    if (!serialize_document(target.get(), bytes))
+        return; // the tool reports the target as not written and leaves the file alone
+    XmlDoc again = fuzz::parse(bytes, checker_read_options);
+    FUZZ_CHECK(again != nullptr);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::setup();
+    std::vector<std::string_view> parts = fuzz::split(data, size, 3);
+    Input in;
+    in.source = parts[0];
+    in.target = parts.size() > 1 ? parts[1] : parts[0];
+    if (parts.size() > 2) {
+        in.recode = parts[2];
+        in.has_recode = true;
+    }
+
+    compare_with_plain_walk(in, false, false);
+    compare_with_plain_walk(in, true, false);
+    compare_with_plain_walk(in, true, true);
+
+    CheckerSettings update; // -u -e -v
+    update.update_refs = update.check_external_pubs = update.verbose = true;
+    run_checker(in, update);
+
+    CheckerSettings recode = update; // -m <object> -s <source> -v
+    recode.check_external_pubs = false;
+    recode.recode_object = "DMC-RECODE.XML";
+    recode.source_object = "DMC-SOURCE.XML";
+    run_checker(in, recode);
+
+    CheckerSettings listing; // -c -e -l -n -F -u
+    listing.content_only = listing.check_external_pubs = listing.show_filename = true;
+    listing.fail_on_invalid = listing.update_refs = true;
+    listing.list_mode = ListMode::LIST_REFS;
+    run_checker(in, listing);
+
+    CheckerSettings files; // -f -c -u and the error messages of -q off
+    files.list_mode = ListMode::LIST_FILES;
+    files.content_only = files.update_refs = true;
+    run_checker(in, files);
+
+    CheckerSettings errors; // no option: error messages
+    run_checker(in, errors);
+    return 0;
+}
