@@ -1,0 +1,93 @@
+// The checker's command line: usage, version, early ends and option precedence.
+#include "linkaudit_fixtures.hpp"
+
+#include <libxml/xmlversion.h>
+
+using namespace pellux::test;
+using namespace pellux::test::la;
+
+namespace {
+
+const char* const usage_text =
+    "Usage: pellux-linkaudit [-d <dir>] [-m <object>] [-s <source>] [-t <target>] "
+    "[-ceFLlnquvh?]\n"
+    "\n"
+    "Options:\n"
+    "  -h -?          Show help/usage message.\n"
+    "  -c             Only check references in content section of targets.\n"
+    "  -d <dir>       Check data modules in directory <dir>.\n"
+    "  -e             Check externalPubRefs.\n"
+    "  -F             Fail on first invalid reference, returning error code.\n"
+    "  -f             List files containing invalid references.\n"
+    "  -L             Input is a list of data module filenames.\n"
+    "  -l             List invalid references.\n"
+    "  -m <object>    Change refs to <source> into refs to <object>.\n"
+    "  -n             Include filename in list of invalid references.\n"
+    "  -q             Do not show an error on invalid references.\n"
+    "  -s <source>    Use only <source> as source.\n"
+    "  -t <target>    Only check references in <target>.\n"
+    "  -u             Update address items of references.\n"
+    "  -v             Verbose output.\n"
+    "  --version      Show version information.\n";
+
+std::string version_text() {
+    return std::string("pellux-linkaudit (pellux-tools) 1.2.1\nUsing libxml ") +
+           LIBXML_VERSION_STRING + "\n";
+}
+
+const char* const move_error =
+    "pellux-linkaudit: ERROR: Source object must be specified with -s to be moved with -m.\n";
+
+} // namespace
+
+TEST(LinkauditCommandLine, UsageVersionAndTheMoveTest) {
+    TempDir dir;
+    // A target that would be reported if anything were checked.
+    dir.write("DMC-A.XML", data_module(Module().content(dm_ref("999"))));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"-h"}, usage_text, "", 0},
+        {{"-?", "DMC-A.XML"}, usage_text, "", 0},
+        {{"--version"}, version_text(), "", 0},
+        {{"-h", "--version"}, usage_text, "", 0},
+        {{"--version", "-h", "DMC-A.XML"}, version_text(), "", 0},
+        {{"-m", "DMC-A.XML", "DMC-A.XML"}, "", move_error, 2},
+        {{"-m", "DMC-A.XML", "-h"}, usage_text, "", 0},
+        {{"-m", "DMC-A.XML", "--version"}, version_text(), "", 0},
+        {{}, "", "", 0},
+    };
+    for (const Case& c : cases)
+        expect_run(dir, PELLUX_LINKAUDIT_BIN, c.args, c.out, c.err, c.status);
+    EXPECT_EQ(dir.read("DMC-A.XML"), data_module(Module().content(dm_ref("999"))));
+}
+
+TEST(LinkauditCommandLine, UnknownOptionAndMissingValueShowUsage) {
+    TempDir dir;
+    for (std::vector<std::string> args : {std::vector<std::string>{"-x"}, {"-s"}, {"--bogus"}}) {
+        pellux::test::Run r = linkaudit(dir, args);
+        EXPECT_EQ(r.out, usage_text);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("pellux-linkaudit"), std::string::npos) << r.err;
+    }
+}
+
+TEST(LinkauditCommandLine, FirstFileValueCountsAndLastListModeWins) {
+    TempDir dir;
+    dir.write("DMC-A.XML", data_module(Module().info("040").content(dm_ref("999"))));
+    dir.write("DMC-B.XML", data_module(Module().info("041").content(dm_ref("998"))));
+    std::string first = "pellux-linkaudit: ERROR: DMC-A.XML (Line 3): invalid reference to data "
+                        "module " +
+                        code("999") + ".\n";
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, {"-t", "DMC-A.XML", "-t", "DMC-B.XML"}, "", first, 0);
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, {"-l", "-f", "DMC-A.XML"}, "DMC-A.XML\n", "", 0);
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, {"-f", "-l", "DMC-A.XML"}, code("999") + "\n", "", 0);
+    // Only the first -s is registered, so the reference to B is the invalid one.
+    dir.write("DMC-C.XML",
+              data_module(Module().info("042").content(dm_ref("040") + dm_ref("041"))));
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, {"-l", "-s", "DMC-A.XML", "-s", "DMC-B.XML", "DMC-C.XML"},
+               code("041") + "\n", "", 0);
+}

@@ -1,0 +1,158 @@
+// What -u and -m leave in the references of the targets they write back.
+#include "linkaudit_fixtures.hpp"
+
+using namespace pellux::test;
+using namespace pellux::test::la;
+
+namespace {
+
+// A target (info code 050) holding `content`, checked against the sources, written back,
+// compared with the same target holding `expected`.
+void expect_update(const std::vector<std::string>& args, const std::string& content,
+                   const std::string& expected, const TempDir& dir) {
+    dir.write("DMC-T.XML", data_module(Module().info("050").content(content)));
+    pellux::test::Run r = linkaudit(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    expect_written(dir, "DMC-T.XML", data_module(Module().info("050").content(expected)));
+}
+
+} // namespace
+
+TEST(LinkauditUpdate, OnlyItemsTheReferenceHasAreReplaced) {
+    TempDir dir;
+    dir.write("DMC-S.XML", data_module(Module().info("040").title("New").year("2024")));
+    dir.write("DMC-NODATE.XML", "<dmodule><dmAddress><dmIdent>" + dm_code("041") +
+                                    "</dmIdent><dmAddressItems>" + dm_title("Dateless") +
+                                    "</dmAddressItems></dmAddress></dmodule>");
+    std::vector<std::string> args = {"-u", "DMC-S.XML", "DMC-NODATE.XML", "-t", "DMC-T.XML"};
+    struct Case {
+        std::string ref, expected;
+    } cases[] = {
+        {dm_ref("040"), dm_ref("040")},
+        {dm_ref("040", "", "<dmRefAddressItems>" + dm_title("Old") + "</dmRefAddressItems>"),
+         dm_ref("040", "", "<dmRefAddressItems>" + dm_title("New") + "</dmRefAddressItems>")},
+        {dm_ref("040", "", "<dmRefAddressItems>" + date("1990") + "</dmRefAddressItems>"),
+         dm_ref("040", "", "<dmRefAddressItems>" + date("2024") + "</dmRefAddressItems>")},
+        {dm_ref("040", issue("001"), dm_items("Old", "1990")),
+         dm_ref("040", issue("001"), dm_items("New", "2024"))},
+        // The source has no issue date: the reference's is removed.
+        {dm_ref("041", "", dm_items("Old", "1990")),
+         dm_ref("041", "", "<dmRefAddressItems>" + dm_title("Dateless") + "</dmRefAddressItems>")},
+        // No match: reported, left as it was.
+        {dm_ref("049", "", dm_items("Old", "1990")), dm_ref("049", "", dm_items("Old", "1990"))},
+        // An older refdm keeps its element names and takes the current content.
+        {"<refdm>" + avee("040") +
+             "<dmtitle><techname>Old</techname></dmtitle>"
+             "<issdate year=\"1990\" month=\"01\" day=\"01\"/></refdm>",
+         "<refdm>" + avee("040") + "<dmtitle><techName>New</techName></dmtitle>" +
+             "<issdate year=\"2024\" month=\"01\" day=\"01\"/></refdm>"},
+    };
+    for (const Case& c : cases)
+        expect_update(args, c.ref, c.expected, dir);
+}
+
+TEST(LinkauditUpdate, PublicationModulesAndTheOlderVocabulary) {
+    TempDir dir;
+    dir.write("PMC-P.XML", pub_module("00001", "Pub title", "2023"));
+    dir.write("PMC-OLD.XML", "<pm><pmaddres><pmc><modelic>EX</modelic><pmissuer>K0378</pmissuer>"
+                             "<pmnumber>00002</pmnumber><pmvolume>00</pmvolume></pmc>"
+                             "<pmtitle>Old pub</pmtitle><issdate year=\"2011\"/></pmaddres></pm>");
+    dir.write("DMC-DMA.XML", "<dmodule><dmaddres><dmc>" + avee("043") +
+                                 "</dmc><dmtitle><techname>Addres</techname></dmtitle>"
+                                 "<issdate year=\"2012\"/></dmaddres></dmodule>");
+    std::vector<std::string> args = {"-u",          "PMC-P.XML", "PMC-OLD.XML",
+                                     "DMC-DMA.XML", "-t",        "DMC-T.XML"};
+    std::string refpm_code = "<pmc><modelic>EX</modelic><pmissuer>K0378</pmissuer>"
+                             "<pmnumber>00002</pmnumber><pmvolume>00</pmvolume></pmc>";
+    struct Case {
+        std::string ref, expected;
+    } cases[] = {
+        {pm_ref("00001", "",
+                "<pmRefAddressItems><pmTitle>x</pmTitle>" + date("1990") + "</pmRefAddressItems>"),
+         pm_ref("00001", "",
+                "<pmRefAddressItems><pmTitle>Pub title</pmTitle>" + date("2023") +
+                    "</pmRefAddressItems>")},
+        {"<refpm>" + refpm_code + "<pmtitle>x</pmtitle><issdate year=\"1\"/></refpm>",
+         "<refpm>" + refpm_code + "<pmtitle>Old pub</pmtitle><issdate year=\"2011\"/></refpm>"},
+        {"<refdm>" + avee("043") + "<dmtitle>x</dmtitle><issdate year=\"1\"/></refdm>",
+         "<refdm>" + avee("043") +
+             "<dmtitle><techname>Addres</techname></dmtitle><issdate year=\"2012\"/></refdm>"},
+        // A current dmRef updated from an older dmaddres keeps its own element names.
+        {dm_ref("043", "", dm_items("x", "1")),
+         dm_ref("043", "",
+                "<dmRefAddressItems><dmTitle><techname>Addres</techname></dmTitle>"
+                "<issueDate year=\"2012\"/></dmRefAddressItems>")},
+    };
+    for (const Case& c : cases)
+        expect_update(args, c.ref, c.expected, dir);
+}
+
+TEST(LinkauditRecode, ReferencesToTheSourceBecomeReferencesToTheObject) {
+    TempDir dir;
+    dir.write("DMC-S.XML",
+              data_module(Module().info("040").issue_number("002").title("Src").year("2002")));
+    dir.write("DMC-M.XML",
+              data_module(Module().info("070").issue_number("005").title("Moved").year("2025")));
+    std::vector<std::string> args = {"-s", "DMC-S.XML", "-m", "DMC-M.XML", "DMC-T.XML"};
+    struct Case {
+        std::string ref, expected;
+    } cases[] = {
+        {dm_ref("040", language("en", "US") + issue("002"), dm_items("Old", "1990")),
+         dm_ref("070", language("en", "US") + issue("005"), dm_items("Moved", "2025"))},
+        // A reference that names no issue still names none.
+        {dm_ref("040", "", dm_items("Old", "1990")), dm_ref("070", "", dm_items("Moved", "2025"))},
+        // Not a reference to the source: neither recoded nor updated.
+        {dm_ref("041", "", dm_items("Old", "1990")), dm_ref("041", "", dm_items("Old", "1990"))},
+        {dm_ref("040", issue("001"), dm_items("Old", "1990")),
+         dm_ref("040", issue("001"), dm_items("Old", "1990"))},
+        // An older refdm gets an avee carrying the dmCode's attributes.
+        {"<refdm>" + avee("040") + "</refdm>",
+         "<refdm>" + std::string(dm_code("070")).replace(1, 6, "avee") + "</refdm>"},
+    };
+    for (const Case& c : cases)
+        expect_update(args, c.ref, c.expected, dir);
+
+    dir.write("DMC-T.XML", data_module(Module().info("050").content(dm_ref("040"))));
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, {"-v", "-s", "DMC-S.XML", "-m", "DMC-M.XML", "DMC-T.XML"},
+               "Registering DMC-S.XML...\nChecking refs in DMC-T.XML...\n"
+               "    Updating reference to data module " +
+                   code("040") +
+                   "...\n"
+                   "      Recoding to " +
+                   code("070") + "...\n",
+               "", 0);
+    dir.write("DMC-T.XML",
+              data_module(Module().info("050").content(dm_ref("040", issue("002") + language()))));
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, {"-v", "-s", "DMC-S.XML", "-m", "DMC-M.XML", "DMC-T.XML"},
+               "Registering DMC-S.XML...\nChecking refs in DMC-T.XML...\n"
+               "    Updating reference to data module " +
+                   code("040") +
+                   "_002-00_en-US...\n"
+                   "      Recoding to " +
+                   code("070") + "_005-00_en-US...\n",
+               "", 0);
+}
+
+TEST(LinkauditRecode, PublicationModulesUnreadableObjectAndOtherKinds) {
+    TempDir dir;
+    dir.write("PMC-S.XML", pub_module("00001", "Src", "2001"));
+    dir.write("PMC-M.XML", pub_module("00007", "Moved", "2007"));
+    dir.write("DMC-D.XML", data_module(Module().info("040").title("Dm").year("2004")));
+    std::string items_old =
+        "<pmRefAddressItems><pmTitle>x</pmTitle>" + date("1") + "</pmRefAddressItems>";
+    expect_update({"-s", "PMC-S.XML", "-m", "PMC-M.XML", "DMC-T.XML"},
+                  pm_ref("00001", "", items_old),
+                  pm_ref("00007", "",
+                         "<pmRefAddressItems><pmTitle>Moved</pmTitle>" + date("2007") +
+                             "</pmRefAddressItems>"),
+                  dir);
+    // The -m object cannot be read: matches are updated as with -u and keep their codes.
+    expect_update(
+        {"-s", "PMC-S.XML", "-m", "missing.XML", "DMC-T.XML"}, pm_ref("00001", "", items_old),
+        pm_ref("00001", "",
+               "<pmRefAddressItems><pmTitle>Src</pmTitle>" + date("2001") + "</pmRefAddressItems>"),
+        dir);
+    // A publication module reference cannot take a data module's identity: left unchanged.
+    expect_update({"-s", "PMC-S.XML", "-m", "DMC-D.XML", "DMC-T.XML"},
+                  pm_ref("00001", "", items_old), pm_ref("00001", "", items_old), dir);
+}
