@@ -13,6 +13,7 @@ inline constexpr unsigned LIST_COMMENTS = 4;
 inline constexpr unsigned LIST_IMFS = 8;
 inline constexpr unsigned LIST_ALL = LIST_DMS | LIST_PMS | LIST_COMMENTS | LIST_IMFS;
 
+// What one run lists and how; made afresh by parse_command_line.
 struct InventorySettings {
     unsigned columns = SHOW_FILENAME;
     unsigned object_kinds = 0; // none named means all four

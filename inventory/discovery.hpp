@@ -12,6 +12,7 @@ namespace pellux {
 // The most objects of one kind a run lists; one more ends the run with status 1.
 inline constexpr size_t MAX_OBJECTS = 10240;
 
+// The four kinds the lister knows, in the order their lists are printed.
 enum class ObjectKind { data_module, pub_module, comment, icn_metadata };
 
 // The four discovery lists, each holding paths exactly as they were found.
@@ -21,6 +22,7 @@ struct ObjectLists {
     std::vector<std::string> comments;
     std::vector<std::string> imfs;
 
+    // The list of `kind`; it belongs to this object.
     std::vector<std::string>& of(ObjectKind kind);
 };
 

@@ -346,6 +346,15 @@ TEST(InventoryDiscovery, OperandsKeepTheTextAsTyped) {
                0);
 }
 
+TEST(InventoryDiscovery, LongPathsAreKeptWhole) {
+    TempDir dir;
+    const std::string deep = std::string(120, 'a') + "/" + std::string(120, 'b') + "/" +
+                             std::string(120, 'c') + "/DMC-" + std::string(200, 'X') + ".XML";
+    put(dir, deep);
+    expect_run(dir, bin, {"-R", "-c"}, deep + "\tEX-A-00-00-00-00A-040A-D\t\n", "", 0);
+    expect_run(dir, bin, {"-l", deep, deep}, rows({deep}), "", 0);
+}
+
 TEST(InventoryDiscovery, DirectoryNamedLikeAnObjectIsListedNotWalked) {
     TempDir dir;
     put(dir, "DMC-DIR.XML/DMC-IN.XML");

@@ -1,6 +1,7 @@
 // The object lister's pieces on their own: name tests, sort order, the latest-issue
 // reduction, and the row printers on documents that never touched the disk.
 #include "discovery.hpp"
+#include "inventory.hpp"
 #include "rows.hpp"
 #include "selection.hpp"
 #include "xml_fixture.hpp"
@@ -103,4 +104,21 @@ TEST(RowPrinters, WorkOnDocumentsInMemory) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "mem\t(null)-(null)-(null)-(null)\t(null)-(null)\t(null)-(null)\t"
               "(null)-(null)-(null)\tT\t\n");
+}
+
+TEST(InventoryMain, SettingsStartAfreshOnEveryCall) {
+    auto run = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "pellux-inventory");
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        testing::internal::CaptureStdout();
+        int status = inventory_main(static_cast<int>(args.size()), argv.data());
+        return std::to_string(status) + ":" + testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(run({"-f", "-H", "-c", "-i", "-T", "nonexistent"}), "0:CODE\tDATE\tTITLE\t\n");
+    EXPECT_EQ(run({"-H", "nonexistent"}), "0:FILENAME\t\n");
+    EXPECT_EQ(run({"-f", "-H"}), "0:");
+    EXPECT_EQ(run({"-H", "-D", "nonexistent"}), "0:FILENAME\t\n");
 }
