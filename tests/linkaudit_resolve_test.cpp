@@ -78,7 +78,8 @@ TEST(LinkauditResolve, IssueLanguageKindAndVocabularyDecideMatches) {
     };
     for (const Case& c : cases) {
         dir.write("DMC-T.XML", data_module(Module().info("099").content(c.ref)));
-        pellux::test::Run r = linkaudit(dir, {"-l", "DMC-S.XML", "PMC-P.XML", "DMC-OLD.XML", "-t", "DMC-T.XML"});
+        pellux::test::Run r =
+            linkaudit(dir, {"-l", "DMC-S.XML", "PMC-P.XML", "DMC-OLD.XML", "-t", "DMC-T.XML"});
         EXPECT_EQ(r.out, c.valid ? "" : c.reported + "\n") << c.ref;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);

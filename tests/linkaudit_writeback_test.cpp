@@ -1,0 +1,113 @@
+// Writing targets back: never a damaged file, always the named file, "-" on standard output.
+#include "linkaudit_fixtures.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pellux::test;
+using namespace pellux::test::la;
+
+namespace {
+
+std::string source() {
+    return data_module(Module().info("040").title("New").year("2024"));
+}
+
+std::string target(const std::string& title, const std::string& padding = "") {
+    return data_module(
+        Module().info("050").content(dm_ref("040", "", dm_items(title, "2024")) + padding));
+}
+
+} // namespace
+
+TEST(LinkauditWriteBack, FailedWriteLeavesTheOriginalAndEndsWithThree) {
+    TempDir dir;
+    dir.write("DMC-S.XML", source());
+    // Larger than the file size limit below (dash counts 512-byte blocks), unlike the others.
+    std::string big = target("Old", "<para>" + std::string(8192, 'x') + "</para>");
+    dir.write("DMC-BIG.XML", big);
+    dir.write("DMC-T.XML", target("Old"));
+    pellux::test::Run r = linkaudit(dir, {"-u", "-s", "DMC-S.XML", "DMC-BIG.XML", "DMC-T.XML"}, "",
+                                    "ulimit -f 4; trap '' XFSZ;");
+    EXPECT_EQ(r.err, "pellux-linkaudit: ERROR: Could not write DMC-BIG.XML: File too large\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(dir.read("DMC-BIG.XML"), big);
+    // The run went on with the next target.
+    expect_written(dir, "DMC-T.XML", target("New"));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"DMC-BIG.XML", "DMC-S.XML", "DMC-T.XML"}));
+}
+
+TEST(LinkauditWriteBack, UnwritableDirectoryReportsAndGoesOn) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories";
+    TempDir dir;
+    dir.write("DMC-S.XML", source());
+    dir.write("ro/DMC-T.XML", target("Old"));
+    dir.write("DMC-T.XML", target("Old"));
+    chmod((dir / "ro").c_str(), 0555);
+    pellux::test::Run r = linkaudit(dir, {"-u", "-s", "DMC-S.XML", "ro/DMC-T.XML", "DMC-T.XML"});
+    EXPECT_EQ(r.err, "pellux-linkaudit: ERROR: Could not write ro/DMC-T.XML: Permission denied\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(dir.read("ro/DMC-T.XML"), target("Old"));
+    expect_written(dir, "DMC-T.XML", target("New"));
+}
+
+TEST(LinkauditWriteBack, SymbolicLinkModeAndUnusualNames) {
+    TempDir dir;
+    dir.write("DMC-S.XML", source());
+    dir.write("real/DMC-T.XML", target("Old"));
+    ASSERT_EQ(symlink("real/DMC-T.XML", (dir / "DMC-LINK.XML").c_str()), 0);
+    dir.write("DMC-MODE.XML", target("Old"));
+    chmod((dir / "DMC-MODE.XML").c_str(), 0640);
+    // A name that a URI reading would turn into "DMC-A.XML", and one with spaces.
+    dir.write("DMC-%41.XML", target("Old"));
+    dir.write("DMC-A.XML", "untouched");
+    dir.write("DMC-WITH SPACES.XML", target("Old"));
+    expect_run(dir, PELLUX_LINKAUDIT_BIN,
+               {"-u", "-s", "DMC-S.XML", "DMC-LINK.XML", "DMC-MODE.XML", "DMC-%41.XML",
+                "DMC-WITH SPACES.XML"},
+               "", "", 0);
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "DMC-LINK.XML").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    expect_written(dir, "real/DMC-T.XML", target("New"));
+    ASSERT_EQ(stat((dir / "DMC-MODE.XML").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    expect_written(dir, "DMC-MODE.XML", target("New"));
+    expect_written(dir, "DMC-%41.XML", target("New"));
+    EXPECT_EQ(dir.read("DMC-A.XML"), "untouched");
+    expect_written(dir, "DMC-WITH SPACES.XML", target("New"));
+    EXPECT_EQ(dir.list("real"), std::vector<std::string>{"DMC-T.XML"});
+}
+
+TEST(LinkauditWriteBack, StandardInputTargetGoesToStandardOutput) {
+    TempDir dir;
+    dir.write("DMC-S.XML", source());
+    pellux::test::Run r = linkaudit(dir, {"-u", "-s", "DMC-S.XML", "-t", "-"}, target("Old"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, save_file_bytes(dir, target("New")));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"DMC-S.XML"});
+}
+
+TEST(LinkauditWriteBack, NotationsComeOutTheSameEveryTime) {
+    TempDir dir;
+    std::string subset = "<!DOCTYPE dmodule [\n";
+    for (const char* name : {"swf", "png", "cgm", "jpeg", "gif", "tiff", "bmp", "svg", "eps"})
+        subset +=
+            std::string("<!NOTATION ") + name + " PUBLIC \"-//X//NOTATION " + name + "//EN\">\n";
+    subset += "<!ENTITY ICN-1 SYSTEM \"ICN-1.CGM\" NDATA cgm>\n]>\n";
+    std::string text = target("Old");
+    text.insert(text.find("<dmodule>"), subset);
+    dir.write("DMC-S.XML", source());
+    dir.write("DMC-T.XML", text);
+    ASSERT_EQ(linkaudit(dir, {"-u", "-s", "DMC-S.XML", "DMC-T.XML"}).status, 0);
+    std::string first = dir.read("DMC-T.XML");
+    EXPECT_LT(first.find("<!NOTATION bmp"), first.find("<!NOTATION cgm"));
+    EXPECT_LT(first.find("<!NOTATION swf"), first.find("<!NOTATION tiff"));
+    EXPECT_LT(first.find("<!NOTATION tiff"), first.find("<!ENTITY ICN-1"));
+    EXPECT_EQ(canonical(first), canonical(text.replace(text.find("Old"), 3, "New")));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(linkaudit(dir, {"-u", "-s", "DMC-S.XML", "DMC-T.XML"}).status, 0);
+        EXPECT_EQ(dir.read("DMC-T.XML"), first);
+    }
+}
