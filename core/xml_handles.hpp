@@ -76,6 +76,12 @@ inline std::optional<std::string> get_prop(const xmlNode* node, const char* name
 inline std::optional<std::string> node_content(const xmlNode* node) {
     if (node == nullptr)
         return std::nullopt;
+    // An attribute whose value is one text node (the usual case) is read in place, sparing
+    // the copy xmlNodeGetContent would allocate.
+    if (node->type == XML_ATTRIBUTE_NODE && node->children != nullptr &&
+        node->children->type == XML_TEXT_NODE && node->children->next == nullptr &&
+        node->children->content != nullptr)
+        return std::string(reinterpret_cast<const char*>(node->children->content));
     return take_text(xmlNodeGetContent(node));
 }
 

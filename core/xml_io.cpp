@@ -6,8 +6,39 @@
 #include <cstdint>
 
 namespace pellux {
+namespace {
+
+void drop_message(void*, const char*, ...) {}
+
+// libxml2's file layer reports its own failures (a directory opened as a file, a read error)
+// through the global error handler, which XML_PARSE_NOERROR does not reach. A read asked to
+// be silent silences that handler too, for the time of the read.
+class SilentFileLayer {
+  public:
+    explicit SilentFileLayer(int options) : active_((options & XML_PARSE_NOERROR) != 0) {
+        if (!active_)
+            return;
+        saved_ = xmlGenericError;
+        saved_context_ = xmlGenericErrorContext;
+        xmlSetGenericErrorFunc(nullptr, drop_message);
+    }
+    ~SilentFileLayer() {
+        if (active_)
+            xmlSetGenericErrorFunc(saved_context_, saved_);
+    }
+    SilentFileLayer(const SilentFileLayer&) = delete;
+    SilentFileLayer& operator=(const SilentFileLayer&) = delete;
+
+  private:
+    bool active_;
+    xmlGenericErrorFunc saved_ = nullptr;
+    void* saved_context_ = nullptr;
+};
+
+} // namespace
 
 XmlDoc read_xml(const std::string& path, int options) {
+    SilentFileLayer silent(options);
     return XmlDoc(xmlReadFile(path.c_str(), nullptr, options));
 }
 
@@ -40,6 +71,7 @@ XmlDoc read_xml_with_lines(const std::string& path, int options) {
     // be reported through the default warning handler unless they are applied first (as
     // xmlReadFile does).
     xmlCtxtUseOptions(parser.get(), options);
+    SilentFileLayer silent(options);
     return XmlDoc(xmlCtxtReadFile(parser.get(), path.c_str(), nullptr, options));
 }
 

@@ -1,13 +1,287 @@
 #include "xpath.hpp"
 
+#include <libxml/xpathInternals.h>
+
 #include <cstring>
 
 namespace pellux {
 
-XPathExpr::XPathExpr(const char* expr)
-    : text_(expr), compiled_(xmlXPathCompile(to_xml(expr))) {}
+// One term of a union of plain steps.
+struct Term {
+    enum class Kind {
+        Path,             // child steps from the context node, the last may be "@name"
+        Self,             // "self::name"
+        Descendant,       // ".//name": elements below the context node
+        DocumentElement,  // "//name": elements anywhere in the document
+        DocumentAttribute // "//@name": attributes of any element of the document
+    };
+    Kind kind = Kind::Path;
+    std::vector<std::string> steps; // Path: element names, then the attribute name if any
+    bool ends_in_attribute = false;
+    std::string name; // the other kinds
+};
+
+struct XPathExpr::Plain {
+    std::vector<Term> terms;
+    // Every term walks the document (or the context node's subtree) to its elements, so the
+    // whole node set comes from one walk in document order.
+    bool walkable = false;
+};
 
 namespace {
+
+bool is_name(const std::string& s) {
+    if (s.empty())
+        return false;
+    for (char c : s) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '-' || c == '.';
+        if (!ok)
+            return false;
+    }
+    // A name may not begin with a digit, '-' or '.', and "." and ".." are steps, not names.
+    return !(s[0] >= '0' && s[0] <= '9') && s[0] != '-' && s[0] != '.';
+}
+
+std::vector<std::string> split(const std::string& s, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t end = s.find(separator, start);
+        parts.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+std::unique_ptr<XPathExpr::Plain> parse_plain(const std::string& text) {
+    auto plain = std::make_unique<XPathExpr::Plain>();
+    plain->walkable = true;
+    for (const std::string& raw : split(text, '|')) {
+        Term term;
+        if (raw.rfind(".//", 0) == 0 && is_name(raw.substr(3))) {
+            term.kind = Term::Kind::Descendant;
+            term.name = raw.substr(3);
+        } else if (raw.rfind("//@", 0) == 0 && is_name(raw.substr(3))) {
+            term.kind = Term::Kind::DocumentAttribute;
+            term.name = raw.substr(3);
+        } else if (raw.rfind("//", 0) == 0 && is_name(raw.substr(2))) {
+            term.kind = Term::Kind::DocumentElement;
+            term.name = raw.substr(2);
+        } else if (raw.rfind("self::", 0) == 0 && is_name(raw.substr(6))) {
+            term.kind = Term::Kind::Self;
+            term.name = raw.substr(6);
+        } else {
+            std::vector<std::string> steps = split(raw, '/');
+            for (size_t i = 0; i < steps.size(); ++i) {
+                std::string step = steps[i];
+                bool last = i + 1 == steps.size();
+                if (last && !step.empty() && step[0] == '@') {
+                    step.erase(0, 1);
+                    term.ends_in_attribute = true;
+                }
+                if (!is_name(step))
+                    return nullptr;
+                term.steps.push_back(step);
+            }
+        }
+        if (term.kind == Term::Kind::Path || term.kind == Term::Kind::Self)
+            plain->walkable = false;
+        plain->terms.push_back(std::move(term));
+    }
+    return plain;
+}
+
+bool same_name(const xmlChar* a, const std::string& b) {
+    // The first byte settles most comparisons of a walk over a whole document.
+    return a != nullptr && a[0] == static_cast<xmlChar>(b[0]) &&
+           std::strcmp(reinterpret_cast<const char*>(a), b.c_str()) == 0;
+}
+
+// XPath name tests without a prefix: an element must be in no namespace; an attribute in no
+// namespace or one without a prefix (libxml2's rule).
+bool element_named(const xmlNode* node, const std::string& name) {
+    return node->type == XML_ELEMENT_NODE && node->ns == nullptr && same_name(node->name, name);
+}
+
+xmlNode* attribute_named(const xmlNode* element, const std::string& name) {
+    for (xmlAttr* a = element->properties; a != nullptr; a = a->next) {
+        if ((a->ns == nullptr || a->ns->prefix == nullptr) && same_name(a->name, name))
+            return reinterpret_cast<xmlNode*>(a);
+    }
+    return nullptr;
+}
+
+// The next node after `node` in document order within the subtree of `top`, descending
+// only into elements (entity references lead to their declarations, which the descendant
+// axis does not enter) and passing over document type nodes.
+xmlNode* next_in_walk(xmlNode* node, const xmlNode* top) {
+    if (node->type == XML_ELEMENT_NODE && node->children != nullptr)
+        return node->children;
+    while (node != top) {
+        if (node->next != nullptr)
+            return node->next;
+        node = node->parent;
+        if (node == nullptr)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+xmlNode* first_child_element(const xmlNode* parent, const std::string& name) {
+    for (xmlNode* c = parent->children; c != nullptr; c = c->next) {
+        if (element_named(c, name))
+            return c;
+    }
+    return nullptr;
+}
+
+// The first node of a child path in document order: results under an earlier child come
+// before those under a later one, so a depth-first search in order finds it.
+xmlNode* first_on_path(xmlNode* from, const Term& term, size_t step) {
+    bool last = step + 1 == term.steps.size();
+    if (last && term.ends_in_attribute)
+        return attribute_named(from, term.steps[step]);
+    if (last)
+        return first_child_element(from, term.steps[step]);
+    for (xmlNode* c = from->children; c != nullptr; c = c->next) {
+        if (element_named(c, term.steps[step])) {
+            if (xmlNode* found = first_on_path(c, term, step + 1))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+xmlNode* first_descendant(xmlNode* top, const std::string& name) {
+    if (top->children == nullptr)
+        return nullptr;
+    for (xmlNode* n = top->children; n != nullptr; n = next_in_walk(n, top)) {
+        if (element_named(n, name))
+            return n;
+    }
+    return nullptr;
+}
+
+// The document's top-level nodes and everything below them, in document order.
+template <typename Visit> void walk_document(xmlDoc* doc, Visit&& visit) {
+    xmlNode* top = reinterpret_cast<xmlNode*>(doc);
+    for (xmlNode* n = doc->children; n != nullptr; n = next_in_walk(n, top)) {
+        if (n->type == XML_DTD_NODE)
+            continue;
+        if (!visit(n))
+            return;
+    }
+}
+
+xmlNode* first_of_term(xmlDoc* doc, xmlNode* node, const Term& term) {
+    switch (term.kind) {
+    case Term::Kind::Path:
+        return node != nullptr ? first_on_path(node, term, 0) : nullptr;
+    case Term::Kind::Self:
+        return node != nullptr && element_named(node, term.name) ? node : nullptr;
+    case Term::Kind::Descendant:
+        return node != nullptr ? first_descendant(node, term.name) : nullptr;
+    case Term::Kind::DocumentElement:
+    case Term::Kind::DocumentAttribute: {
+        xmlNode* found = nullptr;
+        if (doc == nullptr)
+            return nullptr;
+        walk_document(doc, [&](xmlNode* n) {
+            if (term.kind == Term::Kind::DocumentElement) {
+                if (element_named(n, term.name))
+                    found = n;
+            } else if (n->type == XML_ELEMENT_NODE) {
+                found = attribute_named(n, term.name);
+            }
+            return found == nullptr;
+        });
+        return found;
+    }
+    }
+    return nullptr;
+}
+
+// Whether the direct walk can answer for this context: libxml2 treats other context node
+// types (attributes, the document node itself) in ways the walk does not copy.
+bool walk_applies(const XPathExpr& expr, const xmlNode* node) {
+    return expr.plain() != nullptr && (node == nullptr || node->type == XML_ELEMENT_NODE);
+}
+
+xmlNode* first_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain) {
+    xmlNode* best = nullptr;
+    for (const Term& term : plain.terms) {
+        xmlNode* found = first_of_term(doc, node, term);
+        // xmlXPathCmpNodes gives 1 when its first argument comes first in document order.
+        if (found != nullptr && (best == nullptr || xmlXPathCmpNodes(found, best) == 1))
+            best = found;
+    }
+    return best;
+}
+
+bool inside(const xmlNode* n, const xmlNode* top) {
+    for (const xmlNode* p = n->parent; p != nullptr; p = p->parent) {
+        if (p == top)
+            return true;
+    }
+    return false;
+}
+
+// Calls visit for every node below `top` in document order (see next_in_walk).
+template <typename Visit> void walk_subtree(xmlNode* top, Visit&& visit) {
+    for (xmlNode* n = top->children; n != nullptr; n = next_in_walk(n, top)) {
+        if (!visit(n))
+            return;
+    }
+}
+
+XPathObject all_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain) {
+    XPathObject result(xmlXPathNewNodeSet(nullptr));
+    if (!result || (doc == nullptr && node == nullptr))
+        return result;
+    bool wants_descendants = false;
+    for (const Term& t : plain.terms)
+        wants_descendants |= t.kind == Term::Kind::Descendant;
+    auto visit = [&](xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE)
+            return true;
+        bool hit = false;
+        bool below = false;
+        bool below_known = false;
+        for (const Term& t : plain.terms) {
+            if (t.kind == Term::Kind::DocumentElement && element_named(n, t.name)) {
+                hit = true;
+            } else if (t.kind == Term::Kind::Descendant && wants_descendants && node != nullptr &&
+                       element_named(n, t.name)) {
+                if (!below_known) {
+                    below = inside(n, node);
+                    below_known = true;
+                }
+                hit |= below;
+            }
+        }
+        if (hit)
+            xmlXPathNodeSetAddUnique(result->nodesetval, n);
+        // An element's attributes follow it, before its children.
+        for (xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+            for (const Term& t : plain.terms) {
+                if (t.kind == Term::Kind::DocumentAttribute &&
+                    (a->ns == nullptr || a->ns->prefix == nullptr) && same_name(a->name, t.name)) {
+                    xmlXPathNodeSetAddUnique(result->nodesetval, reinterpret_cast<xmlNode*>(a));
+                    break;
+                }
+            }
+        }
+        return true;
+    };
+    // Without a document only the context node's own subtree can hold matches.
+    if (doc != nullptr)
+        walk_document(doc, visit);
+    else
+        walk_subtree(node, visit);
+    return result;
+}
 
 // One evaluation context for the whole run: making a context registers every XPath
 // function in a fresh hash table, which would cost more than most of our lookups.
@@ -23,7 +297,15 @@ xmlXPathContext* shared_context() {
 
 } // namespace
 
-XPathObject eval_xpath(xmlDoc* doc, xmlNode* node, const XPathExpr& expr) {
+XPathExpr::XPathExpr(const char* expr)
+    : text_(expr), compiled_(xmlXPathCompile(to_xml(expr))) {
+    if (compiled_)
+        plain_ = parse_plain(text_);
+}
+
+XPathExpr::~XPathExpr() = default;
+
+XPathObject eval_xpath_libxml2(xmlDoc* doc, xmlNode* node, const XPathExpr& expr) {
     if (doc == nullptr && node == nullptr)
         return nullptr;
     if (doc == nullptr)
@@ -41,6 +323,16 @@ XPathObject eval_xpath(xmlDoc* doc, xmlNode* node, const XPathExpr& expr) {
     return result;
 }
 
+XPathObject eval_xpath(xmlDoc* doc, xmlNode* node, const XPathExpr& expr) {
+    if (doc == nullptr && node == nullptr)
+        return nullptr;
+    if (doc == nullptr)
+        doc = node->doc;
+    if (walk_applies(expr, node) && expr.plain()->walkable)
+        return all_plain(doc, node, *expr.plain());
+    return eval_xpath_libxml2(doc, node, expr);
+}
+
 std::vector<xmlNode*> nodes_of(const XPathObject& result) {
     std::vector<xmlNode*> out;
     if (!result || result->type != XPATH_NODESET || result->nodesetval == nullptr)
@@ -52,11 +344,21 @@ std::vector<xmlNode*> nodes_of(const XPathObject& result) {
     return out;
 }
 
-xmlNode* first_xpath_node(xmlDoc* doc, xmlNode* node, const XPathExpr& expr) {
-    XPathObject result = eval_xpath(doc, node, expr);
+xmlNode* first_xpath_node_libxml2(xmlDoc* doc, xmlNode* node, const XPathExpr& expr) {
+    XPathObject result = eval_xpath_libxml2(doc, node, expr);
     if (!result || result->nodesetval == nullptr || result->nodesetval->nodeNr < 1)
         return nullptr;
     return result->nodesetval->nodeTab[0];
+}
+
+xmlNode* first_xpath_node(xmlDoc* doc, xmlNode* node, const XPathExpr& expr) {
+    if (doc == nullptr && node == nullptr)
+        return nullptr;
+    if (doc == nullptr)
+        doc = node->doc;
+    if (walk_applies(expr, node))
+        return first_plain(doc, node, *expr.plain());
+    return first_xpath_node_libxml2(doc, node, expr);
 }
 
 std::optional<std::string> first_xpath_text(xmlDoc* doc, xmlNode* node, const XPathExpr& expr) {

@@ -3,6 +3,7 @@
 
 #include "xml_handles.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,9 +12,17 @@ namespace pellux {
 
 // An XPath expression compiled once (xmlXPathCompile) and evaluated many times. Declare
 // the ones used per node as function-local statics so each is compiled once per run.
+//
+// The lookups the tools make per reference are unions of plain steps ("@issueNumber|@issno",
+// "dmRefIdent/dmCode|dmc/avee|avee", ".//dmRef|//@boardno"). Running them through libxml2's
+// evaluator costs more than parsing the document, so such expressions are also kept in a
+// parsed form and answered by walking the tree directly, with the node tests, axes and
+// document order of XPath 1.0 as libxml2 implements them. Anything else (predicates,
+// functions, wildcards, prefixes) goes to libxml2.
 class XPathExpr {
   public:
     explicit XPathExpr(const char* expr);
+    ~XPathExpr();
     XPathExpr(const XPathExpr&) = delete;
     XPathExpr& operator=(const XPathExpr&) = delete;
 
@@ -22,9 +31,14 @@ class XPathExpr {
     xmlXPathCompExpr* compiled() const { return compiled_.get(); }
     const std::string& text() const { return text_; }
 
+    // The parsed form of a union of plain steps, or null when the expression is not one.
+    struct Plain;
+    const Plain* plain() const { return plain_.get(); }
+
   private:
     std::string text_;
     XPathCompExpr compiled_;
+    std::unique_ptr<Plain> plain_;
 };
 
 // Evaluates `expr` on `doc` with `node` as context node. When doc is null the context node's
@@ -32,6 +46,11 @@ class XPathExpr {
 // context for relative expressions. Returns null when both doc and node are null, when the
 // expression fails, or on a result that is not a node set; the caller owns the result.
 XPathObject eval_xpath(xmlDoc* doc, xmlNode* node, const XPathExpr& expr);
+
+// eval_xpath and first_xpath_node through libxml2's evaluator only, never the direct walk;
+// for tests that hold the two to the same answers.
+XPathObject eval_xpath_libxml2(xmlDoc* doc, xmlNode* node, const XPathExpr& expr);
+xmlNode* first_xpath_node_libxml2(xmlDoc* doc, xmlNode* node, const XPathExpr& expr);
 
 // The nodes of an evaluation result in document order; empty for a null or non-node-set
 // result. The nodes belong to their document.
