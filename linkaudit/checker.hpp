@@ -14,7 +14,8 @@
 namespace pellux::linkaudit {
 
 // libxml2 options for sources and targets: no messages for unreadable files, no network.
-inline constexpr int checker_read_options = XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET;
+inline constexpr int checker_read_options =
+    XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET;
 // libxml2 options for the -m object, whose read errors libxml2 reports itself.
 inline constexpr int recode_read_options = XML_PARSE_NONET;
 

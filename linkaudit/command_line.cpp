@@ -49,23 +49,49 @@ std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& se
     while ((option = getopt_long(argc, argv, "s:t:cuFfveld:Lm:nqh?", version_long_options,
                                  nullptr)) != -1) {
         switch (option) {
-        case 's': take_first(settings.source_object, optarg); break;
-        case 't': take_first(settings.target_object, optarg); break;
-        case 'c': settings.content_only = true; break;
-        case 'u': settings.update_refs = true; break;
-        case 'F': settings.fail_on_invalid = true; break;
-        case 'f': settings.list_mode = ListMode::LIST_FILES; break;
-        case 'v': settings.verbose = true; break;
-        case 'e': settings.check_external_pubs = true; break;
-        case 'l': settings.list_mode = ListMode::LIST_REFS; break;
-        case 'd': take_first(settings.directory, optarg); break;
-        case 'L': settings.list_input = true; break;
+        case 's':
+            take_first(settings.source_object, optarg);
+            break;
+        case 't':
+            take_first(settings.target_object, optarg);
+            break;
+        case 'c':
+            settings.content_only = true;
+            break;
+        case 'u':
+            settings.update_refs = true;
+            break;
+        case 'F':
+            settings.fail_on_invalid = true;
+            break;
+        case 'f':
+            settings.list_mode = ListMode::LIST_FILES;
+            break;
+        case 'v':
+            settings.verbose = true;
+            break;
+        case 'e':
+            settings.check_external_pubs = true;
+            break;
+        case 'l':
+            settings.list_mode = ListMode::LIST_REFS;
+            break;
+        case 'd':
+            take_first(settings.directory, optarg);
+            break;
+        case 'L':
+            settings.list_input = true;
+            break;
         case 'm':
             take_first(settings.recode_object, optarg);
             settings.update_refs = true;
             break;
-        case 'n': settings.show_filename = true; break;
-        case 'q': settings.quiet = true; break;
+        case 'n':
+            settings.show_filename = true;
+            break;
+        case 'q':
+            settings.quiet = true;
+            break;
         case 0:
             show_version(tool_name, tool_version);
             std::fflush(stdout);
@@ -75,7 +101,8 @@ std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& se
             usage();
             std::fflush(stdout);
             return 0;
-        default: break;
+        default:
+            break;
         }
     }
     first_operand = optind;

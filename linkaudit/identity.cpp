@@ -37,10 +37,14 @@ Kind address_kind(const xmlNode* address) {
 
 const char* kind_word(Kind kind) {
     switch (kind) {
-    case Kind::data_module: return "data module";
-    case Kind::pub_module: return "pub module";
-    case Kind::external_pub: return "external pub";
-    case Kind::none: break;
+    case Kind::data_module:
+        return "data module";
+    case Kind::pub_module:
+        return "pub module";
+    case Kind::external_pub:
+        return "external pub";
+    case Kind::none:
+        break;
     }
     return "";
 }
@@ -49,10 +53,14 @@ xmlNode* reference_ident(Kind kind, xmlNode* ref) {
     static const XPathExpr dm("dmRefIdent|self::refdm");
     static const XPathExpr pm("pmRefIdent|self::refpm");
     switch (kind) {
-    case Kind::data_module: return first_xpath_node(nullptr, ref, dm);
-    case Kind::pub_module: return first_xpath_node(nullptr, ref, pm);
-    case Kind::external_pub: return find_child(ref, "externalPubRefIdent");
-    case Kind::none: break;
+    case Kind::data_module:
+        return first_xpath_node(nullptr, ref, dm);
+    case Kind::pub_module:
+        return first_xpath_node(nullptr, ref, pm);
+    case Kind::external_pub:
+        return find_child(ref, "externalPubRefIdent");
+    case Kind::none:
+        break;
     }
     return nullptr;
 }
@@ -61,10 +69,14 @@ xmlNode* address_ident(Kind kind, xmlNode* address) {
     static const XPathExpr dm("dmIdent|self::dmaddres");
     static const XPathExpr pm("pmIdent|self::pmaddres");
     switch (kind) {
-    case Kind::data_module: return first_xpath_node(nullptr, address, dm);
-    case Kind::pub_module: return first_xpath_node(nullptr, address, pm);
-    case Kind::external_pub: return find_child(address, "externalPubIdent");
-    case Kind::none: break;
+    case Kind::data_module:
+        return first_xpath_node(nullptr, address, dm);
+    case Kind::pub_module:
+        return first_xpath_node(nullptr, address, pm);
+    case Kind::external_pub:
+        return find_child(address, "externalPubIdent");
+    case Kind::none:
+        break;
     }
     return nullptr;
 }
@@ -103,7 +115,8 @@ ReferenceIdentity identify_reference(xmlNode* ref) {
         build_external_pub_code(id.bare, first_xpath_node(nullptr, ref, report_ident));
         break;
     }
-    case Kind::none: break;
+    case Kind::none:
+        break;
     }
     return id;
 }

@@ -1,3 +1,5 @@
 #include "linkaudit.hpp"
 
-int main(int argc, char** argv) { return linkaudit_main(argc, argv); }
+int main(int argc, char** argv) {
+    return linkaudit_main(argc, argv);
+}

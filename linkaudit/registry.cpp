@@ -48,10 +48,17 @@ void Registry::index(xmlNode* entry, size_t position) {
 size_t Registry::find(Kind kind, Switches switches, const std::string& code, size_t from) const {
     const CodeMap* map = nullptr;
     switch (kind) {
-    case Kind::data_module: map = &dm_codes_[static_cast<size_t>(switches.index())]; break;
-    case Kind::pub_module: map = &pm_codes_[static_cast<size_t>(switches.index())]; break;
-    case Kind::external_pub: map = &external_codes_; break;
-    case Kind::none: return npos;
+    case Kind::data_module:
+        map = &dm_codes_[static_cast<size_t>(switches.index())];
+        break;
+    case Kind::pub_module:
+        map = &pm_codes_[static_cast<size_t>(switches.index())];
+        break;
+    case Kind::external_pub:
+        map = &external_codes_;
+        break;
+    case Kind::none:
+        return npos;
     }
     auto found = map->find(code);
     if (found == map->end())

@@ -82,11 +82,13 @@ Resolution Resolver::report_invalid_reference(xmlNode* ref, const ReferenceIdent
         else
             std::printf("%s\n", id.bare.c_str());
         break;
-    case ListMode::LIST_FILES: std::printf("%s\n", target.c_str()); break;
+    case ListMode::LIST_FILES:
+        std::printf("%s\n", target.c_str());
+        break;
     case ListMode::SHOW_ERRORS:
         if (!settings_.quiet)
-            print_error(tool_name, "%s (Line %ld): invalid reference to %s %s.\n",
-                        target.c_str(), element_line(ref), kind_word(id.kind), id.bare.c_str());
+            print_error(tool_name, "%s (Line %ld): invalid reference to %s %s.\n", target.c_str(),
+                        element_line(ref), kind_word(id.kind), id.bare.c_str());
         break;
     }
     return settings_.fail_on_invalid ? Resolution::fail : Resolution::invalid;

@@ -25,8 +25,7 @@ class Resolver {
     // Resolves one reference element of `target` (the name reports show). In update mode
     // every matching entry, in registry order, updates the reference (or, with a recode
     // address, recodes it); the reference is changed in place and nothing else is.
-    Resolution resolve_reference(xmlNode* ref, const std::string& target,
-                                 xmlNode* recode_address);
+    Resolution resolve_reference(xmlNode* ref, const std::string& target, xmlNode* recode_address);
 
     // Resolves `refs` in order; in LIST_FILES mode stops after the first invalid one.
     // Returns Resolution::fail when -F ended the run, otherwise valid or invalid (whether

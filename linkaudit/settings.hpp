@@ -14,19 +14,19 @@ enum class ListMode {
 };
 
 struct CheckerSettings {
-    bool content_only = false;                 // -c
-    std::optional<std::string> directory;      // -d
-    bool check_external_pubs = false;          // -e
-    bool fail_on_invalid = false;              // -F
+    bool content_only = false;                  // -c
+    std::optional<std::string> directory;       // -d
+    bool check_external_pubs = false;           // -e
+    bool fail_on_invalid = false;               // -F
     ListMode list_mode = ListMode::SHOW_ERRORS; // -l, -f
-    bool list_input = false;                   // -L
-    std::optional<std::string> recode_object;  // -m
-    bool show_filename = false;                // -n
-    bool quiet = false;                        // -q
-    std::optional<std::string> source_object;  // -s
-    std::optional<std::string> target_object;  // -t
-    bool update_refs = false;                  // -u (and -m)
-    bool verbose = false;                      // -v
+    bool list_input = false;                    // -L
+    std::optional<std::string> recode_object;   // -m
+    bool show_filename = false;                 // -n
+    bool quiet = false;                         // -q
+    std::optional<std::string> source_object;   // -s
+    std::optional<std::string> target_object;   // -t
+    bool update_refs = false;                   // -u (and -m)
+    bool verbose = false;                       // -v
 };
 
 // The name every message of the checker starts with.

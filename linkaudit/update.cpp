@@ -85,8 +85,11 @@ void update_address_items(Kind kind, xmlNode* ref, xmlNode* source) {
     case Kind::pub_module:
         update_module_items(ref, source, {pm_source_items, pm_ref_items, pm_title});
         break;
-    case Kind::external_pub: update_external_items(ref, source); break;
-    case Kind::none: break;
+    case Kind::external_pub:
+        update_external_items(ref, source);
+        break;
+    case Kind::none:
+        break;
     }
 }
 
