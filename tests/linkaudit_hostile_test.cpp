@@ -1,0 +1,277 @@
+// pellux-linkaudit -u on hostile inputs: each file ends the run normally, in bounded time and
+// with no sanitizer report, with the outcome the checker gives for it. An unreadable source or
+// target is skipped without a word and never written; a readable one is checked and written
+// back well-formed, in its own encoding, with nothing of an external entity in it; no
+// temporary file stays behind.
+#include "../fuzz/hostile_check.hpp"
+#include "../fuzz/hostile_files.hpp"
+#include "cli_harness.hpp"
+#include "xml_io.hpp"
+#include "xpath.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+
+using namespace pellux;
+using namespace pellux::hostile;
+using pellux::test::TempDir;
+
+namespace {
+
+const std::string peer = "DMC-PEER.XML";
+
+// Every object below is EX-...-040A-D unless it says otherwise; the peer refers to it.
+std::string peer_module(const std::string& model = "EX", const std::string& code = "040") {
+    return data_module("099", "Peer", dm_ref(model, code));
+}
+
+// The title the first dmRef of `path` carries, with its document's encoding, after the run.
+struct Written {
+    bool well_formed = false;
+    std::string encoding;
+    std::string ref_title;
+};
+
+Written written(const TempDir& dir, const std::string& name) {
+    static const XPathExpr title("//dmRef//techName");
+    Written w;
+    XmlDoc doc = read_xml(dir / name, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!doc)
+        return w;
+    w.well_formed = true;
+    w.encoding = doc->encoding != nullptr ? reinterpret_cast<const char*>(doc->encoding) : "";
+    w.ref_title = first_xpath_text(doc.get(), nullptr, title).value_or("(none)");
+    return w;
+}
+
+struct Case {
+    const char* name;
+    // Writes the hostile file (and whatever else the case needs) and returns its name; the
+    // run is `-u -v <file> DMC-PEER.XML`, or `-v -L <file>` for a list.
+    std::function<std::string(const TempDir&)> setup;
+    std::string out, err; // whole; "<BIG>" stands for big_model()
+    // Checks the files after the run; null: the hostile file is unreadable and must be left
+    // exactly as it was, while the peer is written back with its reference unchanged.
+    std::function<void(const TempDir&)> check;
+    bool list = false;
+};
+
+const std::string unreadable_out =
+    "Registering DMC-PEER.XML...\nChecking refs in DMC-PEER.XML...\n";
+const std::string unreadable_err = "pellux-linkaudit: ERROR: DMC-PEER.XML (Line 8): invalid "
+                                   "reference to data module EX-A-00-00-00-00A-040A-D.\n";
+
+const Case cases[] = {
+    {"Empty", [](const TempDir& d) { return write_named(d, "DMC-EMPTY.XML", ""); }, unreadable_out,
+     unreadable_err, nullptr},
+    {"BinaryGarbage",
+     [](const TempDir& d) { return write_named(d, "DMC-GARBAGE.XML", garbage(64 * 1024)); },
+     unreadable_out, unreadable_err, nullptr},
+    {"TruncatedXml",
+     [](const TempDir& d) {
+         std::string whole = data_module("040", "Engine", dm_ref("EX", "099"));
+         return write_named(d, "DMC-TRUNCATED.XML", whole.substr(0, whole.size() / 2));
+     },
+     unreadable_out, unreadable_err, nullptr},
+    {"BillionLaughs",
+     [](const TempDir& d) {
+         return write_named(
+             d, "DMC-LAUGHS.XML",
+             data_module("040", "&lol9;", dm_ref("EX", "099"), billion_laughs_prolog()));
+     },
+     unreadable_out, unreadable_err, nullptr},
+    {"ExternalEntityNamingALocalFile",
+     [](const TempDir& d) {
+         d.write("secret.txt", secret);
+         return write_named(
+             d, "DMC-EXTERNAL.XML",
+             data_module("040", "Title &secret;",
+                         old_dm_ref("&secret;", "041") + dm_ref("EX", "099"),
+                         "<!DOCTYPE dmodule [<!ENTITY secret SYSTEM \"secret.txt\">]>\n"));
+     },
+     "Registering DMC-EXTERNAL.XML...\nRegistering DMC-PEER.XML...\n"
+     "Checking refs in DMC-EXTERNAL.XML...\n"
+     "    Updating reference to data module EX-A-00-00-00-00A-099A-D...\n"
+     "Checking refs in DMC-PEER.XML...\n"
+     "    Updating reference to data module EX-A-00-00-00-00A-040A-D...\n",
+     "pellux-linkaudit: ERROR: DMC-EXTERNAL.XML (Line 9): invalid reference to data module "
+     "-A-00-00-00-00A-041A-D.\n",
+     [](const TempDir& d) {
+         // The peer takes the title of the object whose title names the entity: it must stay
+         // well-formed and must not get the file's content.
+         for (const std::string& name : {std::string("DMC-EXTERNAL.XML"), peer}) {
+             EXPECT_TRUE(written(d, name).well_formed) << name << ":\n" << d.read(name);
+             EXPECT_EQ(d.read(name).find(secret), std::string::npos) << name;
+         }
+         EXPECT_EQ(written(d, "DMC-EXTERNAL.XML").ref_title, "Peer");
+     }},
+    {"NestingDeeperThanLibxml2Allows",
+     [](const TempDir& d) {
+         return write_named(d, "DMC-DEEP.XML",
+                            data_module("040", "Deep", dm_ref("EX", "099") + nesting(100000)));
+     },
+     unreadable_out, unreadable_err, nullptr},
+    {"TenMegabyteAttribute",
+     [](const TempDir& d) {
+         return write_named(d, "DMC-HUGE.XML",
+                            data_module("040", "Huge", "", "", std::string(10 << 20, 'X')));
+     },
+     unreadable_out, unreadable_err, nullptr},
+    {"NineMegabyteAttributeMatchesWhole",
+     [](const TempDir& d) {
+         d.write(peer, peer_module(big_model()));
+         return write_named(d, "DMC-LONG.XML", data_module("040", "Long", "", "", big_model()));
+     },
+     "Registering DMC-LONG.XML...\nRegistering DMC-PEER.XML...\n"
+     "Checking refs in DMC-LONG.XML...\nChecking refs in DMC-PEER.XML...\n"
+     "    Updating reference to data module <BIG>-A-00-00-00-00A-040A-D...\n",
+     "", [](const TempDir& d) { EXPECT_EQ(written(d, peer).ref_title, "Long"); }},
+    {"Utf16",
+     [](const TempDir& d) {
+         d.write(peer, peer_module("\u00c9X", "016"));
+         return write_named(
+             d, "DMC-UTF16.XML",
+             utf16le(data_module("016", "V\u00e9rification \u2713", dm_ref("EX", "099"),
+                                 "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n", "\u00c9X")));
+     },
+     "Registering DMC-UTF16.XML...\nRegistering DMC-PEER.XML...\n"
+     "Checking refs in DMC-UTF16.XML...\n"
+     "    Updating reference to data module EX-A-00-00-00-00A-099A-D...\n"
+     "Checking refs in DMC-PEER.XML...\n"
+     "    Updating reference to data module \u00c9X-A-00-00-00-00A-016A-D...\n",
+     "",
+     [](const TempDir& d) {
+         Written self = written(d, "DMC-UTF16.XML");
+         EXPECT_EQ(self.encoding, "UTF-16");
+         EXPECT_EQ(self.ref_title, "Peer");
+         EXPECT_EQ(written(d, peer).ref_title, "V\u00e9rification \u2713");
+     }},
+    {"Latin1",
+     [](const TempDir& d) {
+         d.write(peer, peer_module("\u00c9X", "088"));
+         return write_named(d, "DMC-LATIN1.XML",
+                            data_module("088", "Contr\xF4le", dm_ref("EX", "099"),
+                                        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n",
+                                        "\xC9X"));
+     },
+     "Registering DMC-LATIN1.XML...\nRegistering DMC-PEER.XML...\n"
+     "Checking refs in DMC-LATIN1.XML...\n"
+     "    Updating reference to data module EX-A-00-00-00-00A-099A-D...\n"
+     "Checking refs in DMC-PEER.XML...\n"
+     "    Updating reference to data module \u00c9X-A-00-00-00-00A-088A-D...\n",
+     "",
+     [](const TempDir& d) {
+         Written self = written(d, "DMC-LATIN1.XML");
+         EXPECT_EQ(self.encoding, "ISO-8859-1");
+         EXPECT_EQ(self.ref_title, "Peer");
+         EXPECT_EQ(written(d, peer).ref_title, "Contr\u00f4le");
+     }},
+    {"CrLfLineEnds",
+     [](const TempDir& d) {
+         return write_named(d, "DMC-CRLF.XML",
+                            data_module("040", "Two\r\nlines", dm_ref("EX", "099"),
+                                        "<?xml version=\"1.0\"?>\r\n", "EX", "\r\n"));
+     },
+     "Registering DMC-CRLF.XML...\nRegistering DMC-PEER.XML...\n"
+     "Checking refs in DMC-CRLF.XML...\n"
+     "    Updating reference to data module EX-A-00-00-00-00A-099A-D...\n"
+     "Checking refs in DMC-PEER.XML...\n"
+     "    Updating reference to data module EX-A-00-00-00-00A-040A-D...\n",
+     "",
+     [](const TempDir& d) {
+         EXPECT_EQ(written(d, "DMC-CRLF.XML").ref_title, "Peer");
+         EXPECT_EQ(written(d, peer).ref_title, "Two\nlines");
+     }},
+    {"DirectoryNamedLikeAnObject",
+     [](const TempDir& d) {
+         d.write("DMC-DIR.XML/DMC-INSIDE.XML", data_module("040", "Inside", ""));
+         return std::string("DMC-DIR.XML");
+     },
+     unreadable_out, unreadable_err, nullptr},
+    {"DanglingSymbolicLinkNamedLikeAnObject",
+     [](const TempDir& d) {
+         EXPECT_EQ(symlink("DMC-GONE.XML", (d / "DMC-LINK.XML").c_str()), 0);
+         return std::string("DMC-LINK.XML");
+     },
+     unreadable_out, unreadable_err, nullptr},
+    {"ListWithNulBytesAndVeryLongLines",
+     [](const TempDir& d) {
+         d.write("DMC-A.XML", data_module("040", "A", dm_ref("EX", "041")));
+         d.write("DMC-B.XML", data_module("041", "B", dm_ref("EX", "040")));
+         // A name ends at a NUL byte; a 100,000-byte name and an empty one name no file.
+         return write_named(d, "list.txt",
+                            std::string("DMC-A.XML\0ignored\n", 18) + std::string(100000, 'A') +
+                                ".XML\n" + std::string("\0\n", 2) + "DMC-B.XML\r\n");
+     },
+     "Registering DMC-A.XML...\nRegistering DMC-B.XML...\n"
+     "Checking refs in DMC-A.XML...\nChecking refs in DMC-B.XML...\n",
+     "", [](const TempDir&) {}, true},
+};
+
+// Every entry of the directory (links not followed) with its bytes, or "<dir>"/"-> target".
+std::map<std::string, std::string> snapshot(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : dir.list()) {
+        struct stat st {};
+        lstat((dir / name).c_str(), &st);
+        if (S_ISLNK(st.st_mode)) {
+            std::string target(256, '\0');
+            ssize_t n = readlink((dir / name).c_str(), target.data(), target.size());
+            files[name] = "-> " + target.substr(0, n > 0 ? static_cast<size_t>(n) : 0);
+        } else if (S_ISDIR(st.st_mode)) {
+            files[name] = "<dir>";
+        } else {
+            files[name] = dir.read(name);
+        }
+    }
+    return files;
+}
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinkauditHostile : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LinkauditHostile, EndsWithTheCheckersOutcome) {
+    const Case& c = GetParam();
+    TempDir dir;
+    if (!c.list)
+        dir.write(peer, peer_module()); // a case may write its own instead
+    std::string operand = c.setup(dir);
+    std::map<std::string, std::string> before = snapshot(dir);
+
+    test::Command command{PELLUX_LINKAUDIT_BIN, {"-v"}, dir.path(), "", ""};
+    if (c.list)
+        command.args.insert(command.args.end(), {"-L", operand});
+    else
+        command.args.insert(command.args.end(), {"-u", operand, peer});
+    Measured m = run_measured(command);
+    expect_bounded(std::string("pellux-linkaudit ") + c.name, command, m);
+    expect_outcome(m, c.out, c.err);
+
+    std::map<std::string, std::string> after = snapshot(dir);
+    std::vector<std::string> names_before, names_after;
+    for (const auto& [name, bytes] : before)
+        names_before.push_back(name);
+    for (const auto& [name, bytes] : after)
+        names_after.push_back(name);
+    EXPECT_EQ(names_after, names_before) << "files appeared or vanished";
+    if (c.check) {
+        c.check(dir);
+        return;
+    }
+    EXPECT_TRUE(after[operand] == before[operand]) << operand << " was changed";
+    Written w = written(dir, peer);
+    EXPECT_TRUE(w.well_formed);
+    EXPECT_EQ(w.ref_title, "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LinkauditHostile, ::testing::ValuesIn(cases), CaseName());
+
+} // namespace
