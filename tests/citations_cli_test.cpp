@@ -1,0 +1,238 @@
+// pellux-citations run as a program, in a fresh directory per case.
+#include "cli_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <libxml/parser.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+using pellux::test::expect_run;
+using pellux::test::TempDir;
+
+namespace {
+
+const std::string bin = PELLUX_CITATIONS_BIN;
+
+const char* const usage_text =
+    "Usage: pellux-citations [-acflNqh?] [<object>...]\n"
+    "\n"
+    "Options:\n"
+    "  -a         Print unmatched codes\n"
+    "  -c         Only show references in content section\n"
+    "  -f         Print the source filename for each reference\n"
+    "  -l         Treat input as list of CSDB objects\n"
+    "  -N         Assume filenames omit issue info\n"
+    "  -q         Quiet mode\n"
+    "  -h -?      Show help/usage message\n"
+    "  --version  Show version information\n"
+    "  <object>   CSDB object to list references in\n";
+
+const char* const code_attrs =
+    "modelIdentCode='EX' systemDiffCode='A' systemCode='00' subSystemCode='0' "
+    "subSubSystemCode='0' assyCode='00' disassyCode='00' disassyCodeVariant='A' "
+    "infoCode='040' infoCodeVariant='A' itemLocationCode='D'";
+
+// A dmRef to the example code, with the issue and language parts asked for.
+std::string dm_ref(bool issue, bool language) {
+    std::string s = std::string("<dmRef><dmRefIdent><dmCode ") + code_attrs + "/>";
+    if (issue)
+        s += "<issueInfo issueNumber='001' inWork='00'/>";
+    if (language)
+        s += "<language languageIsoCode='en' countryIsoCode='US'/>";
+    return s + "</dmRefIdent></dmRef>";
+}
+
+// A data module whose status section and content hold the given references.
+std::string module(const std::string& status_refs, const std::string& content_refs) {
+    return "<dmodule><identAndStatusSection><dmStatus>" + status_refs +
+           "</dmStatus></identAndStatusSection><content>" + content_refs +
+           "</content></dmodule>\n";
+}
+
+const std::string full_code = "DMC-EX-A-00-00-00-00A-040A-D_001-00_en-US";
+
+// The names of `dir`'s entries in the order the platform reads them.
+std::vector<std::string> reading_order(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (const dirent* e = readdir(d))
+        names.emplace_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
+} // namespace
+
+TEST(CitationsCli, UsageAndVersion) {
+    TempDir dir;
+    expect_run(dir, bin, {"-h"}, usage_text, "", 0);
+    expect_run(dir, bin, {"-?", "missing.XML"}, usage_text, "", 0);
+    expect_run(dir, bin, {"-x"}, usage_text, bin + ": invalid option -- 'x'\n", 0);
+    expect_run(dir, bin, {"--version", "-h"},
+               std::string("pellux-citations (pellux-tools) 1.3.1\nUsing libxml ") +
+                   xmlParserVersion + "\n",
+               "", 0);
+    expect_run(dir, bin, {"-h", "--version"}, usage_text, "", 0);
+}
+
+TEST(CitationsCli, FindsTheFileWhoseNameBeginsWithTheCode) {
+    TempDir dir;
+    dir.write("src.XML", module("", dm_ref(true, true) + dm_ref(true, true)));
+    dir.write("DMC-EX-A-00-00-00-00A-040A-D_001-00_EN-US.XML", "");
+    dir.write("DMC-EX-A-00-00-00-00A-040A-D_EN-US.XML", "");
+    // Letter case is ignored, the file's own name is printed, each reference gives a line.
+    expect_run(dir, bin, {"src.XML"},
+               "DMC-EX-A-00-00-00-00A-040A-D_001-00_EN-US.XML\n"
+               "DMC-EX-A-00-00-00-00A-040A-D_001-00_EN-US.XML\n",
+               "", 0);
+    expect_run(dir, bin, {"-f", "src.XML"},
+               "src.XML: DMC-EX-A-00-00-00-00A-040A-D_001-00_EN-US.XML\n"
+               "src.XML: DMC-EX-A-00-00-00-00A-040A-D_001-00_EN-US.XML\n",
+               "", 0);
+    // Without the issue part only the file named without one matches.
+    expect_run(dir, bin, {"-N", "src.XML"},
+               "DMC-EX-A-00-00-00-00A-040A-D_EN-US.XML\nDMC-EX-A-00-00-00-00A-040A-D_EN-US.XML\n",
+               "", 0);
+}
+
+TEST(CitationsCli, IssueAndLanguageDecideWhatMatches) {
+    TempDir dir;
+    dir.write("lang.XML", module("", dm_ref(false, true)));
+    dir.write("bare.XML", module("", dm_ref(false, false)));
+    dir.write("DMC-EX-A-00-00-00-00A-040A-D_001-00_EN-US.XML", "");
+    dir.write("DMC-EX-A-00-00-00-00A-040A-D_002-00_EN-US.XML", "");
+    // A language without an issue does not find names that carry an issue.
+    expect_run(dir, bin, {"lang.XML"}, "",
+               "pellux-citations: ERROR: Unmatched reference: DMC-EX-A-00-00-00-00A-040A-D_en-US\n",
+               0);
+    // Neither: the first entry in reading order that begins with the code.
+    std::string first;
+    for (const std::string& name : reading_order(dir.path())) {
+        if (name.rfind("DMC-EX-A-00-00-00-00A-040A-D", 0) == 0) {
+            first = name;
+            break;
+        }
+    }
+    expect_run(dir, bin, {"bare.XML"}, first + "\n", "", 0);
+}
+
+TEST(CitationsCli, CodesQuietAndUnmatched) {
+    TempDir dir;
+    dir.write("src.XML",
+              module("", dm_ref(true, true) + "<infoEntityRef infoEntityRefIdent='ICN-NONE'/>"));
+    expect_run(dir, bin, {"src.XML"}, "",
+               "pellux-citations: ERROR: Unmatched reference: " + full_code +
+                   "\npellux-citations: ERROR: Unmatched reference: ICN-NONE\n",
+               0);
+    expect_run(dir, bin, {"-f", "src.XML"}, "",
+               "pellux-citations: ERROR: src.XML: Unmatched reference: " + full_code +
+                   "\npellux-citations: ERROR: src.XML: Unmatched reference: ICN-NONE\n",
+               0);
+    expect_run(dir, bin, {"-q", "src.XML"}, "", "", 0);
+    expect_run(dir, bin, {"-a", "src.XML"}, full_code + "\nICN-NONE\n", "", 0);
+    expect_run(dir, bin, {"-a", "-f", "src.XML"},
+               "src.XML: " + full_code + "\nsrc.XML: ICN-NONE\n", "", 0);
+}
+
+TEST(CitationsCli, EveryKindOfReferenceInDocumentOrder) {
+    TempDir dir;
+    dir.write("src.XML",
+              "<dmodule><content><refs>"
+              "<pmRef><pmRefIdent><pmCode modelIdentCode='EX' pmIssuer='K0378' "
+              "pmNumber='00001' pmVolume='00'/></pmRefIdent></pmRef>"
+              "<refdm><avee><modelic>EX</modelic><sdc>A</sdc><chapnum>00</chapnum>"
+              "<section>0</section><subsect>0</subsect><subject>00</subject><discode>00</discode>"
+              "<discodev>A</discodev><incode>040</incode><incodev>A</incodev><itemloc>D</itemloc>"
+              "</avee><issno issno='001'/></refdm>"
+              "<commentRef><commentRefIdent><commentCode modelIdentCode='EX' senderIdent='K' "
+              "yearOfDataIssue='2026' seqNumber='00001' commentType='q'/></commentRefIdent>"
+              "</commentRef>"
+              "<refpm><pmc><modelic>EX</modelic><pmissuer>K</pmissuer><pmnumber>2</pmnumber>"
+              "<pmvolume>0</pmvolume></pmc></refpm></refs>"
+              "<figure><graphic infoEntityIdent='ICN-EX-1'/><graphic boardno='ICN-EX-2'/>"
+              "</figure></content></dmodule>");
+    expect_run(dir, bin, {"-a", "src.XML"},
+               "PMC-EX-K0378-00001-00\nDMC-EX-A-00-00-00-00A-040A-D_001-00\n"
+               "COM-EX-K-2026-00001-q\nPMC-EX-K-2-0\nICN-EX-1\nICN-EX-2\n",
+               "", 0);
+    // Info entity values are looked up as they stand; a subdirectory matches like a file.
+    dir.write("ICN-EX-1-001-01.CGM", "");
+    mkdir((dir / "PMC-EX-K0378-00001-00_001-00_EN-US").c_str(), 0755);
+    expect_run(dir, bin, {"-q", "src.XML"}, "PMC-EX-K0378-00001-00_001-00_EN-US\nICN-EX-1-001-01.CGM\n",
+               "", 0);
+}
+
+TEST(CitationsCli, ContentOnlyKeepsAttributesFromAnywhere) {
+    TempDir dir;
+    dir.write("src.XML", module(dm_ref(false, false) + "<graphic infoEntityIdent='ICN-S'/>",
+                                "<infoEntityRef infoEntityRefIdent='ICN-C'/>"));
+    dir.write("nocontent.XML", "<dmodule><dmRef/><x boardno='ICN-B'/></dmodule>");
+    expect_run(dir, bin, {"-a", "src.XML"},
+               "DMC-EX-A-00-00-00-00A-040A-D\nICN-S\nICN-C\n", "", 0);
+    expect_run(dir, bin, {"-a", "-c", "src.XML", "nocontent.XML"}, "ICN-S\nICN-C\nICN-B\n", "",
+               0);
+}
+
+TEST(CitationsCli, StandardInputAndLists) {
+    TempDir dir;
+    std::string object = module("", dm_ref(true, true));
+    dir.write("src.XML", object);
+    dir.write("list", "src.XML\tsome title\r\nsrc.XML");
+    expect_run(dir, bin, {"-a", "-f"}, "-: " + full_code + "\n", "", 0, object);
+    expect_run(dir, bin, {"-a", "-f", "-l"}, "src.XML: " + full_code + "\n", "", 0,
+               "src.XML\n");
+    expect_run(dir, bin, {"-a", "-l", "missing-list", "list"},
+               full_code + "\n" + full_code + "\n",
+               "pellux-citations: ERROR: Could not read list: missing-list\n", 0);
+}
+
+TEST(CitationsCli, BadObjectsAreReportedByLibxml2AndSkipped) {
+    TempDir dir;
+    dir.write("bad.XML", "<a>\n");
+    dir.write("bin.XML", std::string("\x00\x01\x02\xff", 4));
+    mkdir((dir / "dir.XML").c_str(), 0755);
+    dir.write("ok.XML", module("", dm_ref(true, true)));
+    dir.write("list", "missing.XML\n\nok.XML\n");
+    expect_run(dir, bin, {"-a", "missing.XML", "bad.XML", "bin.XML", "dir.XML", "ok.XML"},
+               full_code + "\n",
+               "I/O warning : failed to load external entity \"missing.XML\"\n"
+               "bad.XML:2: parser error : Premature end of data in tag a line 1\n\n^\n"
+               "bin.XML:1: parser error : Document is empty\n\n^\n"
+               "I/O error : Is a directory\n"
+               "dir.XML:1: parser error : Document is empty\n\n^\n",
+               0);
+    // An empty list line names a file nobody has.
+    expect_run(dir, bin, {"-a", "-l", "list"}, full_code + "\n",
+               "I/O warning : failed to load external entity \"missing.XML\"\n"
+               "I/O warning : failed to load external entity \"\n\"\n",
+               0);
+}
+
+TEST(CitationsCli, ExampleCsdbListsEveryObjectsReferences) {
+    TempDir dir;
+    dir.copy_from(PELLUX_EXAMPLES_DIR);
+    std::vector<std::string> objects;
+    for (const std::string& name : dir.list()) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".XML") == 0)
+            objects.push_back(name);
+    }
+    ASSERT_FALSE(objects.empty());
+    std::vector<std::string> args{"-f"};
+    args.insert(args.end(), objects.begin(), objects.end());
+    pellux::test::Command command{bin, args, dir.path(), "", ""};
+    pellux::test::Run result = pellux::test::run(command);
+    EXPECT_EQ(result.status, 0) << pellux::test::describe(command, result, dir.path());
+    EXPECT_NE(result.out, "") << pellux::test::describe(command, result, dir.path());
+    // Every line names the object it came from and a file that exists.
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t colon = line.find(": ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        struct stat st;
+        EXPECT_EQ(stat((dir / line.substr(colon + 2)).c_str(), &st), 0) << line;
+    }
+}
