@@ -9,22 +9,46 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$examples"/. "$work"/
 cd "$work"
 
+# Runs a command and shows its standard output, then its standard error, then its status.
 show() {
   printf '\n$ %s\n' "$*"
-  "$@" 2>&1
-  printf '(exit status %d)\n' "$?"
+  "$@" 2>"$work/.stderr"
+  local status=$?
+  if [ -s "$work/.stderr" ]; then
+    echo "(standard error:)"
+    cat "$work/.stderr"
+  fi
+  rm -f "$work/.stderr"
+  printf '(exit status %d)\n' "$status"
 }
 
 citations="$build/citations/pellux-citations"
-show "$citations" -f DMC-*.XML DME-*.XML PMC-*.XML
+linkaudit="$build/linkaudit/pellux-linkaudit"
+inventory="$build/inventory/pellux-inventory"
+
+echo "== pellux-citations: the file each reference points at"
+show "$citations" -f DMC-*.XML DME-*.XML PMC-*.XML COM-*.XML
+echo
+echo "== pellux-citations: the codes of the content sections' references"
 show "$citations" -a -c DMC-*.XML
 
-if [ -x "$build/linkaudit/pellux-linkaudit" ] && [ -f "$examples/.demo-linkaudit" ]; then
-  # shellcheck source=/dev/null
-  . "$examples/.demo-linkaudit"
-fi
-if [ -x "$build/inventory/pellux-inventory" ] && [ -f "$examples/.demo-inventory" ]; then
-  # shellcheck source=/dev/null
-  . "$examples/.demo-inventory"
-fi
+echo
+echo "== pellux-inventory: every object, with code, language, issue and title"
+show "$inventory" -H -c -L -n -T
+echo
+echo "== pellux-inventory: latest issues only"
+show "$inventory" -l -c -n -L
+
+echo
+echo "== pellux-linkaudit: references that point at nothing (external publications too)"
+show "$linkaudit" -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML
+echo
+echo "== pellux-linkaudit: the same as a list of codes, with file names"
+show "$linkaudit" -e -l -n EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML
+echo
+echo "== pellux-linkaudit: refresh titles and issue dates in place (-u -v), then what changed"
+show "$linkaudit" -u -v -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML
+echo
+echo "== what the update changed"
+diff -r "$examples" "$work" | head -40
 exit 0
