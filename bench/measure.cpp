@@ -1,6 +1,7 @@
 // pellux-bench-measure: runs one command with its standard output and error thrown away and
-// prints "<wall seconds> <peak resident KiB> <exit status>" of it on one line. The peak is the
-// child's own (wait4's rusage), so the measuring process does not count.
+// prints "<wall seconds> <peak resident KiB> <exit status> <CPU seconds>" of it on one line.
+// The peak and the CPU time (user and system) are the child's own (wait4's rusage), so the
+// measuring process does not count. CPU time is the steadier figure on a busy machine.
 //
 // Usage: pellux-bench-measure <program> [<argument>...]
 #include <cstdio>
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
     const double seconds =
         static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("%.3f %ld %d\n", seconds, usage.ru_maxrss, code);
+    const auto cpu = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    std::printf("%.3f %ld %d %.3f\n", seconds, usage.ru_maxrss, code,
+                cpu(usage.ru_utime) + cpu(usage.ru_stime));
     return 0;
 }

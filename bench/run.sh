@@ -84,73 +84,73 @@ fresh_copy() {
     sync
 }
 
-# best <prepare> <dir> <command...>: runs the command RUNS times in <dir>, calling <prepare>
-# (or nothing for "-") before each run; prints "<best seconds> <peak KiB> <status>", the
-# peak and status being those of the fastest run.
-best() {
-    local prepare=$1 dir=$2 t m s bt="" bm=0 bs=0 i
-    shift 2
+# less <a> <b>: true when the number a is below b.
+less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+
+# pair <prepare> <dir> <floor dir> <floor options> <command...>: runs the command in <dir>
+# and the floor over the global `files` in <floor dir>, one after the other, RUNS times, so
+# both meet the same load; <prepare> (nothing for "-") runs before each run of the command.
+# Sets `tool_result` and `floor_result` to "<best seconds> <peak KiB> <status> <best CPU
+# seconds>", the peak and status being those of the fastest run.
+pair() {
+    local prepare=$1 dir=$2 fdir=$3 options=$4 i t m s c
+    shift 4
+    local bt="" bm=0 bs=0 bc="" ft="" fm=0 fs=0 fc=""
     for ((i = 0; i < RUNS; i++)); do
         [ "$prepare" = - ] || "$prepare"
-        read -r t m s < <(cd "$dir" && "$measure" "$@")
-        if [ -z "$bt" ] || awk -v a="$t" -v b="$bt" 'BEGIN { exit !(a < b) }'; then
-            bt=$t bm=$m bs=$s
-        fi
+        read -r t m s c < <(cd "$dir" && "$measure" "$@")
+        if [ -z "$bt" ] || less "$t" "$bt"; then bt=$t bm=$m bs=$s; fi
+        if [ -z "$bc" ] || less "$c" "$bc"; then bc=$c; fi
+        read -r t m s c < <(cd "$fdir" && "$measure" "$floor" "$options" "${files[@]}")
+        if [ -z "$ft" ] || less "$t" "$ft"; then ft=$t fm=$m fs=$s; fi
+        if [ -z "$fc" ] || less "$c" "$fc"; then fc=$c; fi
     done
-    echo "$bt $bm $bs"
-}
-
-declare -A floor_cache=()
-# floor_of <size> <key> <options> <dir> <files...>: the floor's best run, measured once per
-# set and options.
-floor_of() {
-    local size=$1 key=$2 options=$3 dir=$4
-    shift 4
-    if [ -z "${floor_cache[$size.$key]:-}" ]; then
-        floor_cache[$size.$key]=$(best - "$dir" "$floor" "$options" "$@")
-    fi
-    echo "${floor_cache[$size.$key]}"
+    tool_result="$bt $bm $bs $bc"
+    floor_result="$ft $fm $fs $fc"
 }
 
 printf '\nBest of %d runs; peak memory is the maximum resident set size.\n' "$RUNS"
-printf '%-38s %9s %9s %7s %7s %9s %9s %9s %7s %7s %s\n' "command (N = $N)" time floor ratio \
-    target "peak MiB" "floor MiB" "N/4 time" "N:N/4" "floor" status
+printf '%-42s %9s %9s %6s %6s %6s %8s %8s %8s %9s %6s %6s %s\n' "command (N = $N)" time floor \
+    ratio target cpu "MiB" "floor" "N/4 MiB" "N/4 time" "N:N/4" floor status
 row() {
-    local label=$1 target=$2 nt nm ns ft fm qt qm qs fqt fqm
-    read -r nt nm ns <<<"$3"
-    read -r ft fm _ <<<"$4"
-    read -r qt qm qs <<<"$5"
-    read -r fqt fqm _ <<<"$6"
-    awk -v l="$label" -v tg="$target" -v nt="$nt" -v nm="$nm" -v ft="$ft" -v fm="$fm" \
-        -v qt="$qt" -v fqt="$fqt" -v ns="$ns" -v qs="$qs" 'BEGIN {
+    local label=$1 target=$2 nt nm ns nc ft fm fc qt qm qs fqt
+    read -r nt nm ns nc <<<"$3"
+    read -r ft fm _ fc <<<"$4"
+    read -r qt qm qs _ <<<"$5"
+    read -r fqt _ <<<"$6"
+    awk -v l="$label" -v tg="$target" -v nt="$nt" -v nm="$nm" -v nc="$nc" -v ft="$ft" \
+        -v fm="$fm" -v fc="$fc" -v qt="$qt" -v qm="$qm" -v fqt="$fqt" -v ns="$ns" -v qs="$qs" '
+    BEGIN {
         ratio = ft > 0 ? nt / ft : 0
-        note = ""
-        if (ratio < 0.5) note = "  below the floor: does it read its inputs?"
+        cpu = fc > 0 ? nc / fc : 0
         lin = qt > 0 ? nt / qt : 0
         flin = fqt > 0 ? ft / fqt : 0
         st = ns == qs ? ns : ns "/" qs
-        printf "%-38s %8.3fs %8.3fs %6.2fx %7s %9.1f %9.1f %8.3fs %6.2fx %6.2fx %s%s\n",
-            l, nt, ft, ratio, tg, nm / 1024, fm / 1024, qt, lin, flin, st, note
+        note = ratio < 0.5 ? "  below the floor: does it read its inputs?" : ""
+        printf "%-42s %8.3fs %8.3fs %5.2fx %6s %5.2fx %8.1f %8.1f %8.1f %8.3fs %5.2fx %5.2fx %s%s\n",
+            l, nt, ft, ratio, tg, cpu, nm / 1024, fm / 1024, qm / 1024, qt, lin, flin, st, note
     }'
 }
 
-# line <label> <target> <tool> <set key> <floor options> <prepare|-> <dir> <files-kind> <args...>
-# The files-kind picks the operands: "dms" (data modules), "objects" (data modules and
-# publication modules), "mixdir" (the mixed directory as one operand, floor over its files).
+# line <label> <target> <tool> <floor options> <prepare|-> <operands> <options...>
+# <operands>: "dms" (every data module), "objects" (data modules and publication modules),
+# both run in the reference set, or in a fresh copy of it when <prepare> is fresh_copy;
+# "mixdir" (the mixed directory as the one operand; the floor reads every file in it).
 line() {
-    local label=$1 target=$2 tool=$3 key=$4 options=$5 prepare=$6 sub=$7 kind=$8
-    shift 8
+    local label=$1 target=$2 tool=$3 options=$4 prepare=$5 kind=$6
+    shift 6
     local bin=${have[$tool]:-}
     [ -n "$bin" ] || return 0
     local size results=() floors=()
     for size in "$N" "$Q"; do
-        local dir=$work/$size/$sub files=() operands=() fdir prep=-
+        local dir fdir files=() operands=() prep=-
         if [ "$kind" = mixdir ]; then
             dir=$work/$size
             fdir=$work/$size
             files=($(cd "$fdir" && echo mix/*))
             operands=(mix)
         else
+            dir=$work/$size/dm
             fdir=$work/$size/dm
             if [ "$kind" = dms ]; then
                 files=($(cd "$fdir" && echo DM[CE]-*.XML))
@@ -160,31 +160,35 @@ line() {
             operands=("${files[@]}")
         fi
         if ! fits "${files[@]}"; then
-            printf '%-38s too many names for one command line at %d\n' "$label" "$size"
+            printf '%-42s too many names for one command line at %d\n' "$label" "$size"
             return 0
         fi
-        if [ "$prepare" != - ]; then
-            eval "prep_$size() { $prepare $size; }"
+        if [ "$prepare" = fresh_copy ]; then
+            eval "prep_$size() { fresh_copy $size; }"
             prep=prep_$size
+            dir=$work/$size/dmu
         fi
-        results+=("$(best "$prep" "$dir" "$bin" "$@" "${operands[@]}")")
-        floors+=("$(floor_of "$size" "$key.$options" "$options" "$fdir" "${files[@]}")")
+        pair "$prep" "$dir" "$fdir" "$options" "$bin" "$@" "${operands[@]}"
+        results+=("$tool_result")
+        floors+=("$floor_result")
     done
     row "$label" "$target" "${results[0]}" "${floors[0]}" "${results[1]}" "${floors[1]}"
 }
 
-line "pellux-citations -f <DMs>" 1.25x citations dms 2048 - dm dms -f
-line "pellux-linkaudit <DMs+PMs>" 2.3x linkaudit objects 2144 - dm objects
-line "pellux-linkaudit -l -n <DMs+PMs>" - linkaudit objects 2144 - dm objects -l -n
-line "pellux-linkaudit -u <DMs+PMs> (copy)" 2.6x linkaudit objects 2144 fresh_copy dmu objects -u
-line "pellux-inventory -A -H <mixed dir>" 1.25x inventory mix 0 - . mixdir -A -H
-line "pellux-inventory -l <mixed dir>" - inventory mix 0 - . mixdir -l
+line "pellux-citations -f <DMs>" 1.25x citations 2048 - dms -f
+line "pellux-linkaudit <DMs+PMs>" 2.3x linkaudit 2144 - objects
+line "pellux-linkaudit -l -n <DMs+PMs>" - linkaudit 2144 - objects -l -n
+line "pellux-linkaudit -u <DMs+PMs> (fresh copy)" 2.6x linkaudit 2144 fresh_copy objects -u
+line "pellux-inventory -A -H <mixed dir>" 1.25x inventory 0 - mixdir -A -H
+line "pellux-inventory -l <mixed dir>" - inventory 0 - mixdir -l
 
 cat <<EOF
 
-ratio: the tool's time over the floor's (same files, same read options: 2048 for
-pellux-citations, 2144 for pellux-linkaudit, 0 for pellux-inventory); target: the ceiling
-asked of that ratio. N:N/4: time at N over time at N/4 (about 4 when linear); the floor
-column gives the floor's own. status: the tool's exit status (at N, and at N/4 where it
-differs).
+time: best wall-clock time; ratio: the tool's time over the floor's (same files, same read
+options: 2048 for pellux-citations, 2144 for pellux-linkaudit, 0 for pellux-inventory);
+target: the ceiling asked of that ratio; cpu: the same ratio of user + system CPU time (the
+steadier figure on a busy machine; below the wall-clock ratio when the tool waits on the disk).
+MiB: peak resident memory of the tool, of the floor, and of the tool at N/4. N:N/4: time at N
+over time at N/4 (about 4 when linear), the tool's and the floor's. status: the tool's exit
+status (at N, and at N/4 where it differs).
 EOF
