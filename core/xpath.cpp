@@ -250,7 +250,8 @@ XPathObject all_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain)
         bool below = false;
         bool below_known = false;
         for (const Term& t : plain.terms) {
-            if (t.kind == Term::Kind::DocumentElement && element_named(n, t.name)) {
+            if (t.kind == Term::Kind::DocumentElement && doc != nullptr &&
+                element_named(n, t.name)) {
                 hit = true;
             } else if (t.kind == Term::Kind::Descendant && wants_descendants && node != nullptr &&
                        element_named(n, t.name)) {
@@ -266,7 +267,7 @@ XPathObject all_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain)
         // An element's attributes follow it, before its children.
         for (xmlAttr* a = n->properties; a != nullptr; a = a->next) {
             for (const Term& t : plain.terms) {
-                if (t.kind == Term::Kind::DocumentAttribute &&
+                if (t.kind == Term::Kind::DocumentAttribute && doc != nullptr &&
                     (a->ns == nullptr || a->ns->prefix == nullptr) && same_name(a->name, t.name)) {
                     xmlXPathNodeSetAddUnique(result->nodesetval, reinterpret_cast<xmlNode*>(a));
                     break;
@@ -275,7 +276,8 @@ XPathObject all_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain)
         }
         return true;
     };
-    // Without a document only the context node's own subtree can hold matches.
+    // Without a document only the context node's own subtree can hold matches, and only for
+    // the relative terms: "//name" starts at a document root, which such a node does not have.
     if (doc != nullptr)
         walk_document(doc, visit);
     else
