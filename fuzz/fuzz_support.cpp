@@ -3,9 +3,14 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#ifdef PELLUX_FUZZ_REPORT
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace pellux::fuzz {
 namespace {
@@ -81,7 +86,13 @@ void for_each_node(xmlNode* root, const std::function<void(xmlNode*)>& visit) {
 }
 
 void fail(const char* file, int line, const char* condition) {
-    std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
+    std::string message =
+        std::string(file) + ":" + std::to_string(line) + ": check failed: " + condition;
+    std::fprintf(stderr, "%s\n", message.c_str());
+#ifdef PELLUX_FUZZ_REPORT
+    // libFuzzer run with -close_fd_mask has closed standard error; the report channel stays.
+    __sanitizer_report_error_summary(message.c_str());
+#endif
     std::abort();
 }
 

@@ -120,3 +120,44 @@ mkdir -p "$dir/lists"
 printf 'DMC-A.XML\nDMC-B.XML\tTitle\r\n\tDMC-C.XML\n\r\n\n\t\r\nlast-without-end' >"$dir/lists/mixed"
 printf 'DMC-A\0.XML\nPMC-B.XML\r\n' >"$dir/lists/nul"
 { head -c 3000 /dev/zero | tr '\0' 'A'; printf '.XML\n\t\t\n'; } >"$dir/lists/long"
+
+# XPath: an expression the tools use on its first line, then a document.
+mkdir -p "$dir/xpath"
+n=0
+while IFS= read -r expr; do
+  for doc in dm-current dm-old pm-current entities; do
+    { printf '%s\n' "$expr"; cat "$dir/$doc.xml"; } >"$dir/xpath/$n-$doc.xml"
+  done
+  n=$((n + 1))
+done <<'X'
+.//issueInfo|.//issno
+.//language
+//content|//dmlContent|//dml
+//dmAddress|//dmaddres|//pmAddress|//pmaddres
+//dmRef|//pmRef|//refdm[*]|//refpm
+//dmRef|//refdm[*]|//pmRef|//refpm|//externalPubRef
+//content//dmRef|//content//refdm[*]|//content//pmRef|//content//refpm
+//externalPubAddress
+.//dmRef|.//refdm|.//addresdm|.//pmRef|.//refpm|.//infoEntityRef|//@infoEntityIdent|//@boardno|.//commentRef
+@modelIdentCode|modelic
+@issueNumber|@issno
+@inWork|@inwork
+@languageIsoCode|@language
+@learnCode
+commentRefIdent/commentCode
+dmAddressItems|self::dmaddres
+dmCode|.//avee
+dmIdent|self::dmaddres
+dmRefIdent/dmCode|dmc/avee|avee
+dmRefIdent/identExtension|dmcextension
+dmRefIdent/language|language
+dmRefIdent|self::refdm
+identExtension|dmcextension
+issueDate|issdate
+issueInfo|issno
+pmRefIdent/pmCode|pmc
+pmRefIdent|self::refpm
+pmTitle|pmtitle
+externalPubRefIdent
+string(//dmIdent/issueInfo/@inWork|//pmIdent/issueInfo/@inWork)
+X
