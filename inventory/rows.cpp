@@ -78,10 +78,6 @@ xmlNode* root_of(xmlDoc* doc) {
     return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
 }
 
-} // namespace
-
-namespace {
-
 // One required element of a kind's lookup table: its name and the index, among the nodes
 // found so far, of the element it is a child of.
 struct RequiredChild {
