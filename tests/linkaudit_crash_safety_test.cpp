@@ -1,0 +1,230 @@
+// pellux-linkaudit -u under faults of the write-back: writes that fail midway, a directory it
+// may not write in, two runs over one CSDB at once, and runs killed at random points. After
+// each, every object is byte for byte either what it was before or what a clean run makes of
+// it, and well-formed; a normal or failed run leaves no temporary file behind (a killed one at
+// most the one it was writing, under a hidden name no tool takes for an object).
+#include "../fuzz/hostile_files.hpp"
+#include "cli_harness.hpp"
+#include "xml_io.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <map>
+#include <random>
+#include <thread>
+
+using namespace pellux;
+using pellux::test::TempDir;
+
+namespace {
+
+using Files = std::map<std::string, std::string>; // name -> bytes
+
+// A CSDB of `count` data modules in a ring, each referring to the next under a stale title,
+// so that -u rewrites every one of them. Every `big_every`-th module carries `padding` bytes
+// of content.
+Files ring_csdb(int count, int big_every = 0, size_t padding = 0) {
+    Files files;
+    for (int i = 0; i < count; ++i) {
+        std::string model = "M" + std::to_string(i);
+        std::string next = "M" + std::to_string((i + 1) % count);
+        std::string content = hostile::dm_ref(next, "040");
+        if (big_every > 0 && i % big_every == 0)
+            content += std::string(padding, 'x');
+        files["DMC-" + model + "-A-00-00-00-00A-040A-D_001-00_EN-US.XML"] =
+            hostile::data_module("040", "Title of " + model, content, "", model);
+    }
+    return files;
+}
+
+void write_all(const TempDir& dir, const std::string& sub, const Files& files) {
+    for (const auto& [name, bytes] : files)
+        dir.write(sub + "/" + name, bytes);
+}
+
+// The entries of dir/sub and their bytes.
+Files read_all(const TempDir& dir, const std::string& sub) {
+    Files files;
+    for (const std::string& name : dir.list(sub))
+        files[name] = test::read_file(dir / (sub + "/" + name));
+    return files;
+}
+
+// What a clean `-u -d csdb` run makes of `old`.
+Files updated(const Files& old) {
+    TempDir dir;
+    write_all(dir, "csdb", old);
+    test::Run r = test::run({PELLUX_LINKAUDIT_BIN, {"-u", "-d", "csdb"}, dir.path(), "", ""});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Files now = read_all(dir, "csdb");
+    EXPECT_EQ(now.size(), old.size());
+    return now;
+}
+
+bool is_temporary(const std::string& name) {
+    return !name.empty() && name[0] == '.';
+}
+
+// Every object of `now` is its old or its new bytes and well-formed; returns how many are new.
+// Temporary files are counted into `temporaries`, not checked.
+size_t expect_old_or_new(const TempDir& dir, const std::string& sub, const Files& now,
+                         const Files& old, const Files& fresh, size_t& temporaries) {
+    size_t changed = 0;
+    temporaries = 0;
+    for (const auto& [name, bytes] : now) {
+        if (is_temporary(name)) {
+            ++temporaries;
+            continue;
+        }
+        auto before = old.find(name);
+        if (before == old.end()) {
+            ADD_FAILURE() << "unexpected file " << name;
+            continue;
+        }
+        bool is_old = bytes == before->second;
+        bool is_new = bytes == fresh.at(name);
+        EXPECT_TRUE(is_old || is_new)
+            << name << " is neither its old nor its new bytes (" << bytes.size() << " bytes)";
+        changed += is_new && !is_old;
+        XmlDoc doc = read_xml(dir / (sub + "/" + name),
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        EXPECT_TRUE(doc) << name << " is not well-formed";
+    }
+    for (const auto& [name, bytes] : old)
+        EXPECT_TRUE(now.count(name)) << name << " vanished";
+    return changed;
+}
+
+TEST(LinkauditCrashSafety, WritesFailingMidwayLeaveOldOrNewAndNoTemporary) {
+    // Every fifth module is larger than the file size limit: its write fails partway.
+    Files old = ring_csdb(40, 5, 16 * 1024);
+    Files fresh = updated(old);
+    TempDir dir;
+    write_all(dir, "csdb", old);
+    test::Command command{PELLUX_LINKAUDIT_BIN,
+                          {"-u", "-d", "csdb"},
+                          dir.path(),
+                          "",
+                          "ulimit -f 16; trap '' XFSZ;"}; // 16 blocks of 512 bytes
+    test::Run r = test::run(command);
+    EXPECT_EQ(r.status, 3) << test::describe(command, r, "");
+    Files now = read_all(dir, "csdb");
+    size_t temporaries = 0;
+    size_t changed = expect_old_or_new(dir, "csdb", now, old, fresh, temporaries);
+    EXPECT_EQ(temporaries, 0u);
+    EXPECT_EQ(changed, 32u); // all but the eight big ones
+    size_t failures = 0;
+    for (size_t at = 0; (at = r.err.find("File too large\n", at)) != std::string::npos; ++at)
+        ++failures;
+    EXPECT_EQ(failures, 8u) << r.err;
+}
+
+TEST(LinkauditCrashSafety, ReadOnlyDirectoryIsLeftAsItWas) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write in a read-only directory";
+    Files old = ring_csdb(10);
+    TempDir dir;
+    write_all(dir, "csdb", old);
+    chmod((dir / "csdb").c_str(), 0555);
+    test::Run r = test::run({PELLUX_LINKAUDIT_BIN, {"-u", "-d", "csdb"}, dir.path(), "", ""});
+    chmod((dir / "csdb").c_str(), 0755);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(read_all(dir, "csdb"), old);
+}
+
+TEST(LinkauditCrashSafety, TwoRunsAtOnceOverOneCsdb) {
+    Files old = ring_csdb(300);
+    Files fresh = updated(old);
+    for (int round = 0; round < 3; ++round) {
+        TempDir dir;
+        write_all(dir, "csdb", old);
+        auto one_run = [&] {
+            return test::run({PELLUX_LINKAUDIT_BIN, {"-u", "-d", "csdb"}, dir.path(), "", ""});
+        };
+        std::future<test::Run> a = std::async(std::launch::async, one_run);
+        std::future<test::Run> b = std::async(std::launch::async, one_run);
+        test::Run ra = a.get(), rb = b.get();
+        EXPECT_EQ(ra.status, 0) << ra.err;
+        EXPECT_EQ(rb.status, 0) << rb.err;
+        // Both runs read the same addresses, so whichever wrote a file last wrote its new bytes.
+        EXPECT_EQ(read_all(dir, "csdb"), fresh);
+    }
+}
+
+// Starts the checker on `args` in `cwd` with its output thrown away; returns its process.
+pid_t start(const std::string& cwd, const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(cwd.c_str()) != 0)
+            _exit(126);
+        std::vector<std::string> strings = {PELLUX_LINKAUDIT_BIN};
+        strings.insert(strings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& s : strings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// How many runs are killed; PELLUX_KILL_RUNS raises it for a longer session by hand.
+int kill_runs() {
+    const char* wanted = std::getenv("PELLUX_KILL_RUNS");
+    return wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 5;
+}
+
+TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
+    Files old = ring_csdb(1000, 50, 64 * 1024);
+    Files fresh = updated(old);
+    // The span of a whole run, to kill inside of.
+    double span;
+    {
+        TempDir dir;
+        write_all(dir, "csdb", old);
+        auto begin = std::chrono::steady_clock::now();
+        pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
+        int status = 0;
+        waitpid(pid, &status, 0);
+        span = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> when(0.0, span);
+    int runs = kill_runs();
+    size_t partial_runs = 0;
+    for (int i = 0; i < runs; ++i) {
+        TempDir dir;
+        write_all(dir, "csdb", old);
+        double delay = when(random);
+        pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Files now = read_all(dir, "csdb");
+        size_t temporaries = 0;
+        size_t changed = expect_old_or_new(dir, "csdb", now, old, fresh, temporaries);
+        EXPECT_LE(temporaries, 1u) << "seed " << seed << ", run " << i;
+        partial_runs += changed > 0 && changed < old.size();
+        std::printf("figures: killed after %.3f s of %.3f s: %zu of %zu written, %zu temporary\n",
+                    delay, span, changed, old.size(), temporaries);
+    }
+    std::printf("figures: %d killed runs (seed %u), %zu stopped partway\n", runs, seed,
+                partial_runs);
+}
+
+} // namespace
