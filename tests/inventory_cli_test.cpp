@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,40 @@ TEST(InventoryDiscovery, WorkingDirectoryAndRecursion) {
         0);
     // Operands that are all skipped do not lead to a walk of ".".
     expect_run(dir, bin, {"missing", "README"}, "", "", 0);
+}
+
+// The comments below `prefix` in the order a depth-first walk meets them, the entries of
+// each directory taken as readdir gives them.
+void comments_depth_first(const std::string& root, const std::string& prefix,
+                          std::vector<std::string>& found) {
+    DIR* dir = opendir((root + "/" + prefix).c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (name.rfind("COM-", 0) == 0)
+            found.push_back(prefix + name);
+        else
+            comments_depth_first(root, prefix + name + "/", found);
+    }
+    closedir(dir);
+}
+
+TEST(InventoryDiscovery, RecursionIsDepthFirst) {
+    TempDir dir;
+    for (const char* path : {"COM-1.XML", "a/COM-2.XML", "a/b/COM-3.XML", "a/COM-4.XML",
+                             "COM-5.XML", "c/COM-6.XML", "c/d/e/COM-7.XML", "COM-8.XML"})
+        put(dir, path);
+    // Comments are not sorted, so they show the walk's own order.
+    std::vector<std::string> expected;
+    comments_depth_first(dir.path(), "", expected);
+    ASSERT_EQ(expected.size(), 8u);
+    expect_run(dir, bin, {"-R"}, rows(expected), "", 0);
+    std::vector<std::string> top;
+    std::copy_if(expected.begin(), expected.end(), std::back_inserter(top),
+                 [](const std::string& path) { return path.find('/') == std::string::npos; });
+    expect_run(dir, bin, {}, rows(top), "", 0);
 }
 
 TEST(InventoryDiscovery, OperandsKeepTheTextAsTyped) {
