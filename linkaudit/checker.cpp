@@ -5,6 +5,8 @@
 #include "xml_io.hpp"
 #include "xpath.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -73,6 +75,11 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
 }
 
 bool Checker::check_target(const std::string& path) {
+    // libxml2 reads a name that names no file as a URI ("DMC-%41.XML" as DMC-A.XML); the
+    // target must be the very file that is written back, so such a name is not read.
+    struct stat st;
+    if (path != "-" && stat(path.c_str(), &st) != 0)
+        return true;
     XmlDoc doc = read_xml_with_lines(path, checker_read_options);
     if (!doc)
         return true;

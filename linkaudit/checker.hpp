@@ -47,7 +47,8 @@ class Checker {
 
     // Reads the target `path` (true line numbers past 65535), reads the -m object afresh,
     // checks the target and, in update mode, writes it back. Returns false when -F ends the
-    // run (the target is then not written). An unreadable target is skipped silently.
+    // run (the target is then not written). An unreadable target, or a name that
+    // names no file (libxml2 would read it as a URI), is skipped silently.
     bool check_target(const std::string& path);
 
     // Replaces `path` by the serialized `doc` through a temporary file renamed over it

@@ -2,7 +2,53 @@
 
 #include "xpath.hpp"
 
+#include <libxml/entities.h>
+
+#include <string>
+
 namespace pellux::linkaudit {
+
+namespace {
+
+bool declares_parsed_entity(xmlDoc* doc, const xmlChar* name) {
+    xmlEntity* entity = doc != nullptr ? xmlGetDocEntity(doc, name) : nullptr;
+    return entity != nullptr && entity->etype != XML_EXTERNAL_GENERAL_UNPARSED_ENTITY;
+}
+
+void adopt_entity_references(xmlNode* node, xmlDoc* doc);
+
+void adopt_list(xmlNode* nodes, xmlDoc* doc) {
+    for (xmlNode* node = nodes; node != nullptr;) {
+        xmlNode* next = node->next;
+        adopt_entity_references(node, doc);
+        node = next;
+    }
+}
+
+// An entity reference in `node` or below it (attribute values included) that `doc` does not
+// declare as a parsed entity would make the written document ill-formed; it becomes the
+// text "&name;" it stood for, so the reference shows what its source said without the
+// entity's content ever being read. `node` may be replaced (and freed) itself.
+void adopt_entity_references(xmlNode* node, xmlDoc* doc) {
+    if (node->type == XML_ENTITY_REF_NODE) {
+        if (declares_parsed_entity(doc, node->name))
+            return;
+        std::string text = std::string("&") + node_name(node) + ";";
+        xmlNode* replacement = xmlNewDocText(doc, to_xml(text.c_str()));
+        if (replacement != nullptr) {
+            xmlReplaceNode(node, replacement);
+            XmlNode gone(node);
+        }
+        return;
+    }
+    if (node->type != XML_ELEMENT_NODE)
+        return;
+    for (xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next)
+        adopt_list(attr->children, doc);
+    adopt_list(node->children, doc);
+}
+
+} // namespace
 
 void replace_node(xmlNode* old, xmlNode* replacement) {
     if (old == nullptr)
@@ -15,6 +61,8 @@ void replace_node(xmlNode* old, xmlNode* replacement) {
             xmlNodeSetName(copy, old->name);
             if (xmlAddNextSibling(old, copy) == nullptr)
                 XmlNode discard(copy);
+            else
+                adopt_entity_references(copy, old->doc);
         }
     }
     xmlUnlinkNode(old);

@@ -156,3 +156,23 @@ TEST(LinkauditRecode, PublicationModulesUnreadableObjectAndOtherKinds) {
     expect_update({"-s", "PMC-S.XML", "-m", "DMC-D.XML", "DMC-T.XML"},
                   pm_ref("00001", "", items_old), pm_ref("00001", "", items_old), dir);
 }
+
+TEST(LinkauditUpdate, EntityReferencesTheTargetDoesNotDeclareBecomeText) {
+    TempDir dir;
+    const std::string subset = "<!DOCTYPE dmodule [<!ENTITY prod \"Wren\">]>\n";
+    auto with_subset = [&](std::string text) {
+        return text.insert(text.find("<dmodule>"), subset);
+    };
+    dir.write("DMC-S.XML", with_subset(data_module(Module().info("040").title("&prod; drone"))));
+    std::vector<std::string> args = {"-u", "-s", "DMC-S.XML", "DMC-T.XML"};
+    std::string old_ref = dm_ref("040", "", dm_items("Old", "2020"));
+    // Without a declaration the reference would make the target ill-formed: it keeps the text.
+    expect_update(args, old_ref, dm_ref("040", "", dm_items("&amp;prod; drone", "2020")), dir);
+    // A target that declares the entity keeps the reference to it.
+    std::string target = with_subset(data_module(Module().info("050").content(old_ref)));
+    dir.write("DMC-T.XML", target);
+    ASSERT_EQ(linkaudit(dir, args).status, 0);
+    expect_written(dir, "DMC-T.XML",
+                   with_subset(data_module(Module().info("050").content(
+                       dm_ref("040", "", dm_items("&prod; drone", "2020"))))));
+}

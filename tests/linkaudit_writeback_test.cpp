@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 using namespace pellux::test;
 using namespace pellux::test::la;
 
@@ -78,6 +80,13 @@ TEST(LinkauditWriteBack, SymbolicLinkModeAndUnusualNames) {
     EXPECT_EQ(dir.read("DMC-A.XML"), "untouched");
     expect_written(dir, "DMC-WITH SPACES.XML", target("New"));
     EXPECT_EQ(dir.list("real"), std::vector<std::string>{"DMC-T.XML"});
+
+    // A name that names no file is not read as the URI it could be, nor created.
+    dir.write("DMC-B.XML", target("Old"));
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, {"-u", "-v", "-s", "DMC-S.XML", "DMC-%42.XML"},
+               "Registering DMC-S.XML...\n", "", 0);
+    EXPECT_EQ(dir.read("DMC-B.XML"), target("Old"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "DMC-%42.XML"));
 }
 
 TEST(LinkauditWriteBack, StandardInputTargetGoesToStandardOutput) {
