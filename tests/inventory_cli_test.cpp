@@ -416,7 +416,11 @@ TEST(InventoryDiscovery, SortedWithoutRegardToCaseAndStable) {
                rows({"DMC-a.XML", "DMC-A.XML", "DMC-A_1.XML", "DMC-AB.XML", "DMC-b.XML",
                      "COM-B.XML", "COM-A.XML"}),
                "", 0);
-    expect_run(dir, bin, {"DMC-A.XML", "DMC-a.XML"}, rows({"DMC-A.XML", "DMC-a.XML"}), "", 0);
+    // Enough equal keys for an unstable sort to move some of them.
+    std::vector<std::string> operands;
+    for (int i = 0; i < 30; ++i)
+        operands.insert(operands.end(), {"DMC-a.XML", "DMC-A.XML", "DMC-A.XML"});
+    expect_run(dir, bin, operands, rows(operands), "", 0);
 }
 
 TEST(InventorySelection, LatestIssueOfEachObject) {
