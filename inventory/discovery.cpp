@@ -122,7 +122,7 @@ struct DirCloser {
 bool walk_directory(ObjectLists& lists, const std::string& directory,
                     const DiscoveryOptions& options) {
     // Objects of the working directory keep their bare names; others get the directory in
-    // front, with one '/' whether or not the operand ended in one.
+    // front, followed by a '/' unless it already ends in one (so sub and sub/ agree).
     std::string prefix;
     if (directory != ".") {
         prefix = directory;
