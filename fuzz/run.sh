@@ -37,6 +37,7 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 if [ $merge = 1 ]; then
   for t in "${targets[@]}"; do
+    mkdir -p "$here/corpus/$t" "$build/work/$t" "$build/logs"
     fresh=$(mktemp -d)
     "$build/fuzz/fuzz_$t" -merge=1 -close_fd_mask=3 "$fresh" "$here/corpus/$t" \
       "$build/work/$t" 2>"$build/logs/$t.merge.log"
