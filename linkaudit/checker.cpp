@@ -1,6 +1,7 @@
 #include "checker.hpp"
 
 #include "frame.hpp"
+#include "selection.hpp"
 #include "target_file.hpp"
 #include "xml_io.hpp"
 #include "xpath.hpp"
@@ -16,19 +17,6 @@ namespace {
 xmlNode* first_address(xmlDoc* doc) {
     static const XPathExpr expr("//dmAddress|//dmaddres|//pmAddress|//pmaddres");
     return first_xpath_node(doc, nullptr, expr);
-}
-
-const XPathExpr& reference_selection(const CheckerSettings& settings) {
-    static const XPathExpr plain("//dmRef|//pmRef|//refdm[*]|//refpm");
-    static const XPathExpr external("//dmRef|//refdm[*]|//pmRef|//refpm|//externalPubRef");
-    static const XPathExpr content_external(
-        "//content//dmRef|//content//refdm[*]|//content//pmRef|//content//refpm|"
-        "//content//externalPubRef");
-    static const XPathExpr content(
-        "//content//dmRef|//content//refdm[*]|//content//pmRef|//content//refpm");
-    if (settings.content_only)
-        return settings.check_external_pubs ? content_external : content;
-    return settings.check_external_pubs ? external : plain;
 }
 
 } // namespace
@@ -70,8 +58,9 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
     xmlNode* recode_address = recode_doc != nullptr ? first_address(recode_doc) : nullptr;
     if (settings_.verbose)
         std::printf("Checking refs in %s...\n", name.c_str());
-    XPathObject selected = eval_xpath(doc, nullptr, reference_selection(settings_));
-    return resolver_.resolve_references(nodes_of(selected), name, recode_address);
+    return resolver_.resolve_references(
+        select_references(doc, settings_.content_only, settings_.check_external_pubs), name,
+        recode_address);
 }
 
 bool Checker::check_target(const std::string& path) {
