@@ -258,6 +258,19 @@ void SyntheticCsdb::plan_pub_modules(unsigned count) {
         pms_.push_back({n, rng_.percent(20) ? 2u : 1u});
 }
 
+// Creates the output directory and any missing parents, as mkdir -p does.
+bool SyntheticCsdb::make_dir() {
+    for (std::size_t slash = dir_.find('/', 1);; slash = dir_.find('/', slash + 1)) {
+        const std::string part = dir_.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            error_ = part + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
 bool SyntheticCsdb::write_file(const std::string& name, const std::string& content) {
     const std::string path = dir_ + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -663,10 +676,8 @@ bool SyntheticCsdb::write_icn_files(unsigned count) {
 }
 
 bool SyntheticCsdb::write_reference_set(unsigned data_modules) {
-    if (mkdir(dir_.c_str(), 0777) != 0 && errno != EEXIST) {
-        error_ = dir_ + ": " + std::strerror(errno);
+    if (!make_dir())
         return false;
-    }
     icn_count_ = data_modules / 10 > 0 ? data_modules / 10 : 1;
     plan_modules(data_modules, options_.old_percent);
     plan_pub_modules(data_modules / 100 > 2 ? data_modules / 100 : 2);
@@ -683,10 +694,8 @@ bool SyntheticCsdb::write_mixed_set(unsigned total, unsigned max_per_kind) {
                  std::to_string(max_per_kind);
         return false;
     }
-    if (mkdir(dir_.c_str(), 0777) != 0 && errno != EEXIST) {
-        error_ = dir_ + ": " + std::strerror(errno);
+    if (!make_dir())
         return false;
-    }
     icn_count_ = imf > 0 ? imf : 1;
     plan_modules(dm, 0);
     // Publication modules have one or two issues; plan enough of them for `pm` files.

@@ -89,6 +89,7 @@ class SyntheticCsdb {
   private:
     void plan_modules(unsigned files, unsigned old_percent);
     void plan_pub_modules(unsigned count);
+    bool make_dir();
     bool write_file(const std::string& name, const std::string& text);
     bool write_data_modules();
     bool write_pub_modules();
