@@ -25,6 +25,10 @@ if [ $merge = 0 ] && [[ "${1:-}" =~ ^[0-9]+$ ]]; then
 fi
 targets=("$@")
 
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz/run.sh: needs clang with libFuzzer (apt-get install -y clang libclang-rt-dev)" >&2
+  exit 1
+fi
 CC=clang CXX=clang++ cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELLUX_SANITIZE=ON -DPELLUX_FUZZ=ON -DPELLUX_BENCH=OFF >/dev/null
 if [ ${#targets[@]} -eq 0 ]; then
