@@ -39,6 +39,20 @@ TEST(LinkauditWriteBack, FailedWriteLeavesTheOriginalAndEndsWithThree) {
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"DMC-BIG.XML", "DMC-S.XML", "DMC-T.XML"}));
 }
 
+TEST(LinkauditWriteBack, FailedWriteOutweighsFailOnInvalid) {
+    TempDir dir;
+    dir.write("DMC-S.XML", source());
+    std::string big = target("Old", "<para>" + std::string(8192, 'x') + "</para>");
+    dir.write("DMC-BIG.XML", big);
+    dir.write("DMC-T.XML", data_module(Module().info("050").content(dm_ref("999"))));
+    pellux::test::Run r =
+        linkaudit(dir, {"-u", "-F", "-q", "-s", "DMC-S.XML", "DMC-BIG.XML", "DMC-T.XML"}, "",
+                  "ulimit -f 4; trap '' XFSZ;");
+    EXPECT_EQ(r.err, "pellux-linkaudit: ERROR: Could not write DMC-BIG.XML: File too large\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(dir.read("DMC-BIG.XML"), big);
+}
+
 TEST(LinkauditWriteBack, UnwritableDirectoryReportsAndGoesOn) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only directories";
