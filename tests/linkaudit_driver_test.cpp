@@ -150,7 +150,9 @@ TEST(LinkauditDriver, UpdateWritesEveryTargetAndFailStopsBeforeWriting) {
     // Whitespace and an empty element that libxml2 writes in its own way.
     std::string a = "<?xml version='1.0'?>\n<dmodule >\n  <dmAddress><dmIdent>" + dm_code("001") +
                     "</dmIdent></dmAddress><x></x>\n</dmodule>";
-    std::string b = data_module(Module().info("002").content(dm_ref("009") + dm_ref("008")));
+    // After its invalid first reference, B's valid second one is neither resolved nor updated.
+    std::string b = data_module(
+        Module().info("002").content(dm_ref("009") + dm_ref("001", "", dm_items("Old", "1990"))));
     std::string c = data_module(Module().info("003").content(dm_ref("001")));
     dir.write("DMC-A.XML", a);
     dir.write("DMC-B.XML", b);

@@ -225,4 +225,30 @@ TEST(LinkauditResolve, ExternalPublicationsWithE) {
     std::string expected = data_module(Module().content(
         ref("ABC-2", "Second", items_new) + ref("ABC-3", "T", "") + "<externalPubRef/>"));
     expect_written(dir, "DMC-T.XML", expected);
+    // With -m an external publication reference is updated from its match, never recoded.
+    dir.write("DMC-T.XML", target(items_old));
+    dir.write("DMC-M.XML", data_module(Module().info("070")));
+    expect_run(dir, PELLUX_LINKAUDIT_BIN,
+               {"-e", "-v", "-q", "-s", "pubs.xml", "-m", "DMC-M.XML", "-t", "DMC-T.XML"},
+               "Registering pubs.xml...\nChecking refs in DMC-T.XML...\n"
+               "    Updating reference to external pub XYZ ABC-2...\n",
+               "", 0);
+    expect_written(dir, "DMC-T.XML", expected);
+}
+
+TEST(LinkauditRegistry, FirstAddressInDocumentOrderAndNoneForOtherObjects) {
+    TempDir dir;
+    dir.write("DMC-MIXED.XML", "<x><pmAddress><pmIdent><pmCode modelIdentCode=\"EX\" "
+                               "pmIssuer=\"K0378\" pmNumber=\"00001\" pmVolume=\"00\"/>"
+                               "</pmIdent></pmAddress><dmAddress><dmIdent>" +
+                                   dm_code("040") + "</dmIdent></dmAddress></x>");
+    dir.write("COM-C.XML", "<comment><commentAddress/></comment>");
+    dir.write("DMC-T.XML",
+              data_module(Module().info("050").content(dm_ref("040") + pm_ref("00001"))));
+    expect_run(dir, PELLUX_LINKAUDIT_BIN,
+               {"-v", "-l", "COM-C.XML", "DMC-MIXED.XML", "-t", "DMC-T.XML"},
+               "Registering COM-C.XML...\nRegistering DMC-MIXED.XML...\n"
+               "Checking refs in DMC-T.XML...\n" +
+                   code("040") + "\n",
+               "", 0);
 }
