@@ -45,7 +45,11 @@ measure=$build/bench/pellux-bench-measure
 # still a stub is timed all the same.
 declare -A have=()
 for tool in citations linkaudit inventory; do
-    cmake --build "$build" -j "$jobs" --target "pellux-$tool" >/dev/null 2>&1
+    # A failed build would leave an older binary behind: that one is not timed.
+    if ! cmake --build "$build" -j "$jobs" --target "pellux-$tool" >/dev/null 2>&1; then
+        echo "pellux-$tool: does not build; skipped"
+        continue
+    fi
     bin=$build/$tool/pellux-$tool
     if [ -x "$bin" ] && { timeout 10 "$bin" --version >/dev/null 2>&1 ||
         timeout 10 "$bin" -h >/dev/null 2>&1; }; then
