@@ -87,6 +87,7 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     if (write_target(doc, path, reason))
         return true;
     write_failed_ = true;
+    std::fflush(stdout);
     print_error(tool_name, "Could not write %s: %s\n", path.c_str(), reason.c_str());
     return false;
 }

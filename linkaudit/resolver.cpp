@@ -86,9 +86,12 @@ Resolution Resolver::report_invalid_reference(xmlNode* ref, const ReferenceIdent
         std::printf("%s\n", target.c_str());
         break;
     case ListMode::SHOW_ERRORS:
-        if (!settings_.quiet)
+        if (!settings_.quiet) {
+            // Progress lines before it come first where both streams go to one log.
+            std::fflush(stdout);
             print_error(tool_name, "%s (Line %ld): invalid reference to %s %s.\n", target.c_str(),
                         element_line(ref), kind_word(id.kind), id.bare.c_str());
+        }
         break;
     }
     return settings_.fail_on_invalid ? Resolution::fail : Resolution::invalid;
