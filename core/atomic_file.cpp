@@ -124,13 +124,9 @@ bool AtomicFile::commit() {
         return fail("close");
     if (rename(temp_.c_str(), target_.c_str()) != 0)
         return fail("rename");
+    // The directory is not flushed: should the rename be lost in a crash, the old file is
+    // still whole, and a flush per file would double the cost of updating a whole CSDB.
     committed_ = true;
-    // Make the rename itself durable; a failure here cannot undo it, so it is not an error.
-    int dir = open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
     return true;
 }
 
