@@ -5,6 +5,8 @@
 //   over every registered address in order (build both codes, compare, update or recode on
 //   each match): the same references are valid and the updated targets serialize to the same
 //   bytes, with -u and with -m.
+// - The checker's selection of reference elements equals libxml2's evaluation of the four
+//   selection expressions.
 // - Through the checker's own entry points, under option sets that change the per-object work
 //   (-c, -e, -f, -F, -l, -n, -q, -u, -m, -v), a target that the tool would write back
 //   serializes to bytes that parse again.
@@ -12,6 +14,7 @@
 #include "codes.hpp"
 #include "fuzz_support.hpp"
 #include "recode.hpp"
+#include "selection.hpp"
 #include "update.hpp"
 #include "xml_io.hpp"
 #include "xpath.hpp"
@@ -37,10 +40,19 @@ xmlNode* first_address(xmlDoc* doc) {
     return first_xpath_node(doc, nullptr, expr);
 }
 
-std::vector<xmlNode*> selected_references(xmlDoc* doc, bool external) {
+// The reference elements the checker selects, by libxml2's own evaluation of the expressions
+// that define them.
+std::vector<xmlNode*> selected_references(xmlDoc* doc, bool content_only, bool external) {
     static const XPathExpr plain("//dmRef|//pmRef|//refdm[*]|//refpm");
     static const XPathExpr with_external("//dmRef|//refdm[*]|//pmRef|//refpm|//externalPubRef");
-    XPathObject found = eval_xpath(doc, nullptr, external ? with_external : plain);
+    static const XPathExpr content(
+        "//content//dmRef|//content//refdm[*]|//content//pmRef|//content//refpm");
+    static const XPathExpr content_external(
+        "//content//dmRef|//content//refdm[*]|//content//pmRef|//content//refpm|"
+        "//content//externalPubRef");
+    const XPathExpr& expr =
+        content_only ? (external ? content_external : content) : (external ? with_external : plain);
+    XPathObject found = eval_xpath_libxml2(doc, nullptr, expr);
     return nodes_of(found);
 }
 
@@ -141,8 +153,8 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     xmlNode* recode_address = recode_doc ? first_address(recode_doc.get()) : nullptr;
 
     Resolver resolver(checker.settings(), checker.registry());
-    std::vector<xmlNode*> refs = selected_references(target.get(), true);
-    std::vector<xmlNode*> plain_refs = selected_references(plain_target.get(), true);
+    std::vector<xmlNode*> refs = selected_references(target.get(), false, true);
+    std::vector<xmlNode*> plain_refs = selected_references(plain_target.get(), false, true);
     FUZZ_CHECK(refs.size() == plain_refs.size());
     for (size_t i = 0; i < refs.size(); ++i) {
         bool indexed =
@@ -187,6 +199,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parts.size() > 2) {
         in.recode = parts[2];
         in.has_recode = true;
+    }
+
+    // The checker's own selection walk picks what the expressions pick, in the same order.
+    XmlDoc target = fuzz::parse(in.target, checker_read_options);
+    for (int bits = 0; bits < 4; ++bits) {
+        bool content_only = (bits & 1) != 0, external = (bits & 2) != 0;
+        FUZZ_CHECK(select_references(target.get(), content_only, external) ==
+                   selected_references(target.get(), content_only, external));
     }
 
     compare_with_plain_walk(in, false, false);

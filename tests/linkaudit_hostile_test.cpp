@@ -274,4 +274,20 @@ TEST_P(LinkauditHostile, EndsWithTheCheckersOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Files, LinkauditHostile, ::testing::ValuesIn(cases), CaseName());
 
+// libxml2 writes a UTF-7 document wholly in UTF-7, its XML declaration too, and cannot read
+// such a file back (it has no byte-order mark to tell the encoding by). Whatever the checker
+// does with a UTF-7 target, the file must stay one that can be read.
+TEST(LinkauditHostileEncoding, Utf7TargetStaysReadable) {
+    TempDir dir;
+    dir.write("DMC-UTF7.XML", data_module("040", "Plain title", dm_ref("EX", "099"),
+                                          "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n"));
+    dir.write(peer, peer_module());
+    test::Command command{PELLUX_LINKAUDIT_BIN, {"-u", "DMC-UTF7.XML", peer}, dir.path(), "", ""};
+    Measured m = run_measured(command);
+    expect_bounded("pellux-linkaudit Utf7", command, m);
+    EXPECT_TRUE(written(dir, "DMC-UTF7.XML").well_formed) << dir.read("DMC-UTF7.XML");
+    EXPECT_TRUE(written(dir, peer).well_formed);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"DMC-PEER.XML", "DMC-UTF7.XML"}));
+}
+
 } // namespace
