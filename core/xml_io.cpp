@@ -108,7 +108,14 @@ bool serialize_document(xmlDoc* doc, std::string& out) {
     xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(append_output, nullptr, &out, handler);
     if (buffer == nullptr)
         return false;
-    return xmlSaveFormatFileTo(buffer, doc, encoding, 0) >= 0;
+    if (xmlSaveFormatFileTo(buffer, doc, encoding, 0) < 0)
+        return false;
+    // The XML declaration is written in the document's encoding too. A reader tells the
+    // encoding from the first bytes (a byte-order mark, "<?xm" in an ASCII-, UTF-16-, UCS-4-
+    // or EBCDIC-based form); where it cannot (UTF-7 writes "+ADw?xml"), the bytes could never
+    // be read again, so they count as not encodable.
+    return xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(out.data()),
+                                 static_cast<int>(out.size())) != XML_CHAR_ENCODING_NONE;
 }
 
 } // namespace pellux

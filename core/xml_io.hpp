@@ -20,7 +20,8 @@ XmlDoc read_xml_with_lines(const std::string& path, int options);
 long element_line(const xmlNode* node);
 
 // Serializes `doc` exactly as xmlSaveFile would write it (the document's own encoding, no
-// formatting) into `out`. Returns false when the encoding is unknown or the output fails.
+// formatting) into `out`. Returns false when the encoding is unknown, the output fails, or the
+// result could not be read back because its encoding cannot be told from its first bytes.
 bool serialize_document(xmlDoc* doc, std::string& out);
 
 } // namespace pellux
