@@ -1,6 +1,5 @@
 #include "atomic_file.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,8 +57,7 @@ AtomicFile::~AtomicFile() {
         unlink(temp_.c_str());
 }
 
-bool AtomicFile::fail(const char* what) {
-    (void)what;
+bool AtomicFile::fail() {
     error_ = std::strerror(errno);
     return false;
 }
@@ -72,9 +70,8 @@ bool AtomicFile::write(const std::string& data) {
     // A leading dot and a non-".XML" ending keep the temporary file out of every directory
     // scan the tools make, should a run be killed before it is removed.
     std::string dir = directory_of(target_);
-    std::string base = target_.substr(target_.rfind('/') == std::string::npos
-                                          ? 0
-                                          : target_.rfind('/') + 1);
+    std::string base =
+        target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
     temp_ = (dir == "." && target_.find('/') == std::string::npos ? std::string() : dir + "/") +
             "." + base + ".tmp-XXXXXX";
     std::vector<char> name(temp_.begin(), temp_.end());
@@ -82,17 +79,17 @@ bool AtomicFile::write(const std::string& data) {
     fd_ = mkstemp(name.data());
     if (fd_ < 0) {
         temp_.clear();
-        return fail("create");
+        return fail();
     }
     temp_.assign(name.data());
 
     if (exists) {
         if (fchmod(fd_, original.st_mode & 07777) != 0)
-            return fail("chmod");
+            return fail();
         // Keeping the owner needs privileges a normal user lacks; the file is then owned by
         // whoever runs the tool, as any new file would be.
         if (fchown(fd_, original.st_uid, original.st_gid) != 0 && errno != EPERM)
-            return fail("chown");
+            return fail();
     }
 
     const char* p = data.data();
@@ -102,7 +99,7 @@ bool AtomicFile::write(const std::string& data) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return fail("write");
+            return fail();
         }
         p += n;
         left -= static_cast<size_t>(n);
@@ -117,13 +114,31 @@ bool AtomicFile::commit() {
         return false;
     }
     if (fsync(fd_) != 0)
-        return fail("fsync");
+        return fail();
+    return close_written() && rename_into_place();
+}
+
+bool AtomicFile::close_written() {
+    if (fd_ < 0) {
+        if (error_.empty())
+            error_ = std::strerror(EBADF);
+        return false;
+    }
     int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0)
-        return fail("close");
+        return fail();
+    return true;
+}
+
+bool AtomicFile::rename_into_place() {
+    if (temp_.empty() || fd_ >= 0) {
+        if (error_.empty())
+            error_ = std::strerror(EBADF);
+        return false;
+    }
     if (rename(temp_.c_str(), target_.c_str()) != 0)
-        return fail("rename");
+        return fail();
     // The directory is not flushed: should the rename be lost in a crash, the old file is
     // still whole, and a flush per file would double the cost of updating a whole CSDB.
     committed_ = true;

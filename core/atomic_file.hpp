@@ -24,11 +24,22 @@ class AtomicFile {
     // with error() set, when a step fails; the real file is then untouched.
     bool commit();
 
+    // For callers that make many files durable with one filesystem flush (CommitBatch):
+    // close_written() closes the written temporary file without flushing it; once its data
+    // is known to be on disk, rename_into_place() renames it over the real file. Both
+    // return false with error() set on failure.
+    bool close_written();
+    bool rename_into_place();
+
+    // The file that is replaced (symbolic links followed) and, once written, its temporary.
+    const std::string& target() const { return target_; }
+    const std::string& temporary() const { return temp_; }
+
     // The system's reason for the last failure.
     const std::string& error() const { return error_; }
 
   private:
-    bool fail(const char* what);
+    bool fail();
 
     std::string path_;
     std::string target_;

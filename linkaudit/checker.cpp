@@ -69,6 +69,11 @@ bool Checker::check_target(const std::string& path) {
     struct stat st;
     if (path != "-" && stat(path.c_str(), &st) != 0)
         return true;
+    // A target written earlier in the run and read again (or read as the -m object) must be
+    // read as written, so its batch is put in place first.
+    if (written_.holds(path) ||
+        (settings_.recode_object && written_.holds(*settings_.recode_object)))
+        finish_writes();
     XmlDoc doc = read_xml_with_lines(path, checker_read_options);
     if (!doc)
         return true;
@@ -84,12 +89,35 @@ bool Checker::check_target(const std::string& path) {
 
 bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     std::string reason;
-    if (write_target(doc, path, reason))
-        return true;
-    write_failed_ = true;
-    std::fflush(stdout);
-    print_error(tool_name, "Could not write %s: %s\n", path.c_str(), reason.c_str());
-    return false;
+    if (path == "-") {
+        if (write_target(doc, path, reason))
+            return true;
+        report_failures({{path, reason}});
+        return false;
+    }
+    std::string data;
+    if (!serialize_target(doc, data)) {
+        report_failures({{path, "the document cannot be encoded"}});
+        return false;
+    }
+    auto file = std::make_unique<AtomicFile>(path);
+    if (!file->write(data)) {
+        report_failures({{path, file->error()}});
+        return false;
+    }
+    report_failures(written_.add(std::move(file), path));
+    return true;
+}
+
+void Checker::finish_writes() { report_failures(written_.flush()); }
+
+void Checker::report_failures(const std::vector<CommitBatch::Failure>& failures) {
+    for (const CommitBatch::Failure& failure : failures) {
+        write_failed_ = true;
+        std::fflush(stdout);
+        print_error(tool_name, "Could not write %s: %s\n", failure.path.c_str(),
+                    failure.reason.c_str());
+    }
 }
 
 } // namespace pellux::linkaudit

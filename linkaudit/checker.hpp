@@ -4,6 +4,7 @@
 // standard error exactly as the tool prints it.
 #pragma once
 
+#include "commit_batch.hpp"
 #include "registry.hpp"
 #include "resolver.hpp"
 #include "settings.hpp"
@@ -51,18 +52,26 @@ class Checker {
     // names no file (libxml2 would read it as a URI), is skipped silently.
     bool check_target(const std::string& path);
 
-    // Replaces `path` by the serialized `doc` through a temporary file renamed over it
-    // ("-" writes to standard output). On failure prints "Could not write <path>: <reason>",
-    // leaves the file as it was, remembers the failure and returns false.
+    // Writes the serialized `doc` to a temporary file beside `path`, to be renamed over it
+    // once a batch of written targets is on disk ("-" writes to standard output at once).
+    // On failure prints "Could not write <path>: <reason>", leaves the file as it was,
+    // remembers the failure and returns false.
     bool write_back(xmlDoc* doc, const std::string& path);
+
+    // Puts every written target in place (see write_back), reporting those that fail. The
+    // driver calls it before the run ends, however it ends.
+    void finish_writes();
 
     // Whether any write-back failed during the run.
     bool write_failed() const { return write_failed_; }
 
   private:
+    void report_failures(const std::vector<CommitBatch::Failure>& failures);
+
     CheckerSettings settings_;
     Registry registry_;
     Resolver resolver_;
+    CommitBatch written_;
     bool write_failed_ = false;
 };
 

@@ -36,7 +36,10 @@ class Run {
     int go() {
         if (!source_phase())
             return 2;
-        if (!target_phase())
+        bool completed = target_phase();
+        // Targets finished before a -F stop stay written, like all the others.
+        checker_.finish_writes();
+        if (!completed)
             return checker_.write_failed() ? 3 : 1;
         return checker_.write_failed() ? 3 : 0;
     }

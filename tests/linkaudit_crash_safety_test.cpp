@@ -2,7 +2,8 @@
 // may not write in, two runs over one CSDB at once, and runs killed at random points. After
 // each, every object is byte for byte either what it was before or what a clean run makes of
 // it, and well-formed; a normal or failed run leaves no temporary file behind (a killed one at
-// most the one it was writing, under a hidden name no tool takes for an object).
+// most those of the batch of written targets waiting for their flush to disk, under hidden
+// names no tool takes for an object).
 #include "../fuzz/hostile_files.hpp"
 #include "cli_harness.hpp"
 #include "xml_io.hpp"
@@ -218,7 +219,8 @@ TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
         Files now = read_all(dir, "csdb");
         size_t temporaries = 0;
         size_t changed = expect_old_or_new(dir, "csdb", now, old, fresh, temporaries);
-        EXPECT_LE(temporaries, 1u) << "seed " << seed << ", run " << i;
+        // Written targets wait in batches of 64 for one flush to disk before their renames.
+        EXPECT_LE(temporaries, 64u) << "seed " << seed << ", run " << i;
         partial_runs += changed > 0 && changed < old.size();
         std::printf("figures: killed after %.3f s of %.3f s: %zu of %zu written, %zu temporary\n",
                     delay, span, changed, old.size(), temporaries);

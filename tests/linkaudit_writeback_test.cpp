@@ -134,3 +134,20 @@ TEST(LinkauditWriteBack, NotationsComeOutTheSameEveryTime) {
         EXPECT_EQ(dir.read("DMC-T.XML"), first);
     }
 }
+
+TEST(LinkauditWriteBack, TargetCheckedAgainIsReadAsWritten) {
+    // Written targets are put in place in batches; a target read again in the same run must
+    // still be read as the first check wrote it. Moving references is not idempotent: the
+    // second check finds the reference moved to the unregistered -m object.
+    TempDir dir;
+    dir.write("DMC-S.XML", data_module(Module().info("040")));
+    dir.write("DMC-M.XML", data_module(Module().info("060")));
+    dir.write("DMC-T.XML", data_module(Module().info("050").content("\n" + dm_ref("040"))));
+    pellux::test::Run r =
+        linkaudit(dir, {"-s", "DMC-S.XML", "-m", "DMC-M.XML", "DMC-T.XML", "DMC-T.XML"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "pellux-linkaudit: ERROR: DMC-T.XML (Line 4): invalid reference to data "
+                     "module " +
+                         code("060") + ".\n");
+    EXPECT_EQ(r.status, 0);
+}

@@ -1,0 +1,79 @@
+#include "cli_harness.hpp"
+#include "commit_batch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace pellux;
+using pellux::test::TempDir;
+
+namespace {
+
+std::unique_ptr<AtomicFile> written(const std::string& path, const std::string& data) {
+    auto file = std::make_unique<AtomicFile>(path);
+    EXPECT_TRUE(file->write(data)) << file->error();
+    return file;
+}
+
+} // namespace
+
+TEST(CommitBatch, RenamesOnlyWhenFlushedAndKnowsWhatItHolds) {
+    TempDir dir;
+    dir.write("a.XML", "old a");
+    dir.write("b.XML", "old b");
+    ASSERT_EQ(symlink("a.XML", (dir / "link.XML").c_str()), 0);
+    CommitBatch batch(10);
+    EXPECT_TRUE(batch.add(written(dir / "a.XML", "new a"), "a.XML").empty());
+    EXPECT_TRUE(batch.add(written(dir / "b.XML", "new b"), "b.XML").empty());
+    // Until the flush the real files keep their old bytes, and a read of either (by any
+    // name) would see them.
+    EXPECT_EQ(dir.read("a.XML"), "old a");
+    EXPECT_TRUE(batch.holds(dir / "link.XML"));
+    EXPECT_TRUE(batch.holds(dir / "b.XML"));
+    EXPECT_FALSE(batch.holds(dir / "missing.XML"));
+    EXPECT_TRUE(batch.flush().empty());
+    EXPECT_EQ(dir.read("a.XML"), "new a");
+    EXPECT_EQ(dir.read("b.XML"), "new b");
+    EXPECT_FALSE(batch.holds(dir / "a.XML"));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.XML", "b.XML", "link.XML"}));
+}
+
+TEST(CommitBatch, FlushesByItselfWhenFull) {
+    TempDir dir;
+    CommitBatch batch(2);
+    dir.write("a.XML", "old");
+    dir.write("b.XML", "old");
+    EXPECT_TRUE(batch.add(written(dir / "a.XML", "1"), "a.XML").empty());
+    EXPECT_EQ(dir.read("a.XML"), "old");
+    EXPECT_TRUE(batch.add(written(dir / "b.XML", "2"), "b.XML").empty());
+    EXPECT_EQ(batch.size(), 0u);
+    EXPECT_EQ(dir.read("a.XML"), "1");
+    EXPECT_EQ(dir.read("b.XML"), "2");
+}
+
+TEST(CommitBatch, UnflushedFilesAreRemovedAndOriginalsKept) {
+    TempDir dir;
+    dir.write("a.XML", "old");
+    {
+        CommitBatch batch(10);
+        EXPECT_TRUE(batch.add(written(dir / "a.XML", "new"), "a.XML").empty());
+    }
+    EXPECT_EQ(dir.read("a.XML"), "old");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"a.XML"});
+}
+
+TEST(CommitBatch, RenameFailureIsReportedUnderTheCallersName) {
+    TempDir dir;
+    dir.write("sub/a.XML", "old");
+    CommitBatch batch(10);
+    EXPECT_TRUE(batch.add(written(dir / "sub/a.XML", "new"), "sub/a.XML").empty());
+    // The directory goes away before the flush: the rename cannot happen.
+    std::filesystem::remove_all(dir / "sub");
+    std::vector<CommitBatch::Failure> failures = batch.flush();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, "sub/a.XML");
+    EXPECT_EQ(failures[0].reason, "No such file or directory");
+}
