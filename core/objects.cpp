@@ -4,9 +4,7 @@
 
 #include <strings.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
 
 namespace pellux {
 
@@ -32,8 +30,8 @@ bool has_object_name(std::string_view name, std::initializer_list<const char*> p
 }
 
 bool is_csdb_object(std::string_view path) {
-    return has_object_name(base_name(path), {"DMC-", "DME-", "PMC-", "PME-", "COM-", "IMF-",
-                                             "DDN-", "DML-", "UPF-", "UPE-", "SMC-", "SME-"});
+    return has_object_name(base_name(path), {"DMC-", "DME-", "PMC-", "PME-", "COM-", "IMF-", "DDN-",
+                                             "DML-", "UPF-", "UPE-", "SMC-", "SME-"});
 }
 
 std::string list_line_name(std::string_view line) {
@@ -54,13 +52,22 @@ std::string list_line_name(std::string_view line) {
 }
 
 void read_list_stream(std::FILE* in, const std::function<void(const std::string&)>& action) {
-    // getline grows its buffer to the whole line, so no line is ever split or cut.
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    ssize_t length;
-    while ((length = getline(&buffer, &capacity, in)) > 0)
-        action(list_line_name(std::string_view(buffer, static_cast<size_t>(length))));
-    std::free(buffer); // allocated by getline with malloc
+    // Lines are gathered in a growing string, so none is ever split or cut, however long.
+    std::string pending;
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+        pending.append(chunk, got);
+        size_t start = 0;
+        size_t end;
+        while ((end = pending.find('\n', start)) != std::string::npos) {
+            action(list_line_name(std::string_view(pending).substr(start, end + 1 - start)));
+            start = end + 1;
+        }
+        pending.erase(0, start);
+    }
+    if (!pending.empty())
+        action(list_line_name(pending));
 }
 
 bool read_list(const char* tool, const char* list,

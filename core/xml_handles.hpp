@@ -47,7 +47,6 @@ using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
 // A node tree that belongs to no document (or has been unlinked from one).
 using XmlNode = std::unique_ptr<xmlNode, XmlNodeFree>;
 using XmlText = std::unique_ptr<xmlChar, XmlFree>;
-using XmlBytes = std::unique_ptr<xmlChar, XmlFree>;
 using XPathContext = std::unique_ptr<xmlXPathContext, XPathContextFree>;
 using XPathObject = std::unique_ptr<xmlXPathObject, XPathObjectFree>;
 using XPathCompExpr = std::unique_ptr<xmlXPathCompExpr, XPathCompExprFree>;
@@ -90,6 +89,8 @@ inline const char* node_name(const xmlNode* node) {
                                                     : "";
 }
 
-inline const xmlChar* to_xml(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+inline const xmlChar* to_xml(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
 
 } // namespace pellux
