@@ -48,7 +48,8 @@ std::vector<std::string> split(const std::string& s, char separator) {
     size_t start = 0;
     while (true) {
         size_t end = s.find(separator, start);
-        parts.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        parts.push_back(
+            s.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             return parts;
         start = end + 1;
@@ -238,36 +239,37 @@ template <typename Visit> void walk_subtree(xmlNode* top, Visit&& visit) {
 
 XPathObject all_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain) {
     XPathObject result(xmlXPathNewNodeSet(nullptr));
-    if (!result || (doc == nullptr && node == nullptr))
+    if (!result)
         return result;
-    bool wants_descendants = false;
+    // "//" terms start at the document root, which a node outside any document does not
+    // have; without them only the context node's own subtree can hold matches.
+    bool absolute = false;
     for (const Term& t : plain.terms)
-        wants_descendants |= t.kind == Term::Kind::Descendant;
+        absolute |=
+            t.kind == Term::Kind::DocumentElement || t.kind == Term::Kind::DocumentAttribute;
+    const bool whole_document = absolute && doc != nullptr;
     auto visit = [&](xmlNode* n) {
         if (n->type != XML_ELEMENT_NODE)
             return true;
         bool hit = false;
-        bool below = false;
-        bool below_known = false;
+        std::optional<bool> below; // whether n lies below the context node, found once
         for (const Term& t : plain.terms) {
-            if (t.kind == Term::Kind::DocumentElement && doc != nullptr &&
-                element_named(n, t.name)) {
+            if (!element_named(n, t.name))
+                continue;
+            if (t.kind == Term::Kind::DocumentElement && whole_document) {
                 hit = true;
-            } else if (t.kind == Term::Kind::Descendant && wants_descendants && node != nullptr &&
-                       element_named(n, t.name)) {
-                if (!below_known) {
-                    below = inside(n, node);
-                    below_known = true;
-                }
-                hit |= below;
+            } else if (t.kind == Term::Kind::Descendant && node != nullptr) {
+                if (!below)
+                    below = !whole_document || inside(n, node);
+                hit |= *below;
             }
         }
         if (hit)
             xmlXPathNodeSetAddUnique(result->nodesetval, n);
         // An element's attributes follow it, before its children.
-        for (xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+        for (xmlAttr* a = n->properties; whole_document && a != nullptr; a = a->next) {
             for (const Term& t : plain.terms) {
-                if (t.kind == Term::Kind::DocumentAttribute && doc != nullptr &&
+                if (t.kind == Term::Kind::DocumentAttribute &&
                     (a->ns == nullptr || a->ns->prefix == nullptr) && same_name(a->name, t.name)) {
                     xmlXPathNodeSetAddUnique(result->nodesetval, reinterpret_cast<xmlNode*>(a));
                     break;
@@ -276,11 +278,9 @@ XPathObject all_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain)
         }
         return true;
     };
-    // Without a document only the context node's own subtree can hold matches, and only for
-    // the relative terms: "//name" starts at a document root, which such a node does not have.
-    if (doc != nullptr)
+    if (whole_document)
         walk_document(doc, visit);
-    else
+    else if (node != nullptr)
         walk_subtree(node, visit);
     return result;
 }
@@ -299,8 +299,7 @@ xmlXPathContext* shared_context() {
 
 } // namespace
 
-XPathExpr::XPathExpr(const char* expr)
-    : text_(expr), compiled_(xmlXPathCompile(to_xml(expr))) {
+XPathExpr::XPathExpr(const char* expr) : text_(expr), compiled_(xmlXPathCompile(to_xml(expr))) {
     if (compiled_)
         plain_ = parse_plain(text_);
 }
