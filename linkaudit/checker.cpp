@@ -1,5 +1,6 @@
 #include "checker.hpp"
 
+#include "atomic_file.hpp"
 #include "frame.hpp"
 #include "selection.hpp"
 #include "target_file.hpp"
@@ -88,16 +89,16 @@ bool Checker::check_target(const std::string& path) {
 }
 
 bool Checker::write_back(xmlDoc* doc, const std::string& path) {
-    std::string reason;
-    if (path == "-") {
-        if (write_target(doc, path, reason))
-            return true;
-        report_failures({{path, reason}});
-        return false;
-    }
     std::string data;
     if (!serialize_target(doc, data)) {
         report_failures({{path, "the document cannot be encoded"}});
+        return false;
+    }
+    if (path == "-") {
+        std::string reason;
+        if (write_standard_output(data, reason))
+            return true;
+        report_failures({{path, reason}});
         return false;
     }
     auto file = std::make_unique<AtomicFile>(path);
@@ -109,7 +110,9 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     return true;
 }
 
-void Checker::finish_writes() { report_failures(written_.flush()); }
+void Checker::finish_writes() {
+    report_failures(written_.flush());
+}
 
 void Checker::report_failures(const std::vector<CommitBatch::Failure>& failures) {
     for (const CommitBatch::Failure& failure : failures) {

@@ -1,6 +1,5 @@
 #include "target_file.hpp"
 
-#include "atomic_file.hpp"
 #include "xml_io.hpp"
 
 #include <libxml/hash.h>
@@ -81,15 +80,6 @@ bool serialize_with_sorted_notations(xmlDoc* doc, xmlDtd* dtd, std::string& out)
     return true;
 }
 
-bool write_stdout(const std::string& data, std::string& reason) {
-    errno = 0;
-    bool ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
-    ok = std::fflush(stdout) == 0 && ok;
-    if (!ok)
-        reason = std::strerror(errno != 0 ? errno : EIO);
-    return ok;
-}
-
 } // namespace
 
 bool serialize_target(xmlDoc* doc, std::string& out) {
@@ -100,19 +90,13 @@ bool serialize_target(xmlDoc* doc, std::string& out) {
     return serialize_with_sorted_notations(doc, dtd, out);
 }
 
-bool write_target(xmlDoc* doc, const std::string& path, std::string& reason) {
-    std::string data;
-    if (!serialize_target(doc, data)) {
-        reason = "the document cannot be encoded";
-        return false;
-    }
-    if (path == "-")
-        return write_stdout(data, reason);
-    AtomicFile file(path);
-    if (file.write(data) && file.commit())
-        return true;
-    reason = file.error();
-    return false;
+bool write_standard_output(const std::string& data, std::string& reason) {
+    errno = 0;
+    bool ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+    ok = std::fflush(stdout) == 0 && ok;
+    if (!ok)
+        reason = std::strerror(errno != 0 ? errno : EIO);
+    return ok;
 }
 
 } // namespace pellux::linkaudit

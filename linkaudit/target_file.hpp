@@ -15,10 +15,8 @@ namespace pellux::linkaudit {
 // the document cannot be serialized.
 bool serialize_target(xmlDoc* doc, std::string& out);
 
-// Replaces the file `path` by the serialized `doc` through a temporary file in the same
-// directory that is renamed over it (a symbolic link is followed and stays a link; the
-// permission bits are kept); "-" writes to standard output instead. Returns false with the
-// system's reason in `reason` when any step fails; the file is then as it was.
-bool write_target(xmlDoc* doc, const std::string& path, std::string& reason);
+// Writes serialized target bytes to standard output (the target "-", read from standard
+// input). Returns false with the system's reason in `reason` when the write fails.
+bool write_standard_output(const std::string& data, std::string& reason);
 
 } // namespace pellux::linkaudit
