@@ -1,4 +1,4 @@
-// Writing a checked target back: its bytes, and replacing the file with them.
+// A checked target's bytes as they are written back, and writing them to standard output.
 #pragma once
 
 #include "xml_handles.hpp"
