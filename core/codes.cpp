@@ -22,11 +22,11 @@ std::optional<std::string> value_at(xmlNode* holder, const XPathExpr& expr) {
 
 void append_dm_body(std::string& dst, xmlNode* code) {
     static const XPathExpr fields[] = {
-        XPathExpr("@modelIdentCode|modelic"),       XPathExpr("@systemDiffCode|sdc"),
-        XPathExpr("@systemCode|chapnum"),           XPathExpr("@subSystemCode|section"),
-        XPathExpr("@subSubSystemCode|subsect"),     XPathExpr("@assyCode|subject"),
-        XPathExpr("@disassyCode|discode"),          XPathExpr("@disassyCodeVariant|discodev"),
-        XPathExpr("@infoCode|incode"),              XPathExpr("@infoCodeVariant|incodev"),
+        XPathExpr("@modelIdentCode|modelic"),   XPathExpr("@systemDiffCode|sdc"),
+        XPathExpr("@systemCode|chapnum"),       XPathExpr("@subSystemCode|section"),
+        XPathExpr("@subSubSystemCode|subsect"), XPathExpr("@assyCode|subject"),
+        XPathExpr("@disassyCode|discode"),      XPathExpr("@disassyCodeVariant|discodev"),
+        XPathExpr("@infoCode|incode"),          XPathExpr("@infoCodeVariant|incodev"),
         XPathExpr("@itemLocationCode|itemloc"),
     };
     // Separator written before each field: the sub-sub-system code, the disassembly code
@@ -136,23 +136,10 @@ std::string null_body(int fields) {
     return "(null)-(null)-(null)-(null)(null)-(null)-(null)(null)-(null)(null)-(null)";
 }
 
-} // namespace
-
-void CodeParts::compose(std::string& dst, bool with_issue, bool with_language) const {
-    dst = stem;
-    if (with_issue && issue)
-        dst += *issue;
-    if (with_language && language)
-        dst += *language;
-}
-
-CodeParts dm_code_parts(xmlNode* ident) {
+// The parts of one identity from its elements, however they were found (through an
+// identification element or through a reference).
+CodeParts dm_parts_of(const IdentElements& e) {
     CodeParts parts;
-    if (ident == nullptr) {
-        parts.stem = null_body(11);
-        return parts;
-    }
-    IdentElements e = dm_ident_elements(ident);
     if (e.extension != nullptr)
         append_dm_extension(parts.stem, e.extension);
     append_dm_body(parts.stem, e.code);
@@ -164,13 +151,8 @@ CodeParts dm_code_parts(xmlNode* ident) {
     return parts;
 }
 
-CodeParts pm_code_parts(xmlNode* ident) {
+CodeParts pm_parts_of(const IdentElements& e) {
     CodeParts parts;
-    if (ident == nullptr) {
-        parts.stem = null_body(4);
-        return parts;
-    }
-    IdentElements e = pm_ident_elements(ident);
     if (e.extension != nullptr)
         append_pm_extension(parts.stem, e.extension);
     append_pm_body(parts.stem, e.code);
@@ -179,6 +161,28 @@ CodeParts pm_code_parts(xmlNode* ident) {
     if (e.language != nullptr)
         parts.language = language_part(e.language);
     return parts;
+}
+
+} // namespace
+
+void CodeParts::compose(std::string& dst, bool with_issue, bool with_language) const {
+    dst = stem;
+    if (with_issue && issue)
+        dst += *issue;
+    if (with_language && language)
+        dst += *language;
+}
+
+CodeParts dm_code_parts(xmlNode* ident) {
+    if (ident == nullptr)
+        return {null_body(11), std::nullopt, std::nullopt};
+    return dm_parts_of(dm_ident_elements(ident));
+}
+
+CodeParts pm_code_parts(xmlNode* ident) {
+    if (ident == nullptr)
+        return {null_body(4), std::nullopt, std::nullopt};
+    return pm_parts_of(pm_ident_elements(ident));
 }
 
 void build_dm_code(std::string& dst, xmlNode* ident, bool with_issue, bool with_language) {
@@ -212,23 +216,11 @@ void build_dm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
     static const XPathExpr code("dmRefIdent/dmCode|dmc/avee|avee");
     static const XPathExpr issue("dmRefIdent/issueInfo|issno");
     static const XPathExpr language("dmRefIdent/language|language");
-    dst.clear();
-    xmlNode* ext = first_xpath_node(nullptr, ref, extension);
-    xmlNode* code_element = first_xpath_node(nullptr, ref, code);
-    xmlNode* issue_element = first_xpath_node(nullptr, ref, issue);
-    xmlNode* language_element = first_xpath_node(nullptr, ref, language);
-    if (ext != nullptr) {
-        dst = "DME-";
-        append_dm_extension(dst, ext);
-    } else {
-        dst = "DMC-";
-    }
-    append_dm_body(dst, code_element);
-    append_learn(dst, code_element);
-    if (issue_element != nullptr && !omit_issue)
-        dst += issue_part(issue_element);
-    if (language_element != nullptr)
-        dst += language_part(language_element);
+    IdentElements e{first_xpath_node(nullptr, ref, extension), first_xpath_node(nullptr, ref, code),
+                    first_xpath_node(nullptr, ref, issue),
+                    first_xpath_node(nullptr, ref, language)};
+    dm_parts_of(e).compose(dst, !omit_issue, true);
+    dst.insert(0, e.extension != nullptr ? "DME-" : "DMC-");
 }
 
 void build_pm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
@@ -236,22 +228,11 @@ void build_pm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
     static const XPathExpr code("pmRefIdent/pmCode|pmc");
     static const XPathExpr issue("pmRefIdent/issueInfo|issno");
     static const XPathExpr language("pmRefIdent/language|language");
-    dst.clear();
-    xmlNode* ext = first_xpath_node(nullptr, ref, extension);
-    xmlNode* code_element = first_xpath_node(nullptr, ref, code);
-    xmlNode* issue_element = first_xpath_node(nullptr, ref, issue);
-    xmlNode* language_element = first_xpath_node(nullptr, ref, language);
-    if (ext != nullptr) {
-        dst = "PME-";
-        append_pm_extension(dst, ext);
-    } else {
-        dst = "PMC-";
-    }
-    append_pm_body(dst, code_element);
-    if (issue_element != nullptr && !omit_issue)
-        dst += issue_part(issue_element);
-    if (language_element != nullptr)
-        dst += language_part(language_element);
+    IdentElements e{first_xpath_node(nullptr, ref, extension), first_xpath_node(nullptr, ref, code),
+                    first_xpath_node(nullptr, ref, issue),
+                    first_xpath_node(nullptr, ref, language)};
+    pm_parts_of(e).compose(dst, !omit_issue, true);
+    dst.insert(0, e.extension != nullptr ? "PME-" : "PMC-");
 }
 
 void build_comment_ref_code(std::string& dst, xmlNode* ref) {
