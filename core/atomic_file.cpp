@@ -108,12 +108,7 @@ bool AtomicFile::write(const std::string& data) {
 }
 
 bool AtomicFile::commit() {
-    if (fd_ < 0) {
-        if (error_.empty())
-            error_ = std::strerror(EBADF);
-        return false;
-    }
-    if (fsync(fd_) != 0)
+    if (fd_ >= 0 && fsync(fd_) != 0)
         return fail();
     return close_written() && rename_into_place();
 }
