@@ -9,7 +9,7 @@ export ASAN_OPTIONS = detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_str
 export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS = exitcode=23
 
-.PHONY: demo test test-plain test-sanitize deps bench fuzz clean
+.PHONY: demo test test-plain test-sanitize deps deb bench fuzz clean
 
 deps:
 	@scripts/ensure-deps.sh
@@ -30,6 +30,13 @@ test-sanitize:
 	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DPELLUX_SANITIZE=ON >/dev/null
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS)
+
+# `make deb` builds a Release and makes the Debian package pellux-tools_<version>_<arch>.deb
+# in $(BUILD)/release.
+deb: deps
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DPELLUX_TESTS=OFF >/dev/null
+	cmake --build $(BUILD)/release -j $(JOBS)
+	cd $(BUILD)/release && cpack -G DEB
 
 bench: deps
 	bench/run.sh

@@ -1,0 +1,67 @@
+# bash completion for pellux-linkaudit, pellux-inventory and pellux-citations.
+# The same file is installed under each program's name, so that bash-completion's on-demand
+# loading finds it whichever program is completed first; sourcing it registers all three.
+# Only bash builtins are used, so it also works without the bash-completion package.
+
+# Sets COMPREPLY to the names under the current word: directories only when $1 is "dirs",
+# otherwise files and directories.
+_pellux_complete_paths()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local IFS=$'\n'
+    compopt -o filenames 2>/dev/null
+    if [[ $1 == dirs ]]; then
+        COMPREPLY=($(compgen -d -- "$cur"))
+    else
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+
+# Sets COMPREPLY to the options in $1 (a space-separated list) that begin with the current word.
+_pellux_complete_options()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    COMPREPLY=($(compgen -W "$1" -- "$cur"))
+}
+
+_pellux_linkaudit()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+    case $prev in
+        -d) _pellux_complete_paths dirs; return ;;
+        -s | -t | -m) _pellux_complete_paths files; return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        _pellux_complete_options '-c -d -e -F -f -L -l -m -n -q -s -t -u -v -h --version'
+    else
+        _pellux_complete_paths files
+    fi
+}
+
+_pellux_inventory()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    COMPREPLY=()
+    if [[ $cur == -* ]]; then
+        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -w -R -p -D -P -C -M -h'
+    else
+        _pellux_complete_paths files
+    fi
+}
+
+_pellux_citations()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    COMPREPLY=()
+    if [[ $cur == -* ]]; then
+        _pellux_complete_options '-a -c -f -l -N -q -h --version'
+    else
+        _pellux_complete_paths files
+    fi
+}
+
+complete -F _pellux_linkaudit pellux-linkaudit
+complete -F _pellux_inventory pellux-inventory
+complete -F _pellux_citations pellux-citations

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Checks the manual pages: mandoc finds nothing to report, each page renders, every option of
+# the program's usage text is described, and every example of an EXAMPLES section prints
+# exactly what the page shows.
+#
+# Examples are the lines between .EX and .EE: a line "$ command" is run with bash and the lines
+# after it, up to the next "$ " line or .EE, are its standard output followed by its standard
+# error. All examples of a page run in order in one fresh copy of the example CSDB, with the
+# programs first in PATH. Inside a block only the escapes \- \e \(aq \(dq \& may appear.
+#
+# Usage: man_pages_test.sh <man-dir> <examples-dir> <program-dir>...
+source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
+man_dir=${1:?man directory}
+examples=${2:?examples directory}
+shift 2
+tool_path=$(IFS=:; echo "$*")
+
+
+# Turns one line of an example block into the text it renders as; returns 1 when the line
+# holds an escape the check does not know.
+unescape() {
+  local rest=${1//\\-/}
+  rest=${rest//\\e/}
+  rest=${rest//\\(aq/}
+  rest=${rest//\\(dq/}
+  rest=${rest//\\&/}
+  [[ $rest == *\\* ]] && return 1
+  local text=${1//\\-/-}
+  text=${text//\\(aq/\'}
+  text=${text//\\(dq/\"}
+  text=${text//\\&/}
+  text=${text//\\e/\\}
+  printf '%s' "$text"
+}
+
+# Runs one example in the page's copy of the CSDB and compares what it prints.
+run_example() {
+  local page=$1 command=$2 expected=$3
+  local out=$work/out err=$work/err
+  (cd "$work/csdb" && PATH="$tool_path:$PATH" bash -c "$command") >"$out" 2>"$err"
+  local status=$?
+  if ! diff -u <(printf '%s' "$expected") <(cat "$out" "$err") >"$work/diff"; then
+    fail "$page: example prints something else (exit status $status)"
+    echo "  command: $command"
+    echo "  diff (page, actual):"
+    sed 's/^/    /' "$work/diff"
+  fi
+}
+
+check_examples() {
+  local page=$1 name
+  name=$(basename "$page")
+  rm -rf "$work/csdb" && cp -r "$examples" "$work/csdb"
+  local in_block=0 command= expected= line text count=0 lineno=0
+  while IFS= read -r line || [[ -n $line ]]; do
+    lineno=$((lineno + 1))
+    if [[ $line == .EX ]]; then
+      in_block=1 command= expected=
+      continue
+    fi
+    ((in_block)) || continue
+    if [[ $line == .EE || $line == '$ '* ]]; then
+      if [[ -n $command ]]; then
+        run_example "$name" "$command" "$expected"
+        count=$((count + 1))
+      fi
+      command= expected=
+      [[ $line == .EE ]] && { in_block=0; continue; }
+    fi
+    if ! text=$(unescape "$line"); then
+      fail "$name:$lineno: escape not allowed in an example: $line"
+      continue
+    fi
+    if [[ $line == '$ '* ]]; then
+      command=${text#\$ }
+    elif [[ -n $command ]]; then
+      expected+="$text"$'\n'
+    fi
+  done <"$page"
+  ((count > 0)) || fail "$name: no example found"
+}
+
+# Each option of the usage text (the first word of each option line) must appear in the
+# rendered OPTIONS section.
+check_options() {
+  local page=$1 program=$2 name
+  name=$(basename "$page")
+  local usage options
+  usage=$(PATH="$tool_path:$PATH" "$program" -h) || { fail "$name: $program -h failed"; return; }
+  options=$(mandoc -T ascii "$page" | sed 's/.\x08//g' |
+    awk '/^[A-Z]/ { section = $0 } section == "OPTIONS"')
+  local option
+  while read -r option; do
+    grep -qF -- "$option" <<<"$options" || fail "$name: option $option of the usage text is not described"
+  done < <(sed -n 's/^  \(-[^ ]*\).*/\1/p' <<<"$usage" | tr ' ' '\n')
+}
+
+for program in pellux-linkaudit pellux-inventory pellux-citations; do
+  page=$man_dir/$program.1
+  if [[ ! -f $page ]]; then
+    fail "$program.1 is missing"
+    continue
+  fi
+  lint=$(mandoc -T lint "$page" 2>&1)
+  [[ $? -eq 0 && -z $lint ]] || { fail "mandoc -T lint $program.1 reports:"; echo "$lint"; }
+  rendered=$(mandoc -T utf8 "$page" 2>&1) || fail "$program.1 does not render"
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' EXAMPLES; do
+    grep -q "^$section" <<<"$(sed 's/.\x08//g' <<<"$rendered")" || fail "$program.1 has no $section section"
+  done
+  check_options "$page" "$program"
+  check_examples "$page"
+done
+
+finish "manual pages"
