@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Checks the manual pages: mandoc finds nothing to report, each page renders, every option of
-# the program's usage text is described, and every example of an EXAMPLES section prints
-# exactly what the page shows.
+# Checks the documentation: mandoc finds nothing to report in the manual pages, each page
+# renders, every option of the program's usage text is described, and every example in the
+# pages and in README.md prints exactly what the text shows.
 #
-# Examples are the lines between .EX and .EE: a line "$ command" is run with bash and the lines
-# after it, up to the next "$ " line or .EE, are its standard output followed by its standard
-# error. All examples of a page run in order in one fresh copy of the example CSDB, with the
-# programs first in PATH. Inside a block only the escapes \- \e \(aq \(dq \& may appear.
+# Examples are the lines between .EX and .EE in a page, and between ```console and ``` in the
+# README: a line "$ command" is run with bash and the lines after it, up to the next "$ " line
+# or the block's end, are its standard output followed by its standard error. All examples of
+# one file run in order in one fresh copy of the example CSDB, with the programs first in PATH.
+# Inside a page's block only the escapes \- \e \(aq \(dq \& may appear.
 #
-# Usage: man_pages_test.sh <man-dir> <examples-dir> <program-dir>...
+# Usage: docs_test.sh <project-dir> <program-dir>...
 source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
-man_dir=${1:?man directory}
-examples=${2:?examples directory}
-shift 2
+project=${1:?project directory}
+man_dir=$project/man
+examples=$project/examples
+shift
 tool_path=$(IFS=:; echo "$*")
-
 
 # Turns one line of an example block into the text it renders as; returns 1 when the line
 # holds an escape the check does not know.
@@ -47,27 +48,30 @@ run_example() {
   fi
 }
 
+# check_examples <file> <block start> <block end> roff|plain
 check_examples() {
-  local page=$1 name
+  local page=$1 begin=$2 end=$3 markup=$4 name
   name=$(basename "$page")
   rm -rf "$work/csdb" && cp -r "$examples" "$work/csdb"
   local in_block=0 command= expected= line text count=0 lineno=0
   while IFS= read -r line || [[ -n $line ]]; do
     lineno=$((lineno + 1))
-    if [[ $line == .EX ]]; then
+    if [[ $line == "$begin" ]]; then
       in_block=1 command= expected=
       continue
     fi
     ((in_block)) || continue
-    if [[ $line == .EE || $line == '$ '* ]]; then
+    if [[ $line == "$end" || $line == '$ '* ]]; then
       if [[ -n $command ]]; then
         run_example "$name" "$command" "$expected"
         count=$((count + 1))
       fi
       command= expected=
-      [[ $line == .EE ]] && { in_block=0; continue; }
+      [[ $line == "$end" ]] && { in_block=0; continue; }
     fi
-    if ! text=$(unescape "$line"); then
+    if [[ $markup == plain ]]; then
+      text=$line
+    elif ! text=$(unescape "$line"); then
       fail "$name:$lineno: escape not allowed in an example: $line"
       continue
     fi
@@ -108,7 +112,8 @@ for program in pellux-linkaudit pellux-inventory pellux-citations; do
     grep -q "^$section" <<<"$(sed 's/.\x08//g' <<<"$rendered")" || fail "$program.1 has no $section section"
   done
   check_options "$page" "$program"
-  check_examples "$page"
+  check_examples "$page" .EX .EE roff
 done
+check_examples "$project/README.md" '```console' '```' plain
 
-finish "manual pages"
+finish "documentation"
