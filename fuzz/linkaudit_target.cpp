@@ -112,7 +112,7 @@ bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings
         if (!settings.update_refs)
             continue;
         Kind kind = kind_of(ref);
-        if (kind != Kind::external_pub && recode_address != nullptr)
+        if (kind != Kind::external_pub && recode_address != nullptr && registry.moved(i))
             recode_reference(kind, ref, recode_address, false);
         else
             update_address_items(kind, ref, registry.entry(i));
@@ -139,14 +139,15 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     settings.update_refs = update || recode;
     Checker checker(settings);
     XmlDoc source = fuzz::parse(in.source, checker_read_options);
-    checker.register_document(source.get(), "DMC-SOURCE.XML");
+    // With -m the source is the -s object; the target registered as well stands for the
+    // other objects a -d directory registers, whose matches are updated, not recoded.
+    checker.register_document(source.get(), "DMC-SOURCE.XML", recode);
     XmlDoc target = fuzz::parse(in.target, checker_read_options);
     if (!target)
         return;
     XmlDoc plain_target(xmlCopyDoc(target.get(), 1));
     // The default run registers every operand, the target too.
-    if (!recode)
-        checker.register_document(target.get(), target_name);
+    checker.register_document(target.get(), target_name);
     XmlDoc recode_doc;
     if (recode)
         recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, recode_read_options);
@@ -171,7 +172,7 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
 void run_checker(const Input& in, const CheckerSettings& settings) {
     Checker checker(settings);
     XmlDoc source = fuzz::parse(in.source, checker_read_options);
-    checker.register_document(source.get(), "DMC-SOURCE.XML");
+    checker.register_document(source.get(), "DMC-SOURCE.XML", settings.source_object.has_value());
     XmlDoc target = fuzz::parse(in.target, checker_read_options);
     if (!settings.source_object)
         checker.register_document(target.get(), target_name);

@@ -25,12 +25,12 @@ xmlNode* first_address(xmlDoc* doc) {
 Checker::Checker(CheckerSettings settings)
     : settings_(std::move(settings)), resolver_(settings_, registry_) {}
 
-void Checker::register_source(const std::string& path) {
+void Checker::register_source(const std::string& path, bool moved) {
     XmlDoc doc = read_xml(path, checker_read_options);
-    register_document(doc.get(), path);
+    register_document(doc.get(), path, moved);
 }
 
-void Checker::register_document(xmlDoc* doc, const std::string& name) {
+void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved) {
     if (doc == nullptr)
         return;
     if (settings_.verbose)
@@ -41,10 +41,10 @@ void Checker::register_document(xmlDoc* doc, const std::string& name) {
         static const XPathExpr external("//externalPubAddress");
         XPathObject found = eval_xpath(doc, nullptr, external);
         for (xmlNode* address : nodes_of(found))
-            registry_.add(address);
+            registry_.add(address, moved);
         return;
     }
-    registry_.add(first_address(doc));
+    registry_.add(first_address(doc), moved);
 }
 
 Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {

@@ -30,13 +30,14 @@ class Checker {
     const Registry& registry() const { return registry_; }
 
     // Reads `path` ("-" is standard input) and registers it; an unreadable file registers
-    // nothing and prints nothing.
-    void register_source(const std::string& path);
+    // nothing and prints nothing. `moved` is true for the -s object: with -m, only
+    // references that match it are recoded (see Resolver::resolve_reference).
+    void register_source(const std::string& path, bool moved = false);
 
     // Registers the address of a parsed source (with -e and an externalPubs root, each of
     // its externalPubAddress elements), printing "Registering <name>..." with -v. The
     // document is only read (the registry keeps copies); null registers nothing.
-    void register_document(xmlDoc* doc, const std::string& name);
+    void register_document(xmlDoc* doc, const std::string& name, bool moved = false);
 
     // Checks the references of a parsed target: with -v prints "Checking refs in <name>...",
     // selects the reference elements and resolves them, changing `doc` in place in update

@@ -58,7 +58,7 @@ class Run {
                 checker_.register_source(path);
         }
         if (settings_.source_object) {
-            checker_.register_source(*settings_.source_object);
+            checker_.register_source(*settings_.source_object, true);
         } else if (settings_.list_input) {
             read_lists(true);
         } else {

@@ -8,7 +8,7 @@ namespace pellux::linkaudit {
 
 Registry::Registry() : addresses_(xmlNewNode(nullptr, to_xml("addresses"))) {}
 
-void Registry::add(xmlNode* address) {
+void Registry::add(xmlNode* address, bool moved) {
     if (address == nullptr || !addresses_)
         return;
     xmlNode* copy = xmlCopyNode(address, 1);
@@ -16,6 +16,7 @@ void Registry::add(xmlNode* address) {
         return;
     xmlAddChild(addresses_.get(), copy);
     entries_.push_back(copy);
+    moved_.push_back(moved);
     index(copy, entries_.size() - 1);
 }
 

@@ -20,15 +20,18 @@ class Registry {
     Registry& operator=(const Registry&) = delete;
 
     // Appends a deep copy of `address` (a dmAddress, dmaddres, pmAddress, pmaddres or
-    // externalPubAddress of any document) as the next entry and indexes it. The registry
-    // owns the copy; `address` is only read.
-    void add(xmlNode* address);
+    // externalPubAddress of any document) as the next entry and indexes it; `moved` marks
+    // the entry of the object whose references -m moves. The registry owns the copy;
+    // `address` is only read.
+    void add(xmlNode* address, bool moved = false);
 
     // The bare `addresses` element that holds the entries (in no document); owned here.
     xmlNode* addresses() const { return addresses_.get(); }
     size_t size() const { return entries_.size(); }
     // Entry number `position` (0 = first registered); owned by the registry.
     xmlNode* entry(size_t position) const { return entries_[position]; }
+    // Whether entry number `position` was added as the object whose references move.
+    bool moved(size_t position) const { return moved_[position]; }
 
     // The first position at or after `from` whose entry is of `kind` and whose code, built
     // with `switches`, equals `code`; npos when there is none. For the code shown for that
@@ -45,6 +48,7 @@ class Registry {
 
     XmlNode addresses_;
     std::vector<xmlNode*> entries_;
+    std::vector<bool> moved_;
     // Data and publication module entries: one map for each issue/language combination,
     // keyed by the entry's code under it. External publications have a single code.
     std::array<CodeMap, 4> dm_codes_;

@@ -38,7 +38,7 @@ Resolution Resolver::resolve_reference(xmlNode* ref, const std::string& target,
         // Without updates the reference stays as it is: one match decides.
         if (!settings_.update_refs)
             break;
-        update_reference(id, ref, registry_.entry(position), recode_address);
+        update_reference(id, ref, position, recode_address);
         id = identify_reference(ref);
         from = position + 1;
     }
@@ -63,14 +63,18 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
     return overall;
 }
 
-void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, xmlNode* address,
+// -m moves the references to the -s object. A reference that matches another registered
+// object (with -d, every object of the directory is registered too) only gets the plain
+// update from it: recoding it as well would point every valid reference of the directory at
+// the -m object.
+void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
                                 xmlNode* recode_address) {
     if (settings_.verbose)
         std::printf("    Updating reference to %s %s...\n", kind_word(id.kind), id.code.c_str());
-    if (id.kind != Kind::external_pub && recode_address != nullptr)
+    if (id.kind != Kind::external_pub && recode_address != nullptr && registry_.moved(position))
         recode_reference(id.kind, ref, recode_address, settings_.verbose);
     else
-        update_address_items(id.kind, ref, address);
+        update_address_items(id.kind, ref, registry_.entry(position));
 }
 
 Resolution Resolver::report_invalid_reference(xmlNode* ref, const ReferenceIdentity& id,

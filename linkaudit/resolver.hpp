@@ -39,7 +39,7 @@ class Resolver {
                                         const std::string& target);
 
   private:
-    void update_reference(const ReferenceIdentity& id, xmlNode* ref, xmlNode* address,
+    void update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
                           xmlNode* recode_address);
 
     const CheckerSettings& settings_;

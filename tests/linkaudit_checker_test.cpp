@@ -79,13 +79,13 @@ TEST(LinkauditChecker, RecodedReferenceMeetsTheLaterEntries) {
     Checker checker(updating(true));
     XmlDoc source = parsed(data_module(Module().info("040")));
     XmlDoc moved = parsed(data_module(Module().info("070").title("Moved")));
-    checker.register_document(source.get(), "S");
+    checker.register_document(source.get(), "S", true);
     checker.register_document(moved.get(), "M");
     XmlDoc target = parsed(data_module(Module().info("050").content(dm_ref("040"))));
     testing::internal::CaptureStdout();
     checker.check_document(target.get(), "T", moved.get());
     // Recoded to 070 by the source's match, the reference then matches 070's own entry and is
-    // recoded once more to the same object.
+    // updated from it, which leaves it as the recoding made it.
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Checking refs in T...\n"
                                                       "    Updating reference to data module " +
                                                           code("040") +
@@ -94,9 +94,6 @@ TEST(LinkauditChecker, RecodedReferenceMeetsTheLaterEntries) {
                                                           code("070") +
                                                           "...\n"
                                                           "    Updating reference to data module " +
-                                                          code("070") +
-                                                          "...\n"
-                                                          "      Recoding to " +
                                                           code("070") + "...\n");
     XmlDoc expected = parsed(data_module(Module().info("050").content(dm_ref("070"))));
     EXPECT_EQ(saved(target.get()), saved(expected.get()));
@@ -105,7 +102,7 @@ TEST(LinkauditChecker, RecodedReferenceMeetsTheLaterEntries) {
 TEST(LinkauditChecker, RecodeObjectThatIsTheTargetItself) {
     Checker checker(updating(false));
     XmlDoc source = parsed(data_module(Module().info("040")));
-    checker.register_document(source.get(), "S");
+    checker.register_document(source.get(), "S", true);
     XmlDoc target = parsed(data_module(Module().info("050").content(dm_ref("040"))));
     EXPECT_EQ(checker.check_document(target.get(), "T", target.get()), Resolution::valid);
     XmlDoc expected = parsed(data_module(Module().info("050").content(dm_ref("050"))));

@@ -133,6 +133,34 @@ TEST(LinkauditRecode, ReferencesToTheSourceBecomeReferencesToTheObject) {
                "", 0);
 }
 
+// With -d, every object of the directory is registered beside the -s object. Only the
+// references to the -s object move; those to the directory's other objects are updated.
+TEST(LinkauditRecode, DirectoryObjectsBesideTheSourceAreUpdatedNotRecoded) {
+    TempDir dir;
+    dir.write("csdb/DMC-S.XML",
+              data_module(Module().info("040").issue_number("002").title("Src").year("2002")));
+    dir.write("csdb/DMC-O.XML", data_module(Module().info("041").title("Other").year("2011")));
+    std::string refs = dm_ref("040", "", dm_items("Old", "1990")) +
+                       dm_ref("041", "", dm_items("Old", "1990")) +
+                       dm_ref("041", "", dm_items("Old", "1990"));
+    dir.write("csdb/DMC-T.XML", data_module(Module().info("050").content(refs)));
+    dir.write("DMC-M.XML",
+              data_module(Module().info("070").issue_number("005").title("Moved").year("2025")));
+    for (const char* source : {"csdb/DMC-S.XML", "csdb/DMC-O.XML"}) {
+        dir.write("csdb/DMC-T.XML", data_module(Module().info("050").content(refs)));
+        pellux::test::Run r = linkaudit(dir, {"-s", source, "-m", "DMC-M.XML", "-d", "csdb"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string moved = dm_ref("070", "", dm_items("Moved", "2025"));
+        std::string updated_s = dm_ref("040", "", dm_items("Src", "2002"));
+        std::string updated_o = dm_ref("041", "", dm_items("Other", "2011"));
+        std::string expected = std::string(source) == "csdb/DMC-S.XML"
+                                   ? moved + updated_o + updated_o
+                                   : updated_s + moved + moved;
+        expect_written(dir, "csdb/DMC-T.XML",
+                       data_module(Module().info("050").content(expected)));
+    }
+}
+
 TEST(LinkauditRecode, PublicationModulesUnreadableObjectAndOtherKinds) {
     TempDir dir;
     dir.write("PMC-S.XML", pub_module("00001", "Src", "2001"));
