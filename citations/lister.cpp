@@ -67,7 +67,12 @@ void ReferenceLister::report_reference(xmlNode* node, const std::string& source)
         print_line(source, code_);
         return;
     }
-    if (std::optional<std::string> file = directory_.find(code_))
+    // An empty code (an empty infoEntityIdent or boardno) names no object; as a prefix it
+    // would match the first entry read, usually ".".
+    std::optional<std::string> file;
+    if (!code_.empty())
+        file = directory_.find(code_);
+    if (file)
         print_line(source, *file);
     else if (!settings_.quiet)
         report_unmatched(source, code_);

@@ -164,6 +164,12 @@ TEST(CitationsCli, EveryKindOfReferenceInDocumentOrder) {
     mkdir((dir / "PMC-EX-K0378-00001-00_001-00_EN-US").c_str(), 0755);
     expect_run(dir, bin, {"-q", "src.XML"}, "PMC-EX-K0378-00001-00_001-00_EN-US\nICN-EX-1-001-01.CGM\n",
                "", 0);
+    // An empty value names nothing: it is unmatched, not answered by the first entry read.
+    dir.write("empty.XML", "<dmodule><graphic infoEntityIdent=''/><x boardno=''/></dmodule>");
+    expect_run(dir, bin, {"-f", "empty.XML"}, "",
+               "pellux-citations: ERROR: empty.XML: Unmatched reference: \n"
+               "pellux-citations: ERROR: empty.XML: Unmatched reference: \n",
+               0);
 }
 
 TEST(CitationsCli, ContentOnlyKeepsAttributesFromAnywhere) {
