@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace pellux {
@@ -119,8 +120,17 @@ struct DirCloser {
 
 } // namespace
 
-bool walk_directory(ObjectLists& lists, const std::string& directory,
-                    const DiscoveryOptions& options) {
+namespace {
+
+// A directory by device and inode: what tells that a walk has come back to where it is.
+using DirectoryId = std::pair<dev_t, ino_t>;
+
+// Walks `directory`; `chain` holds the directories being walked, from the start down to this
+// one. Symbolic links are followed, so a link back up the tree would lead into a directory
+// already on the chain and the walk would list its objects again and again under ever longer
+// paths; such a subdirectory is not entered.
+bool walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptions& options,
+          std::vector<DirectoryId>& chain) {
     // Objects of the working directory keep their bare names; others get the directory in
     // front, followed by a '/' unless it already ends in one (so sub and sub/ agree).
     std::string prefix;
@@ -141,12 +151,33 @@ bool walk_directory(ObjectLists& lists, const std::string& directory,
         if (std::optional<ObjectKind> kind = object_kind(name)) {
             if (!append_object(lists, *kind, path))
                 return false;
-        } else if (options.recursive && name != "." && name != ".." && is_directory(path)) {
-            if (!walk_directory(lists, path, options))
-                return false;
+            continue;
         }
+        struct stat info;
+        if (!options.recursive || name == "." || name == ".." || stat(path.c_str(), &info) != 0 ||
+            !S_ISDIR(info.st_mode))
+            continue;
+        DirectoryId id{info.st_dev, info.st_ino};
+        if (std::find(chain.begin(), chain.end(), id) != chain.end())
+            continue;
+        chain.push_back(id);
+        bool go_on = walk(lists, path, options, chain);
+        chain.pop_back();
+        if (!go_on)
+            return false;
     }
     return true;
+}
+
+} // namespace
+
+bool walk_directory(ObjectLists& lists, const std::string& directory,
+                    const DiscoveryOptions& options) {
+    std::vector<DirectoryId> chain;
+    struct stat info;
+    if (stat(directory.c_str(), &info) == 0)
+        chain.emplace_back(info.st_dev, info.st_ino);
+    return walk(lists, directory, options, chain);
 }
 
 } // namespace pellux

@@ -369,6 +369,28 @@ TEST(InventoryDiscovery, RecursionIsDepthFirst) {
     expect_run(dir, bin, {}, rows(top), "", 0);
 }
 
+// Links are followed, but one that leads back into the walk is not entered: each object is
+// listed once, and a link to a directory outside the walk is still walked.
+TEST(InventoryDiscovery, LinksBackUpTheTreeAreNotWalkedAgain) {
+    TempDir dir;
+    put(dir, "csdb/COM-1.XML");
+    put(dir, "csdb/sub/COM-2.XML");
+    put(dir, "other/COM-3.XML");
+    ASSERT_EQ(symlink("..", (dir / "csdb/sub/up").c_str()), 0);
+    ASSERT_EQ(symlink(".", (dir / "csdb/self").c_str()), 0);
+    ASSERT_EQ(symlink("../../other", (dir / "csdb/sub/out").c_str()), 0);
+    pellux::test::Run r =
+        pellux::test::run(pellux::test::Command{PELLUX_INVENTORY_BIN, {"-R", "csdb"}, dir.path(), "", ""});
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(r.out.substr(at, end - at));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"csdb/COM-1.XML\t", "csdb/sub/COM-2.XML\t",
+                                               "csdb/sub/out/COM-3.XML\t"}))
+        << r.out;
+}
+
 TEST(InventoryDiscovery, OperandsKeepTheTextAsTyped) {
     TempDir dir;
     put(dir, "DMC-A.XML");
