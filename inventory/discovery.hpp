@@ -54,8 +54,8 @@ bool discover_operand(ObjectLists& lists, const std::string& operand,
 // Appends the object files of `directory` (and, with `recursive`, of its subdirectories,
 // depth first) to the lists, in the order the directory yields its entries. Symbolic links
 // are followed, but a directory already being walked (met again through a link) is not
-// entered again. A directory that cannot be opened adds nothing. Returns false after printing the message when a list
-// was already full.
+// entered again. A directory that cannot be opened adds nothing. Returns false after printing the
+// message when a list was already full.
 bool walk_directory(ObjectLists& lists, const std::string& directory,
                     const DiscoveryOptions& options);
 

@@ -379,8 +379,8 @@ TEST(InventoryDiscovery, LinksBackUpTheTreeAreNotWalkedAgain) {
     ASSERT_EQ(symlink("..", (dir / "csdb/sub/up").c_str()), 0);
     ASSERT_EQ(symlink(".", (dir / "csdb/self").c_str()), 0);
     ASSERT_EQ(symlink("../../other", (dir / "csdb/sub/out").c_str()), 0);
-    pellux::test::Run r =
-        pellux::test::run(pellux::test::Command{PELLUX_INVENTORY_BIN, {"-R", "csdb"}, dir.path(), "", ""});
+    pellux::test::Run r = pellux::test::run(
+        pellux::test::Command{PELLUX_INVENTORY_BIN, {"-R", "csdb"}, dir.path(), "", ""});
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> lines;
     for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)

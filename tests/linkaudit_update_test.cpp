@@ -156,8 +156,7 @@ TEST(LinkauditRecode, DirectoryObjectsBesideTheSourceAreUpdatedNotRecoded) {
         std::string expected = std::string(source) == "csdb/DMC-S.XML"
                                    ? moved + updated_o + updated_o
                                    : updated_s + moved + moved;
-        expect_written(dir, "csdb/DMC-T.XML",
-                       data_module(Module().info("050").content(expected)));
+        expect_written(dir, "csdb/DMC-T.XML", data_module(Module().info("050").content(expected)));
     }
 }
 
