@@ -26,16 +26,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
-# The changelog, compressed as Debian keeps it (gzip -n: the same bytes on every build).
-find_program(GZIP_PROGRAM gzip REQUIRED)
-set(pellux_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-add_custom_command(
-  OUTPUT ${pellux_changelog}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog
-  COMMAND ${GZIP_PROGRAM} -9 -n -f ${CMAKE_BINARY_DIR}/packaging/changelog
-  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog
-  VERBATIM)
+# The changelog, compressed as Debian keeps it.
+pellux_gzip(${CMAKE_CURRENT_LIST_DIR}/changelog pellux_changelog)
 add_custom_target(changelog ALL DEPENDS ${pellux_changelog})
 install(FILES ${pellux_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
