@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace pellux {
 
@@ -51,10 +52,22 @@ std::optional<ObjectKind> object_kind(std::string_view name) {
     return std::nullopt;
 }
 
-bool is_directory(const std::string& path) {
+namespace {
+
+// A directory by device and inode: what tells that a walk has come back to where it is.
+using DirectoryId = std::pair<dev_t, ino_t>;
+
+// The identity of `path` when a stat of it succeeds and reports a directory (links followed).
+std::optional<DirectoryId> directory_id(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return DirectoryId{info.st_dev, info.st_ino};
 }
+
+} // namespace
+
+bool is_directory(const std::string& path) { return directory_id(path).has_value(); }
 
 namespace {
 
@@ -122,9 +135,6 @@ struct DirCloser {
 
 namespace {
 
-// A directory by device and inode: what tells that a walk has come back to where it is.
-using DirectoryId = std::pair<dev_t, ino_t>;
-
 // Walks `directory`; `chain` holds the directories being walked, from the start down to this
 // one. Symbolic links are followed, so a link back up the tree would lead into a directory
 // already on the chain and the walk would list its objects again and again under ever longer
@@ -153,14 +163,12 @@ bool walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptio
                 return false;
             continue;
         }
-        struct stat info;
-        if (!options.recursive || name == "." || name == ".." || stat(path.c_str(), &info) != 0 ||
-            !S_ISDIR(info.st_mode))
+        if (!options.recursive || name == "." || name == "..")
             continue;
-        DirectoryId id{info.st_dev, info.st_ino};
-        if (std::find(chain.begin(), chain.end(), id) != chain.end())
+        std::optional<DirectoryId> id = directory_id(path);
+        if (!id || std::find(chain.begin(), chain.end(), *id) != chain.end())
             continue;
-        chain.push_back(id);
+        chain.push_back(*id);
         bool go_on = walk(lists, path, options, chain);
         chain.pop_back();
         if (!go_on)
@@ -174,9 +182,8 @@ bool walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptio
 bool walk_directory(ObjectLists& lists, const std::string& directory,
                     const DiscoveryOptions& options) {
     std::vector<DirectoryId> chain;
-    struct stat info;
-    if (stat(directory.c_str(), &info) == 0)
-        chain.emplace_back(info.st_dev, info.st_ino);
+    if (std::optional<DirectoryId> id = directory_id(directory))
+        chain.push_back(*id);
     return walk(lists, directory, options, chain);
 }
 
