@@ -67,7 +67,9 @@ std::optional<DirectoryId> directory_id(const std::string& path) {
 
 } // namespace
 
-bool is_directory(const std::string& path) { return directory_id(path).has_value(); }
+bool is_directory(const std::string& path) {
+    return directory_id(path).has_value();
+}
 
 namespace {
 

@@ -31,7 +31,7 @@ class Checker {
 
     // Reads `path` ("-" is standard input) and registers it; an unreadable file registers
     // nothing and prints nothing. `moved` is true for the -s object: with -m, only
-    // references that match it are recoded (see Resolver::resolve_reference).
+    // references that match it are recoded (see Resolver::update_reference).
     void register_source(const std::string& path, bool moved = false);
 
     // Registers the address of a parsed source (with -e and an externalPubs root, each of
