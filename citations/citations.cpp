@@ -3,9 +3,11 @@
 #include "frame.hpp"
 #include "lister.hpp"
 #include "objects.hpp"
+#include "output.hpp"
+#include "pipeline.hpp"
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace pellux {
 namespace {
@@ -21,6 +23,7 @@ void usage() {
         "  -a         Print unmatched codes",
         "  -c         Only show references in content section",
         "  -f         Print the source filename for each reference",
+        "  -j <n>     Use <n> workers (default: one per CPU)",
         "  -l         Treat input as list of CSDB objects",
         "  -N         Assume filenames omit issue info",
         "  -q         Quiet mode",
@@ -30,50 +33,101 @@ void usage() {
     });
 }
 
+// One step of the run, in order: an object to list, or a message that stands between two
+// objects (a list that could not be read).
+struct Step {
+    std::string object;
+    std::string message;
+};
+
+std::vector<Step> steps_of(const CitationSettings& settings, int first, int argc, char** argv) {
+    std::vector<Step> steps;
+    auto take = [&](const std::string& name) { steps.push_back({name, {}}); };
+    if (first >= argc) {
+        if (settings.list_input)
+            read_list_stream(stdin, take);
+        else
+            take("-");
+        return steps;
+    }
+    for (int i = first; i < argc; ++i) {
+        if (!settings.list_input)
+            take(argv[i]);
+        else if (!read_list_file(argv[i], take))
+            steps.push_back({{}, error_text(tool_name, "Could not read list: %s\n", argv[i])});
+    }
+    return steps;
+}
+
 } // namespace
 } // namespace pellux
 
 int citations_main(int argc, char** argv) {
     using namespace pellux;
+    StandardStreams::get().begin();
     CitationSettings settings;
+    settings.jobs = available_cpus();
     reset_option_parser();
     int option;
-    while ((option = getopt_long(argc, argv, "qcNaflh?", version_long_options, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, "qcNaflj:h?", version_long_options, nullptr)) != -1) {
         switch (option) {
-        case 'q': settings.quiet = true; break;
-        case 'c': settings.content_only = true; break;
-        case 'N': settings.omit_issue = true; break;
-        case 'a': settings.codes_only = true; break;
-        case 'f': settings.show_source = true; break;
-        case 'l': settings.list_input = true; break;
+        case 'q':
+            settings.quiet = true;
+            break;
+        case 'c':
+            settings.content_only = true;
+            break;
+        case 'N':
+            settings.omit_issue = true;
+            break;
+        case 'a':
+            settings.codes_only = true;
+            break;
+        case 'f':
+            settings.show_source = true;
+            break;
+        case 'l':
+            settings.list_input = true;
+            break;
+        case 'j':
+            if (!parse_jobs(optarg, settings.jobs)) {
+                print_error(tool_name, "Invalid number of jobs: %s\n", optarg);
+                StandardStreams::get().flush();
+                return 2;
+            }
+            break;
         case 0:
             show_version(tool_name, tool_version);
-            std::fflush(stdout);
+            StandardStreams::get().flush();
             return 0;
         case 'h':
         case '?':
         default:
             usage();
-            std::fflush(stdout);
+            StandardStreams::get().flush();
             return 0;
         }
     }
 
+    std::vector<Step> steps = steps_of(settings, optind, argc, argv);
     ReferenceLister lister(settings, ".");
-    auto list_one = [&](const std::string& name) { lister.list_references(name); };
-    if (optind < argc) {
-        for (int i = optind; i < argc; ++i) {
-            if (settings.list_input)
-                read_list(tool_name, argv[i], list_one);
+    lister.prepare();
+    PipelineLimits limits;
+    limits.jobs = settings.jobs;
+    run_ordered<ObjectCitations>(
+        steps.size(), limits, [&](size_t i) { return file_cost(steps[i].object); },
+        [&](Worker& worker, size_t i) {
+            return steps[i].message.empty() ? lister.list_references(worker, steps[i].object)
+                                            : ObjectCitations{};
+        },
+        [&](size_t i, ObjectCitations& result) {
+            if (steps[i].message.empty())
+                print_citations(result, settings);
             else
-                lister.list_references(argv[i]);
-        }
-    } else if (settings.list_input) {
-        read_list(tool_name, nullptr, list_one);
-    } else {
-        lister.list_references("-");
-    }
-    std::fflush(stdout);
+                print_err(steps[i].message);
+            return true;
+        });
+    StandardStreams::get().flush();
     xmlCleanupParser();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <initializer_list>
+#include <string>
 
 namespace pellux {
 
@@ -16,11 +17,25 @@ void show_usage(std::initializer_list<const char*> lines);
 void show_version(const char* tool, const char* version);
 
 // Prints "<tool>: ERROR: " and the formatted text on standard error (the text carries its
-// own line end).
+// own line end), as one message.
 void print_error(const char* tool, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// The long-option table of the tools that take one: `version` alone, returning 0.
+// The text print_error would print.
+std::string error_text(const char* tool, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// printf into a std::string, of any length.
+std::string format_text(const char* format, va_list args);
+
+// The long-option table of the tools: `version`, returning 0, and `jobs=N`, returning 'j'
+// (as -j N does).
 extern const struct option version_long_options[];
+
+// The number of CPUs this process may run on (at least 1): the default number of jobs.
+unsigned available_cpus();
+
+// Reads the value of -j/--jobs: a whole number from 1 up. False when `text` is none.
+bool parse_jobs(const char* text, unsigned& jobs);
 
 // Makes getopt start afresh, so a tool's main can run more than once in one process.
 void reset_option_parser();

@@ -1,0 +1,57 @@
+// The run's standard output and standard error: written in large blocks, each message in one
+// write, and in the order the tool produced them where both streams reach the same place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pellux {
+
+// The two standard streams of a run. Only the thread that commits results (the calling
+// thread of the tool's main) may use them.
+class StandardStreams {
+  public:
+    // The process's one instance.
+    static StandardStreams& get();
+
+    // Looks at file descriptors 1 and 2 afresh. When both reach the same file or pipe (same
+    // device and inode) or both are terminals, the two streams reach the reader in the order
+    // a C stdio standard output (buffered in blocks of the file's preferred size, by line on
+    // a terminal) and an unbuffered standard error would give them. Tools call it once
+    // before they write anything; until then the streams count as apart.
+    void begin();
+
+    // Appends `text` (a whole message or line) to standard output.
+    void out(std::string_view text);
+    // Appends one message of the tool to standard error, written in one piece; the tool's
+    // messages come after everything standard output held before them.
+    void err(std::string_view text);
+    // Appends libxml2's messages of one object to standard error. libxml2 writes them
+    // without flushing standard output first, so, merged, they come after the full blocks
+    // of standard output only.
+    void parser_messages(std::string_view text);
+
+    // Writes everything held. Returns false when a write to standard output failed at any
+    // time during the run; `output_error` then tells why (strerror text).
+    bool flush();
+    const std::string& output_error() const { return output_error_; }
+
+  private:
+    void write_out();
+    void write_full_blocks();
+    void write_err();
+
+    bool merged_ = false;
+    bool out_terminal_ = false;
+    size_t block_ = 4096; // the block of a merged standard output
+    std::string out_;
+    std::string err_;
+    std::string output_error_;
+};
+
+// Shorthands for StandardStreams::get().out / err / parser_messages.
+void print_out(std::string_view text);
+void print_err(std::string_view text);
+void print_parser_messages(std::string_view text);
+
+} // namespace pellux
