@@ -1,8 +1,8 @@
-#include "citations.hpp"
+#include "citations/citations.hpp"
 
-#include "frame.hpp"
-#include "lister.hpp"
-#include "objects.hpp"
+#include "citations/lister.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
 
 #include <cstdio>
 #include <string>
@@ -40,12 +40,24 @@ int citations_main(int argc, char** argv) {
     int option;
     while ((option = getopt_long(argc, argv, "qcNaflh?", version_long_options, nullptr)) != -1) {
         switch (option) {
-        case 'q': settings.quiet = true; break;
-        case 'c': settings.content_only = true; break;
-        case 'N': settings.omit_issue = true; break;
-        case 'a': settings.codes_only = true; break;
-        case 'f': settings.show_source = true; break;
-        case 'l': settings.list_input = true; break;
+        case 'q':
+            settings.quiet = true;
+            break;
+        case 'c':
+            settings.content_only = true;
+            break;
+        case 'N':
+            settings.omit_issue = true;
+            break;
+        case 'a':
+            settings.codes_only = true;
+            break;
+        case 'f':
+            settings.show_source = true;
+            break;
+        case 'l':
+            settings.list_input = true;
+            break;
         case 0:
             show_version(tool_name, tool_version);
             std::fflush(stdout);

@@ -1,4 +1,4 @@
-#include "file_index.hpp"
+#include "citations/file_index.hpp"
 
 #include <dirent.h>
 

@@ -1,9 +1,9 @@
-#include "lister.hpp"
+#include "citations/lister.hpp"
 
-#include "codes.hpp"
-#include "frame.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/codes.hpp"
+#include "core/frame.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -2,8 +2,8 @@
 // file of the working directory that the code names.
 #pragma once
 
-#include "file_index.hpp"
-#include "xml_handles.hpp"
+#include "citations/file_index.hpp"
+#include "core/xml_handles.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "codes.hpp"
+#include "core/codes.hpp"
 
-#include "xpath.hpp"
+#include "core/xpath.hpp"
 
 #include <cstring>
 

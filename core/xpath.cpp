@@ -1,4 +1,4 @@
-#include "xpath.hpp"
+#include "core/xpath.hpp"
 
 #include <libxml/xpathInternals.h>
 

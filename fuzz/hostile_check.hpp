@@ -3,7 +3,7 @@
 // (printed as "figures:" lines, which the reliability table is made from).
 #pragma once
 
-#include "cli_harness.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

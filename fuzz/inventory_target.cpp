@@ -1,9 +1,9 @@
 // The object lister's four row printers (and the header) on a fuzzed object, read with the
 // lister's read options, under column sets that reach every cell and both title layouts, with
 // and without the control-character replacement.
-#include "columns.hpp"
-#include "fuzz_support.hpp"
-#include "rows.hpp"
+#include "fuzz/fuzz_support.hpp"
+#include "inventory/columns.hpp"
+#include "inventory/rows.hpp"
 
 using namespace pellux;
 

@@ -10,14 +10,14 @@
 // - Through the checker's own entry points, under option sets that change the per-object work
 //   (-c, -e, -f, -F, -l, -n, -q, -u, -m, -v), a target that the tool would write back
 //   serializes to bytes that parse again.
-#include "checker.hpp"
-#include "codes.hpp"
-#include "fuzz_support.hpp"
-#include "recode.hpp"
-#include "selection.hpp"
-#include "update.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/codes.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "fuzz/fuzz_support.hpp"
+#include "linkaudit/checker.hpp"
+#include "linkaudit/recode.hpp"
+#include "linkaudit/selection.hpp"
+#include "linkaudit/update.hpp"
 
 #include <cstring>
 #include <string>

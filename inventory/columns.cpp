@@ -1,4 +1,4 @@
-#include "columns.hpp"
+#include "inventory/columns.hpp"
 
 #include <cstdio>
 #include <string>

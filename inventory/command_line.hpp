@@ -1,8 +1,8 @@
 // The object lister's options and the settings they make.
 #pragma once
 
-#include "columns.hpp"
-#include "discovery.hpp"
+#include "inventory/columns.hpp"
+#include "inventory/discovery.hpp"
 
 namespace pellux {
 

@@ -1,7 +1,7 @@
-#include "discovery.hpp"
+#include "inventory/discovery.hpp"
 
-#include "frame.hpp"
-#include "objects.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>

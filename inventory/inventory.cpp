@@ -1,8 +1,8 @@
-#include "inventory.hpp"
+#include "inventory/inventory.hpp"
 
-#include "command_line.hpp"
-#include "rows.hpp"
-#include "selection.hpp"
+#include "inventory/command_line.hpp"
+#include "inventory/rows.hpp"
+#include "inventory/selection.hpp"
 
 #include <libxml/parser.h>
 #include <unistd.h>

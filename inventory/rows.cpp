@@ -1,9 +1,9 @@
-#include "rows.hpp"
+#include "inventory/rows.hpp"
 
-#include "columns.hpp"
-#include "frame.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/frame.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "inventory/columns.hpp"
 
 #include <cstdio>
 #include <initializer_list>

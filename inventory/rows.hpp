@@ -2,7 +2,7 @@
 // that `columns` selects, found by walking the object's tree child by child.
 #pragma once
 
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
 
 #include <array>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "selection.hpp"
+#include "inventory/selection.hpp"
 
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
 
 #include <algorithm>
 

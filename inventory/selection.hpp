@@ -2,7 +2,7 @@
 // issue of each object (-l).
 #pragma once
 
-#include "discovery.hpp"
+#include "inventory/discovery.hpp"
 
 #include <string>
 #include <string_view>

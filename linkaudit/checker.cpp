@@ -1,11 +1,11 @@
-#include "checker.hpp"
+#include "linkaudit/checker.hpp"
 
-#include "atomic_file.hpp"
-#include "frame.hpp"
-#include "selection.hpp"
-#include "target_file.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/atomic_file.hpp"
+#include "core/frame.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "linkaudit/selection.hpp"
+#include "linkaudit/target_file.hpp"
 
 #include <sys/stat.h>
 

@@ -4,11 +4,11 @@
 // standard error exactly as the tool prints it.
 #pragma once
 
-#include "commit_batch.hpp"
-#include "registry.hpp"
-#include "resolver.hpp"
-#include "settings.hpp"
-#include "xml_handles.hpp"
+#include "core/commit_batch.hpp"
+#include "core/xml_handles.hpp"
+#include "linkaudit/registry.hpp"
+#include "linkaudit/resolver.hpp"
+#include "linkaudit/settings.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "command_line.hpp"
+#include "linkaudit/command_line.hpp"
 
-#include "frame.hpp"
+#include "core/frame.hpp"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "driver.hpp"
+#include "linkaudit/driver.hpp"
 
-#include "checker.hpp"
-#include "frame.hpp"
-#include "objects.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
+#include "linkaudit/checker.hpp"
 
 #include <dirent.h>
 

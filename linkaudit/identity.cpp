@@ -1,7 +1,7 @@
-#include "identity.hpp"
+#include "linkaudit/identity.hpp"
 
-#include "codes.hpp"
-#include "xpath.hpp"
+#include "core/codes.hpp"
+#include "core/xpath.hpp"
 
 #include <cstring>
 

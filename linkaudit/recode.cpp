@@ -1,8 +1,8 @@
-#include "recode.hpp"
+#include "linkaudit/recode.hpp"
 
-#include "codes.hpp"
-#include "update.hpp"
-#include "xpath.hpp"
+#include "core/codes.hpp"
+#include "core/xpath.hpp"
+#include "linkaudit/update.hpp"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "registry.hpp"
+#include "linkaudit/registry.hpp"
 
-#include "codes.hpp"
+#include "core/codes.hpp"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // registration order, and an index that finds the entries a reference code matches.
 #pragma once
 
-#include "identity.hpp"
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
+#include "linkaudit/identity.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "resolver.hpp"
+#include "linkaudit/resolver.hpp"
 
-#include "frame.hpp"
-#include "recode.hpp"
-#include "update.hpp"
-#include "xml_io.hpp"
+#include "core/frame.hpp"
+#include "core/xml_io.hpp"
+#include "linkaudit/recode.hpp"
+#include "linkaudit/update.hpp"
 
 #include <cstdio>
 

@@ -2,9 +2,9 @@
 // match in update mode, and reporting the references that point at nothing.
 #pragma once
 
-#include "registry.hpp"
-#include "settings.hpp"
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
+#include "linkaudit/registry.hpp"
+#include "linkaudit/settings.hpp"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "update.hpp"
+#include "linkaudit/update.hpp"
 
-#include "xpath.hpp"
+#include "core/xpath.hpp"
 
 #include <libxml/entities.h>
 

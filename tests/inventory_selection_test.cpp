@@ -1,10 +1,10 @@
 // The object lister's pieces on their own: name tests, sort order, the latest-issue
 // reduction, and the row printers on documents that never touched the disk.
-#include "discovery.hpp"
-#include "inventory.hpp"
-#include "rows.hpp"
-#include "selection.hpp"
-#include "xml_fixture.hpp"
+#include "inventory/discovery.hpp"
+#include "inventory/inventory.hpp"
+#include "inventory/rows.hpp"
+#include "inventory/selection.hpp"
+#include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The checker's per-object work on parsed documents: registry entries outside any document,
 // and the walk over the matches going on from the reference's changed state.
-#include "checker.hpp"
-#include "linkaudit_fixtures.hpp"
-#include "xml_io.hpp"
+#include "core/xml_io.hpp"
+#include "linkaudit/checker.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
 using namespace pellux;
 using namespace pellux::linkaudit;
