@@ -7,11 +7,8 @@
 #include <cstdio>
 #include <string>
 
-namespace pellux {
+namespace pellux::citations {
 namespace {
-
-const char* const tool_name = "pellux-citations";
-const char* const tool_version = "1.3.1";
 
 void usage() {
     show_usage({
@@ -31,10 +28,11 @@ void usage() {
 }
 
 } // namespace
-} // namespace pellux
+} // namespace pellux::citations
 
 int citations_main(int argc, char** argv) {
     using namespace pellux;
+    using namespace pellux::citations;
     CitationSettings settings;
     reset_option_parser();
     int option;

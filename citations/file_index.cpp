@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace pellux {
+namespace pellux::citations {
 
 std::string fold_ascii(const std::string& text) {
     std::string out = text;
@@ -79,4 +79,4 @@ std::optional<std::string> DirectoryIndex::find(const std::string& code) {
     return names_[min_position(from, to)];
 }
 
-} // namespace pellux
+} // namespace pellux::citations

@@ -1,5 +1,6 @@
 #include "citations/lister.hpp"
 
+#include "citations/citations.hpp"
 #include "core/codes.hpp"
 #include "core/frame.hpp"
 #include "core/xml_io.hpp"
@@ -8,10 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace pellux {
+namespace pellux::citations {
 namespace {
-
-const char* const tool_name = "pellux-citations";
 
 const XPathExpr& content_expr() {
     static const XPathExpr expr("//content|//dmlContent|//dml");
@@ -94,4 +93,4 @@ void ReferenceLister::report_unmatched(const std::string& source, const std::str
         print_error(tool_name, "Unmatched reference: %s\n", code.c_str());
 }
 
-} // namespace pellux
+} // namespace pellux::citations

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace pellux {
+namespace pellux::citations {
 
 struct CitationSettings {
     bool codes_only = false;   // -a: print codes, look for no file
@@ -40,4 +40,4 @@ class ReferenceLister {
     std::string code_;
 };
 
-} // namespace pellux
+} // namespace pellux::citations

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace pellux;
+using namespace pellux::citations;
 
 namespace {
 

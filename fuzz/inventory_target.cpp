@@ -6,6 +6,7 @@
 #include "inventory/rows.hpp"
 
 using namespace pellux;
+using namespace pellux::inventory;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::setup();

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-namespace pellux {
+namespace pellux::inventory {
 namespace {
 
 void usage() {
@@ -119,4 +119,4 @@ bool parse_command_line(int argc, char** argv, InventorySettings& settings) {
     return true;
 }
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -2,6 +2,7 @@
 
 #include "core/frame.hpp"
 #include "core/objects.hpp"
+#include "inventory/inventory.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,7 +12,7 @@
 #include <memory>
 #include <utility>
 
-namespace pellux {
+namespace pellux::inventory {
 
 std::vector<std::string>& ObjectLists::of(ObjectKind kind) {
     switch (kind) {
@@ -90,7 +91,7 @@ const char* full_list_message(ObjectKind kind) {
 bool append_object(ObjectLists& lists, ObjectKind kind, std::string path) {
     std::vector<std::string>& list = lists.of(kind);
     if (list.size() >= MAX_OBJECTS) {
-        print_error("pellux-inventory", full_list_message(kind), static_cast<int>(MAX_OBJECTS));
+        print_error(tool_name, full_list_message(kind), static_cast<int>(MAX_OBJECTS));
         return false;
     }
     list.push_back(std::move(path));
@@ -189,4 +190,4 @@ bool walk_directory(ObjectLists& lists, const std::string& directory,
     return walk(lists, directory, options, chain);
 }
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pellux {
+namespace pellux::inventory {
 
 // The most objects of one kind a run lists; one more ends the run with status 1.
 inline constexpr size_t MAX_OBJECTS = 10240;
@@ -59,4 +59,4 @@ bool discover_operand(ObjectLists& lists, const std::string& operand,
 bool walk_directory(ObjectLists& lists, const std::string& directory,
                     const DiscoveryOptions& options);
 
-} // namespace pellux
+} // namespace pellux::inventory

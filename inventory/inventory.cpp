@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-namespace pellux {
+namespace pellux::inventory {
 namespace {
 
 bool discover(ObjectLists& lists, int argc, char** argv, const DiscoveryOptions& options) {
@@ -51,10 +51,11 @@ void print_listing(const ObjectLists& lists, const InventorySettings& settings) 
 }
 
 } // namespace
-} // namespace pellux
+} // namespace pellux::inventory
 
 int inventory_main(int argc, char** argv) {
     using namespace pellux;
+    using namespace pellux::inventory;
     InventorySettings settings;
     if (!parse_command_line(argc, argv, settings)) {
         std::fflush(stdout);

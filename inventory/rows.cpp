@@ -4,11 +4,12 @@
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
 #include "inventory/columns.hpp"
+#include "inventory/inventory.hpp"
 
 #include <cstdio>
 #include <initializer_list>
 
-namespace pellux {
+namespace pellux::inventory {
 namespace {
 
 using Text = std::optional<std::string>;
@@ -94,8 +95,8 @@ bool find_required(std::vector<xmlNode*>& nodes, const std::vector<RequiredChild
         xmlNode* parent = nodes[step.parent];
         xmlNode* child = find_child(parent, step.name);
         if (child == nullptr) {
-            print_error("pellux-inventory", "Element %s missing child element %s (%s).\n",
-                        node_name(parent), step.name, path.c_str());
+            print_error(tool_name, "Element %s missing child element %s (%s).\n", node_name(parent),
+                        step.name, path.c_str());
             return false;
         }
         nodes.push_back(child);
@@ -407,4 +408,4 @@ void print_imf_rows(const std::vector<std::string>& paths, unsigned columns) {
                [&](xmlDoc* doc, const std::string& path) { print_imf_row(doc, path, columns); });
 }
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pellux {
+namespace pellux::inventory {
 
 // The identity of a data module, read from its dmIdent once before its row is printed.
 // Absent values stay nullopt and print as "(null)". The nodes belong to the document.
@@ -53,4 +53,4 @@ void print_pm_rows(const std::vector<std::string>& paths, unsigned columns,
 void print_comment_rows(const std::vector<std::string>& paths, unsigned columns);
 void print_imf_rows(const std::vector<std::string>& paths, unsigned columns);
 
-} // namespace pellux
+} // namespace pellux::inventory

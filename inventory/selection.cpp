@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace pellux {
+namespace pellux::inventory {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::vector<std::string> keep_latest(std::vector<std::string>&& sorted) {
     return latest;
 }
 
-} // namespace pellux
+} // namespace pellux::inventory

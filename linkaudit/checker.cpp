@@ -4,6 +4,7 @@
 #include "core/frame.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
+#include "linkaudit/linkaudit.hpp"
 #include "linkaudit/selection.hpp"
 #include "linkaudit/target_file.hpp"
 

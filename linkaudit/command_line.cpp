@@ -1,13 +1,12 @@
 #include "linkaudit/command_line.hpp"
 
 #include "core/frame.hpp"
+#include "linkaudit/linkaudit.hpp"
 
 #include <cstdio>
 
 namespace pellux::linkaudit {
 namespace {
-
-const char* const tool_version = "1.2.1";
 
 void usage() {
     show_usage({

@@ -3,6 +3,7 @@
 #include "core/frame.hpp"
 #include "core/objects.hpp"
 #include "linkaudit/checker.hpp"
+#include "linkaudit/linkaudit.hpp"
 
 #include <dirent.h>
 

@@ -2,6 +2,7 @@
 
 #include "core/frame.hpp"
 #include "core/xml_io.hpp"
+#include "linkaudit/linkaudit.hpp"
 #include "linkaudit/recode.hpp"
 #include "linkaudit/update.hpp"
 

@@ -8,7 +8,7 @@
 
 #include <random>
 
-using pellux::DirectoryIndex;
+using pellux::citations::DirectoryIndex;
 using pellux::test::TempDir;
 
 namespace {

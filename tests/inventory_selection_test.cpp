@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace pellux;
+using namespace pellux::inventory;
 
 TEST(ObjectKind, NameTestsInOrder) {
     struct Case {
