@@ -57,7 +57,7 @@ int citations_main(int argc, char** argv) {
             settings.list_input = true;
             break;
         case 0:
-            show_version(tool_name, tool_version);
+            show_version(TOOL_NAME, TOOL_VERSION);
             std::fflush(stdout);
             return 0;
         case 'h':
@@ -74,12 +74,12 @@ int citations_main(int argc, char** argv) {
     if (optind < argc) {
         for (int i = optind; i < argc; ++i) {
             if (settings.list_input)
-                read_list(tool_name, argv[i], list_one);
+                read_list(TOOL_NAME, argv[i], list_one);
             else
                 lister.list_references(argv[i]);
         }
     } else if (settings.list_input) {
-        read_list(tool_name, nullptr, list_one);
+        read_list(TOOL_NAME, nullptr, list_one);
     } else {
         lister.list_references("-");
     }

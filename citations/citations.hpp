@@ -4,8 +4,8 @@
 namespace pellux::citations {
 
 // The name in front of this tool's error messages and in its version banner.
-inline constexpr const char* tool_name = "pellux-citations";
-inline constexpr const char* tool_version = "1.3.1";
+inline constexpr const char* TOOL_NAME = "pellux-citations";
+inline constexpr const char* TOOL_VERSION = "1.3.1";
 
 } // namespace pellux::citations
 

@@ -88,9 +88,9 @@ void ReferenceLister::report_unmatched(const std::string& source, const std::str
     // Keep the streams in order for a reader that merges them.
     std::fflush(stdout);
     if (settings_.show_source)
-        print_error(tool_name, "%s: Unmatched reference: %s\n", source.c_str(), code.c_str());
+        print_error(TOOL_NAME, "%s: Unmatched reference: %s\n", source.c_str(), code.c_str());
     else
-        print_error(tool_name, "Unmatched reference: %s\n", code.c_str());
+        print_error(TOOL_NAME, "Unmatched reference: %s\n", code.c_str());
 }
 
 } // namespace pellux::citations

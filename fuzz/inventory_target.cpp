@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         print_comment_row(doc.get(), path, columns);
         print_imf_row(doc.get(), path, columns);
     }
-    dm_ident_record record;
+    DmIdentRecord record;
     read_dm_ident(record, doc.get(), path);
     return 0;
 }

@@ -16,13 +16,13 @@ namespace pellux::inventory {
 
 std::vector<std::string>& ObjectLists::of(ObjectKind kind) {
     switch (kind) {
-    case ObjectKind::data_module:
+    case ObjectKind::DATA_MODULE:
         return dms;
-    case ObjectKind::pub_module:
+    case ObjectKind::PUB_MODULE:
         return pms;
-    case ObjectKind::comment:
+    case ObjectKind::COMMENT:
         return comments;
-    case ObjectKind::icn_metadata:
+    case ObjectKind::ICN_METADATA:
         break;
     }
     return imfs;
@@ -43,13 +43,13 @@ bool is_imf_file(std::string_view name) {
 
 std::optional<ObjectKind> object_kind(std::string_view name) {
     if (is_dm_file(name))
-        return ObjectKind::data_module;
+        return ObjectKind::DATA_MODULE;
     if (is_pm_file(name))
-        return ObjectKind::pub_module;
+        return ObjectKind::PUB_MODULE;
     if (is_comment_file(name))
-        return ObjectKind::comment;
+        return ObjectKind::COMMENT;
     if (is_imf_file(name))
-        return ObjectKind::icn_metadata;
+        return ObjectKind::ICN_METADATA;
     return std::nullopt;
 }
 
@@ -76,13 +76,13 @@ namespace {
 
 const char* full_list_message(ObjectKind kind) {
     switch (kind) {
-    case ObjectKind::data_module:
+    case ObjectKind::DATA_MODULE:
         return "Maximum data modules reached (%d).\n";
-    case ObjectKind::pub_module:
+    case ObjectKind::PUB_MODULE:
         return "Maximum pub modules reached (%d).\n";
-    case ObjectKind::comment:
+    case ObjectKind::COMMENT:
         return "Maximum comments reached (%d).\n";
-    case ObjectKind::icn_metadata:
+    case ObjectKind::ICN_METADATA:
         break;
     }
     return "Maximum IMFs reached (%d).\n";
@@ -91,7 +91,7 @@ const char* full_list_message(ObjectKind kind) {
 bool append_object(ObjectLists& lists, ObjectKind kind, std::string path) {
     std::vector<std::string>& list = lists.of(kind);
     if (list.size() >= MAX_OBJECTS) {
-        print_error(tool_name, full_list_message(kind), static_cast<int>(MAX_OBJECTS));
+        print_error(TOOL_NAME, full_list_message(kind), static_cast<int>(MAX_OBJECTS));
         return false;
     }
     list.push_back(std::move(path));

@@ -13,7 +13,7 @@ namespace pellux::inventory {
 inline constexpr size_t MAX_OBJECTS = 10240;
 
 // The four kinds the lister knows, in the order their lists are printed.
-enum class ObjectKind { data_module, pub_module, comment, icn_metadata };
+enum class ObjectKind { DATA_MODULE, PUB_MODULE, COMMENT, ICN_METADATA };
 
 // The four discovery lists, each holding paths exactly as they were found.
 struct ObjectLists {

@@ -26,9 +26,9 @@ bool discover(ObjectLists& lists, int argc, char** argv, const DiscoveryOptions&
 // are never filtered.
 void select_objects(ObjectLists& lists, const InventorySettings& settings) {
     if (settings.official_only) {
-        lists.dms = official_paths(std::move(lists.dms), ObjectKind::data_module);
-        lists.pms = official_paths(std::move(lists.pms), ObjectKind::pub_module);
-        lists.imfs = official_paths(std::move(lists.imfs), ObjectKind::icn_metadata);
+        lists.dms = official_paths(std::move(lists.dms), ObjectKind::DATA_MODULE);
+        lists.pms = official_paths(std::move(lists.pms), ObjectKind::PUB_MODULE);
+        lists.imfs = official_paths(std::move(lists.imfs), ObjectKind::ICN_METADATA);
     }
     if (settings.latest_only) {
         lists.dms = keep_latest(std::move(lists.dms));

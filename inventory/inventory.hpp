@@ -4,7 +4,7 @@
 namespace pellux::inventory {
 
 // The name in front of this tool's error messages.
-inline constexpr const char* tool_name = "pellux-inventory";
+inline constexpr const char* TOOL_NAME = "pellux-inventory";
 
 } // namespace pellux::inventory
 

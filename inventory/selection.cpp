@@ -49,7 +49,7 @@ bool is_official(const std::string& path, ObjectKind kind) {
     XmlDoc doc = read_xml(path, 0);
     if (!doc)
         return false;
-    const XPathExpr& expr = kind == ObjectKind::icn_metadata ? icn_in_work : module_in_work;
+    const XPathExpr& expr = kind == ObjectKind::ICN_METADATA ? icn_in_work : module_in_work;
     return first_xpath_text(doc.get(), nullptr, expr) == "00";
 }
 

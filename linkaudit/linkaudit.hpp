@@ -4,8 +4,8 @@
 namespace pellux::linkaudit {
 
 // The name in front of this tool's error messages and in its version banner.
-inline constexpr const char* tool_name = "pellux-linkaudit";
-inline constexpr const char* tool_version = "1.2.1";
+inline constexpr const char* TOOL_NAME = "pellux-linkaudit";
+inline constexpr const char* TOOL_VERSION = "1.2.1";
 
 } // namespace pellux::linkaudit
 

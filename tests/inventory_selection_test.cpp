@@ -19,11 +19,11 @@ TEST(ObjectKind, NameTestsInOrder) {
         const char* name;
         std::optional<ObjectKind> kind;
     } cases[] = {
-        {"DMC-X.XML", ObjectKind::data_module},
-        {"DME-X.xml", ObjectKind::data_module},
-        {"PME-X.XmL", ObjectKind::pub_module},
-        {"COM-X.XML", ObjectKind::comment},
-        {"IMF-X.XML", ObjectKind::icn_metadata},
+        {"DMC-X.XML", ObjectKind::DATA_MODULE},
+        {"DME-X.xml", ObjectKind::DATA_MODULE},
+        {"PME-X.XmL", ObjectKind::PUB_MODULE},
+        {"COM-X.XML", ObjectKind::COMMENT},
+        {"IMF-X.XML", ObjectKind::ICN_METADATA},
         {"dmc-x.XML", std::nullopt},
         {"DDN-X.XML", std::nullopt},
         {"ICN-X.XML", std::nullopt},
