@@ -1,19 +1,16 @@
-#include "citations.hpp"
+#include "citations/citations.hpp"
 
-#include "frame.hpp"
-#include "lister.hpp"
-#include "objects.hpp"
-#include "output.hpp"
-#include "pipeline.hpp"
+#include "citations/lister.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
+#include "core/output.hpp"
+#include "core/pipeline.hpp"
 
 #include <string>
 #include <vector>
 
-namespace pellux {
+namespace pellux::citations {
 namespace {
-
-const char* const tool_name = "pellux-citations";
-const char* const tool_version = "1.3.1";
 
 void usage() {
     show_usage({
@@ -54,16 +51,17 @@ std::vector<Step> steps_of(const CitationSettings& settings, int first, int argc
         if (!settings.list_input)
             take(argv[i]);
         else if (!read_list_file(argv[i], take))
-            steps.push_back({{}, error_text(tool_name, "Could not read list: %s\n", argv[i])});
+            steps.push_back({{}, error_text(TOOL_NAME, "Could not read list: %s\n", argv[i])});
     }
     return steps;
 }
 
 } // namespace
-} // namespace pellux
+} // namespace pellux::citations
 
 int citations_main(int argc, char** argv) {
     using namespace pellux;
+    using namespace pellux::citations;
     StandardStreams::get().begin();
     CitationSettings settings;
     settings.jobs = available_cpus();
@@ -91,13 +89,13 @@ int citations_main(int argc, char** argv) {
             break;
         case 'j':
             if (!parse_jobs(optarg, settings.jobs)) {
-                print_error(tool_name, "Invalid number of jobs: %s\n", optarg);
+                print_error(TOOL_NAME, "Invalid number of jobs: %s\n", optarg);
                 StandardStreams::get().flush();
                 return 2;
             }
             break;
         case 0:
-            show_version(tool_name, tool_version);
+            show_version(TOOL_NAME, TOOL_VERSION);
             StandardStreams::get().flush();
             return 0;
         case 'h':

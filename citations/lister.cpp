@@ -1,17 +1,16 @@
-#include "lister.hpp"
+#include "citations/lister.hpp"
 
-#include "codes.hpp"
-#include "frame.hpp"
-#include "output.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "citations/citations.hpp"
+#include "core/codes.hpp"
+#include "core/frame.hpp"
+#include "core/output.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
 
 #include <cstring>
 
-namespace pellux {
+namespace pellux::citations {
 namespace {
-
-const char* const tool_name = "pellux-citations";
 
 // Both expressions are unions of plain steps, answered by the direct tree walk from their
 // parsed form, which evaluation only reads: one copy serves every worker.
@@ -102,12 +101,12 @@ void print_citations(const ObjectCitations& result, const CitationSettings& sett
             print_out(line);
         } else if (!settings.quiet) {
             if (settings.show_source)
-                print_error(tool_name, "%s: Unmatched reference: %s\n", result.source.c_str(),
+                print_error(TOOL_NAME, "%s: Unmatched reference: %s\n", result.source.c_str(),
                             citation.code.c_str());
             else
-                print_error(tool_name, "Unmatched reference: %s\n", citation.code.c_str());
+                print_error(TOOL_NAME, "Unmatched reference: %s\n", citation.code.c_str());
         }
     }
 }
 
-} // namespace pellux
+} // namespace pellux::citations

@@ -2,15 +2,15 @@
 // file of the working directory that the code names, returned as data.
 #pragma once
 
-#include "file_index.hpp"
-#include "worker.hpp"
-#include "xml_handles.hpp"
+#include "citations/file_index.hpp"
+#include "core/worker.hpp"
+#include "core/xml_handles.hpp"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace pellux {
+namespace pellux::citations {
 
 struct CitationSettings {
     bool codes_only = false;   // -a: print codes, look for no file
@@ -65,4 +65,4 @@ class ReferenceLister {
 // reference" message per unmatched one on standard error.
 void print_citations(const ObjectCitations& result, const CitationSettings& settings);
 
-} // namespace pellux
+} // namespace pellux::citations

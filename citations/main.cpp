@@ -1,4 +1,4 @@
-#include "citations.hpp"
+#include "citations/citations.hpp"
 
 int main(int argc, char** argv) {
     return citations_main(argc, argv);

@@ -1,6 +1,6 @@
-#include "frame.hpp"
+#include "core/frame.hpp"
 
-#include "output.hpp"
+#include "core/output.hpp"
 
 #include <libxml/parser.h>
 #include <sched.h>

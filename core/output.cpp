@@ -1,4 +1,4 @@
-#include "output.hpp"
+#include "core/output.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

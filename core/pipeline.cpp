@@ -1,4 +1,4 @@
-#include "pipeline.hpp"
+#include "core/pipeline.hpp"
 
 #include <libxml/parser.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // everything that order matters for (printing, registering, writing, stop rules).
 #pragma once
 
-#include "worker.hpp"
+#include "core/worker.hpp"
 
 #include <cstddef>
 #include <functional>

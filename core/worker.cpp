@@ -1,6 +1,6 @@
-#include "worker.hpp"
+#include "core/worker.hpp"
 
-#include "xml_io.hpp"
+#include "core/xml_io.hpp"
 
 #include <cstdarg>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // reads an object.
 #pragma once
 
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
 
 #include <string>
 

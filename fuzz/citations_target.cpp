@@ -1,8 +1,8 @@
 // The reference lister's per-object work on a fuzzed object, read with its read options, under
 // every combination of the settings that change it (-a, -c, -f, -N, -q). File lookups go to a
 // directory made once per process, so the directory index is searched with every code built.
-#include "fuzz_support.hpp"
-#include "lister.hpp"
+#include "citations/lister.hpp"
+#include "fuzz/fuzz_support.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace pellux;
+using namespace pellux::citations;
 
 namespace {
 
@@ -67,7 +68,8 @@ Listers& listers() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::setup();
     XmlDoc doc = fuzz::parse(data, size, XML_PARSE_NONET);
-    for (auto& lister : listers().listers)
-        lister->list_document(doc.get(), "DMC-FUZZ.XML");
+    Listers& all = listers();
+    for (size_t i = 0; i < all.listers.size(); ++i)
+        print_citations(all.listers[i]->list_document(doc.get(), "DMC-FUZZ.XML"), *all.settings[i]);
     return 0;
 }
