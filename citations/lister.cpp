@@ -87,7 +87,7 @@ std::optional<Citation> ReferenceLister::cite(xmlNode* node) {
 
 void print_citations(const ObjectCitations& result, const CitationSettings& settings) {
     if (!result.parser_messages.empty())
-        print_parser_messages(result.parser_messages);
+        print_err(result.parser_messages);
     std::string line;
     for (const Citation& citation : result.citations) {
         const std::string* text = settings.codes_only ? &citation.code
@@ -100,6 +100,8 @@ void print_citations(const ObjectCitations& result, const CitationSettings& sett
             line.append(*text).push_back('\n');
             print_out(line);
         } else if (!settings.quiet) {
+            // The lines before it come first where both streams reach one place.
+            StandardStreams::get().order_streams();
             if (settings.show_source)
                 print_error(TOOL_NAME, "%s: Unmatched reference: %s\n", result.source.c_str(),
                             citation.code.c_str());

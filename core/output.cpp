@@ -64,15 +64,14 @@ void StandardStreams::out(std::string_view text) {
 }
 
 void StandardStreams::err(std::string_view text) {
-    if (merged_)
-        write_out();
-    parser_messages(text);
-}
-
-void StandardStreams::parser_messages(std::string_view text) {
     err_.append(text);
     if (merged_ || err_.size() >= block_size)
         write_err();
+}
+
+void StandardStreams::order_streams() {
+    if (merged_)
+        write_out();
 }
 
 bool StandardStreams::flush() {
@@ -118,8 +117,10 @@ void print_out(std::string_view text) {
 void print_err(std::string_view text) {
     StandardStreams::get().err(text);
 }
-void print_parser_messages(std::string_view text) {
-    StandardStreams::get().parser_messages(text);
+void print_err_in_order(std::string_view text) {
+    StandardStreams& streams = StandardStreams::get();
+    streams.order_streams();
+    streams.err(text);
 }
 
 } // namespace pellux

@@ -23,13 +23,13 @@ class StandardStreams {
 
     // Appends `text` (a whole message or line) to standard output.
     void out(std::string_view text);
-    // Appends one message of the tool to standard error, written in one piece; the tool's
-    // messages come after everything standard output held before them.
+    // Appends one message to standard error, written in one piece. Like an unbuffered
+    // standard error, it does not wait for what standard output holds: call order_streams
+    // first where the message must follow it.
     void err(std::string_view text);
-    // Appends libxml2's messages of one object to standard error. libxml2 writes them
-    // without flushing standard output first, so, merged, they come after the full blocks
-    // of standard output only.
-    void parser_messages(std::string_view text);
+    // Where both streams reach one place, writes what standard output holds now, as
+    // fflush(stdout) does; apart, the streams keep their blocks.
+    void order_streams();
 
     // Writes everything held. Returns false when a write to standard output failed at any
     // time during the run; `output_error` then tells why (strerror text).
@@ -49,9 +49,12 @@ class StandardStreams {
     std::string output_error_;
 };
 
-// Shorthands for StandardStreams::get().out / err / parser_messages.
+// Shorthands for StandardStreams::get().out / err.
 void print_out(std::string_view text);
 void print_err(std::string_view text);
-void print_parser_messages(std::string_view text);
+
+// Standard output's held text first, then `text` on standard error: a tool's message that
+// must come after the lines printed before it.
+void print_err_in_order(std::string_view text);
 
 } // namespace pellux

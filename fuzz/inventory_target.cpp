@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         print_imf_row(doc.get(), path, columns);
     }
     DmIdentRecord record;
-    read_dm_ident(record, doc.get(), path);
+    std::optional<MissingElement> missing;
+    read_dm_ident(record, doc.get(), missing);
     return 0;
 }

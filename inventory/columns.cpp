@@ -1,5 +1,7 @@
 #include "inventory/columns.hpp"
 
+#include "core/output.hpp"
+
 #include <cstdio>
 #include <string>
 
@@ -32,7 +34,7 @@ void print_header(unsigned columns) {
     if (columns & SHOW_APPLIC)
         row += "APPLIC\t";
     row += '\n';
-    std::fwrite(row.data(), 1, row.size(), stdout);
+    print_out(row);
 }
 
 } // namespace pellux::inventory

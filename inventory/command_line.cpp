@@ -1,6 +1,7 @@
 #include "inventory/command_line.hpp"
 
 #include "core/frame.hpp"
+#include "inventory/inventory.hpp"
 
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ void usage() {
         "  -o      Include originator column",
         "  -a      Include applicability column",
         "  -H      Show headers on columns",
+        "  -j <n>  Use <n> workers (default: one per CPU)",
         "  -w      Show only writable data module files",
         "  -R      Recursively search directories",
         "  -p      Print control characters",
@@ -40,12 +42,21 @@ void usage() {
 
 bool parse_command_line(int argc, char** argv, InventorySettings& settings) {
     settings = InventorySettings();
+    settings.jobs = available_cpus();
     reset_option_parser();
     int option;
     // Column options act in command-line order: -A then -f drops the file name again, -f
     // then -A brings it back.
-    while ((option = getopt(argc, argv, "fclItTiroaAHwRnLpDPCMh?")) != -1) {
+    while ((option = getopt_long(argc, argv, "fclItTiroaAHj:wRnLpDPCMh?", jobs_long_options,
+                                 nullptr)) != -1) {
         switch (option) {
+        case 'j':
+            if (!parse_jobs(optarg, settings.jobs)) {
+                print_error(TOOL_NAME, "Invalid number of jobs: %s\n", optarg);
+                settings.exit_status = 2;
+                return false;
+            }
+            break;
         case 'f':
             settings.columns &= ~SHOW_FILENAME;
             break;

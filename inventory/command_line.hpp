@@ -22,11 +22,13 @@ struct InventorySettings {
     bool latest_only = false;
     bool replace_control_chars = true;
     DiscoveryOptions discovery; // -R, -w
+    unsigned jobs = 1;          // -j: workers
+    int exit_status = 0;        // the status of a run that parse_command_line ends
 };
 
 // Reads the options of argv into `settings` (fresh ones each call) with getopt, leaving
 // optind at the first operand. Returns false when the usage text was printed (-h, -?, an
-// unknown option): the run then ends with status 0.
+// unknown option) or an option's value was refused: the run then ends with `exit_status`.
 bool parse_command_line(int argc, char** argv, InventorySettings& settings);
 
 } // namespace pellux::inventory
