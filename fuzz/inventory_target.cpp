@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (unsigned columns : column_sets) {
         print_header(columns);
         for (bool replace : {true, false}) {
-            print_dm_row(doc.get(), path, columns, replace);
-            print_pm_row(doc.get(), path, columns, replace);
+            print_row_now(dm_row(doc.get(), path, columns, replace));
+            print_row_now(pm_row(doc.get(), path, columns, replace));
         }
-        print_comment_row(doc.get(), path, columns);
-        print_imf_row(doc.get(), path, columns);
+        print_row_now(comment_row(doc.get(), path, columns));
+        print_row_now(imf_row(doc.get(), path, columns));
     }
     DmIdentRecord record;
     std::optional<MissingElement> missing;

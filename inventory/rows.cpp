@@ -396,32 +396,10 @@ void print_row(const ObjectRow& result) {
         print_out(*result.row);
 }
 
-namespace {
-
-bool print_now(const ObjectRow& result) {
+bool print_row_now(const ObjectRow& result) {
     print_row(result);
     StandardStreams::get().flush();
     return result.row.has_value();
-}
-
-} // namespace
-
-bool print_dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
-                  bool replace_control_chars) {
-    return print_now(dm_row(doc, path, columns, replace_control_chars));
-}
-
-bool print_pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
-                  bool replace_control_chars) {
-    return print_now(pm_row(doc, path, columns, replace_control_chars));
-}
-
-bool print_comment_row(xmlDoc* doc, const std::string& path, unsigned columns) {
-    return print_now(comment_row(doc, path, columns));
-}
-
-bool print_imf_row(xmlDoc* doc, const std::string& path, unsigned columns) {
-    return print_now(imf_row(doc, path, columns));
 }
 
 } // namespace pellux::inventory

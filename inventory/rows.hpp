@@ -67,13 +67,8 @@ ObjectRow object_row(ObjectKind kind, xmlDoc* doc, const std::string& path, unsi
 // on standard output.
 void print_row(const ObjectRow& result);
 
-// Each prints the row of one object at once (see print_row, the streams flushed) and
-// returns whether it had one: for callers that hold a single document.
-bool print_dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
-                  bool replace_control_chars);
-bool print_pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
-                  bool replace_control_chars);
-bool print_comment_row(xmlDoc* doc, const std::string& path, unsigned columns);
-bool print_imf_row(xmlDoc* doc, const std::string& path, unsigned columns);
+// Prints `result` at once (see print_row, the streams flushed) and returns whether it had a
+// row: for callers that hold a single document.
+bool print_row_now(const ObjectRow& result);
 
 } // namespace pellux::inventory
