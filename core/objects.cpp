@@ -1,6 +1,7 @@
 #include "core/objects.hpp"
 
 #include "core/frame.hpp"
+#include "core/output.hpp"
 
 #include <strings.h>
 
@@ -78,6 +79,7 @@ bool read_list(const char* tool, const char* list,
     }
     if (!read_list_file(list, action)) {
         print_error(tool, "Could not read list: %s\n", list);
+        StandardStreams::get().flush();
         return false;
     }
     return true;

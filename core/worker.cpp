@@ -2,20 +2,26 @@
 
 #include "core/xml_io.hpp"
 
-#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 namespace pellux {
 
 Worker::Worker()
     : plain_(new_parser_context(false)), lines_(new_parser_context(true)),
-      saved_handler_(xmlGenericError), saved_context_(xmlGenericErrorContext) {
+      messages_(open_memstream(&buffer_, &size_)), saved_handler_(xmlGenericError),
+      saved_context_(xmlGenericErrorContext) {
     // libxml2 keeps the handler per thread, so this reaches only the worker's own reads.
-    xmlSetGenericErrorFunc(this, collect);
+    // A null handler installs libxml2's default, which writes to the context's stream.
+    if (messages_ != nullptr)
+        xmlSetGenericErrorFunc(messages_, nullptr);
 }
 
 Worker::~Worker() {
     xmlSetGenericErrorFunc(saved_context_, saved_handler_);
+    if (messages_ != nullptr)
+        std::fclose(messages_);
+    std::free(buffer_);
 }
 
 XmlDoc Worker::read(const std::string& path, int options, bool true_lines) {
@@ -26,30 +32,13 @@ XmlDoc Worker::read(const std::string& path, int options, bool true_lines) {
 }
 
 std::string Worker::take_messages() {
-    std::string taken;
-    taken.swap(messages_);
+    if (messages_ == nullptr || std::fflush(messages_) != 0 || size_ == 0)
+        return {};
+    std::string taken(buffer_, size_);
+    // Writing starts again at the beginning; the size follows the position at each flush.
+    std::rewind(messages_);
+    std::fflush(messages_);
     return taken;
-}
-
-void Worker::collect(void* self, const char* format, ...) {
-    auto* worker = static_cast<Worker*>(self);
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    char small[256];
-    int length = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    if (length > 0 && static_cast<size_t>(length) < sizeof small) {
-        worker->messages_.append(small, static_cast<size_t>(length));
-    } else if (length > 0) {
-        size_t at = worker->messages_.size();
-        worker->messages_.resize(at + static_cast<size_t>(length) + 1);
-        std::vsnprintf(worker->messages_.data() + at, static_cast<size_t>(length) + 1, format,
-                       again);
-        worker->messages_.resize(at + static_cast<size_t>(length));
-    }
-    va_end(again);
 }
 
 } // namespace pellux

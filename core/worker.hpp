@@ -5,6 +5,7 @@
 
 #include "core/xml_handles.hpp"
 
+#include <cstdio>
 #include <string>
 
 namespace pellux {
@@ -28,11 +29,13 @@ class Worker {
     std::string take_messages();
 
   private:
-    static void collect(void* self, const char* format, ...);
-
     XmlParserCtxt plain_;
     XmlParserCtxt lines_;
-    std::string messages_;
+    // libxml2's own handler formats its messages only when it is the one installed, so it
+    // stays, writing into this memory stream instead of standard error.
+    char* buffer_ = nullptr;
+    size_t size_ = 0;
+    std::FILE* messages_ = nullptr;
     xmlGenericErrorFunc saved_handler_;
     void* saved_context_;
 };

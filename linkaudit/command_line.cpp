@@ -20,6 +20,7 @@ void usage() {
         "  -e             Check externalPubRefs.",
         "  -F             Fail on first invalid reference, returning error code.",
         "  -f             List files containing invalid references.",
+        "  -j <n>         Use <n> workers (default: one per CPU).",
         "  -L             Input is a list of data module filenames.",
         "  -l             List invalid references.",
         "  -m <object>    Change refs to <source> into refs to <object>.",
@@ -43,9 +44,10 @@ void take_first(std::optional<std::string>& setting, const char* value) {
 
 std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& settings,
                                       int& first_operand) {
+    settings.jobs = available_cpus();
     reset_option_parser();
     int option;
-    while ((option = getopt_long(argc, argv, "s:t:cuFfveld:Lm:nqh?", version_long_options,
+    while ((option = getopt_long(argc, argv, "s:t:cuFfvej:ld:Lm:nqh?", version_long_options,
                                  nullptr)) != -1) {
         switch (option) {
         case 's':
@@ -65,6 +67,12 @@ std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& se
             break;
         case 'f':
             settings.list_mode = ListMode::LIST_FILES;
+            break;
+        case 'j':
+            if (!parse_jobs(optarg, settings.jobs)) {
+                print_error(TOOL_NAME, "Invalid number of jobs: %s\n", optarg);
+                return 2;
+            }
             break;
         case 'v':
             settings.verbose = true;
@@ -93,12 +101,10 @@ std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& se
             break;
         case 0:
             show_version(TOOL_NAME, TOOL_VERSION);
-            std::fflush(stdout);
             return 0;
         case 'h':
         case '?':
             usage();
-            std::fflush(stdout);
             return 0;
         default:
             break;
