@@ -59,11 +59,6 @@ const struct option version_long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-const struct option jobs_long_options[] = {
-    {"jobs", required_argument, nullptr, 'j'},
-    {nullptr, 0, nullptr, 0},
-};
-
 unsigned available_cpus() {
     cpu_set_t set;
     CPU_ZERO(&set);

@@ -30,8 +30,6 @@ std::string format_text(const char* format, va_list args);
 // The long-option table of the tools: `version`, returning 0, and `jobs=N`, returning 'j'
 // (as -j N does).
 extern const struct option version_long_options[];
-// The same without `version`, for a tool that has no --version.
-extern const struct option jobs_long_options[];
 
 // The number of CPUs this process may run on (at least 1): the default number of jobs.
 unsigned available_cpus();

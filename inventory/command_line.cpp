@@ -5,6 +5,10 @@
 
 #include <unistd.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace pellux::inventory {
 namespace {
 
@@ -40,6 +44,31 @@ void usage() {
 
 } // namespace
 
+namespace {
+
+// The tool has no long options but --jobs: it is turned into -j before the options are read,
+// so that every other word reaches getopt (and its messages) as before. Words after "--" are
+// operands and stay as they are. The rewritten words live until the next call.
+void shorten_jobs_option(int argc, char** argv) {
+    static std::vector<std::string> words;
+    words.clear();
+    words.reserve(static_cast<size_t>(argc));
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word = argv[i];
+        if (word == "--")
+            break;
+        if (word == "--jobs")
+            words.emplace_back("-j");
+        else if (word.substr(0, 7) == "--jobs=")
+            words.emplace_back("-j" + std::string(word.substr(7)));
+        else
+            continue;
+        argv[i] = words.back().data();
+    }
+}
+
+} // namespace
+
 bool parse_command_line(int argc, char** argv, InventorySettings& settings) {
     settings = InventorySettings();
     settings.jobs = available_cpus();
@@ -47,8 +76,8 @@ bool parse_command_line(int argc, char** argv, InventorySettings& settings) {
     int option;
     // Column options act in command-line order: -A then -f drops the file name again, -f
     // then -A brings it back.
-    while ((option = getopt_long(argc, argv, "fclItTiroaAHj:wRnLpDPCMh?", jobs_long_options,
-                                 nullptr)) != -1) {
+    shorten_jobs_option(argc, argv);
+    while ((option = getopt(argc, argv, "fclItTiroaAHj:wRnLpDPCMh?")) != -1) {
         switch (option) {
         case 'j':
             if (!parse_jobs(optarg, settings.jobs)) {
