@@ -4,12 +4,18 @@
 # output, standard error (apart and merged), exit status and the files left behind byte for
 # byte. With a third argument, the programs of that folder (run without -j) are the
 # reference instead of the one-worker runs.
+# PELLUX_PARITY_TOOLS limits the runs to the tools it names; PELLUX_PARITY_QUICK=1 (for slow
+# sanitizer builds) uses the example CSDB and one sample CSDB, streams apart only.
 # Usage: parallel_parity_test.sh <source dir> <bin dir> [<reference bin dir>]
 set -u
 source_dir=$1
 bin=$2
 reference=${3:-}
-corpus=${PELLUX_CORPUS:-$source_dir/../shared/corpus}
+# The sample CSDBs sit beside the project (or beside the folder of its work trees).
+corpus=${PELLUX_CORPUS:-}
+for candidate in "$source_dir/../shared/corpus" "$source_dir/../../shared/corpus"; do
+    [ -z "$corpus" ] && [ -d "$candidate" ] && corpus=$candidate
+done
 
 # A tool of a build folder (in the tool's own subfolder) or of a folder of programs.
 program() {
@@ -45,6 +51,7 @@ fresh_copy() {
 check() {
     local tool=$1 set=$2
     shift 2
+    [[ " ${PELLUX_PARITY_TOOLS:-$tool} " == *" $tool "* ]] || return 0
     local side
     for side in one eight; do
         local dir=$work/$side
@@ -61,8 +68,12 @@ check() {
         fi
         (cd "$dir/data" && "${run[@]}" >../out 2>../err </dev/null; echo $? >../status)
         (cd "$dir/data" && find . -type f -exec md5sum {} + | sort >../files)
-        fresh_copy "$set" "$dir/data"
-        (cd "$dir/data" && "${run[@]}" >../merged 2>&1 </dev/null)
+        if [ "${PELLUX_PARITY_QUICK:-0}" = 1 ]; then
+            : >"$dir/merged"
+        else
+            fresh_copy "$set" "$dir/data"
+            (cd "$dir/data" && "${run[@]}" >../merged 2>&1 </dev/null)
+        fi
     done
     local what
     for what in out err status files merged; do
@@ -75,8 +86,9 @@ check() {
 }
 
 sets=("$source_dir/examples")
-for extra in "$corpus"/*/; do
+for extra in ${corpus:+"$corpus"/*/}; do
     [ -d "$extra" ] && sets+=("${extra%/}")
+    [ "${PELLUX_PARITY_QUICK:-0}" = 1 ] && [ ${#sets[@]} -ge 2 ] && break
 done
 
 for set in "${sets[@]}"; do
