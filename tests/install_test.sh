@@ -2,7 +2,8 @@
 # Checks what an installation holds: `cmake --install` into a temporary prefix, and the Debian
 # package made by `cpack -G DEB` unpacked with `dpkg -x`. Both must hold the three programs,
 # their compressed manual pages and the bash completion, and each program installed there
-# must run and print its usage.
+# must run and print its usage; the package recommends bash-completion, which loads the
+# completion.
 #
 # Usage: install_test.sh <build-dir> prefix|deb
 source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
@@ -67,6 +68,8 @@ case $mode in
         [[ $(dpkg-deb -f "$deb" Package) == pellux-tools ]] || fail "package name is not pellux-tools"
         depends=$(dpkg-deb -f "$deb" Depends)
         [[ $depends == *libc6* && $depends == *libxml2* ]] || fail "Depends lacks libc6 or libxml2: $depends"
+        recommends=$(dpkg-deb -f "$deb" Recommends)
+        [[ $recommends == bash-completion ]] || fail "Recommends is not bash-completion: $recommends"
         must dpkg -x "$deb" "$work/root" && check_tree "$work/root/usr"
       fi
     fi
