@@ -1,17 +1,14 @@
-#include "citations.hpp"
+#include "citations/citations.hpp"
 
-#include "frame.hpp"
-#include "lister.hpp"
-#include "objects.hpp"
+#include "citations/lister.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
 
 #include <cstdio>
 #include <string>
 
-namespace pellux {
+namespace pellux::citations {
 namespace {
-
-const char* const tool_name = "pellux-citations";
-const char* const tool_version = "1.3.1";
 
 void usage() {
     show_usage({
@@ -31,23 +28,36 @@ void usage() {
 }
 
 } // namespace
-} // namespace pellux
+} // namespace pellux::citations
 
 int citations_main(int argc, char** argv) {
     using namespace pellux;
+    using namespace pellux::citations;
     CitationSettings settings;
     reset_option_parser();
     int option;
     while ((option = getopt_long(argc, argv, "qcNaflh?", version_long_options, nullptr)) != -1) {
         switch (option) {
-        case 'q': settings.quiet = true; break;
-        case 'c': settings.content_only = true; break;
-        case 'N': settings.omit_issue = true; break;
-        case 'a': settings.codes_only = true; break;
-        case 'f': settings.show_source = true; break;
-        case 'l': settings.list_input = true; break;
+        case 'q':
+            settings.quiet = true;
+            break;
+        case 'c':
+            settings.content_only = true;
+            break;
+        case 'N':
+            settings.omit_issue = true;
+            break;
+        case 'a':
+            settings.codes_only = true;
+            break;
+        case 'f':
+            settings.show_source = true;
+            break;
+        case 'l':
+            settings.list_input = true;
+            break;
         case 0:
-            show_version(tool_name, tool_version);
+            show_version(TOOL_NAME, TOOL_VERSION);
             std::fflush(stdout);
             return 0;
         case 'h':
@@ -64,12 +74,12 @@ int citations_main(int argc, char** argv) {
     if (optind < argc) {
         for (int i = optind; i < argc; ++i) {
             if (settings.list_input)
-                read_list(tool_name, argv[i], list_one);
+                read_list(TOOL_NAME, argv[i], list_one);
             else
                 lister.list_references(argv[i]);
         }
     } else if (settings.list_input) {
-        read_list(tool_name, nullptr, list_one);
+        read_list(TOOL_NAME, nullptr, list_one);
     } else {
         lister.list_references("-");
     }

@@ -1,10 +1,10 @@
-#include "command_line.hpp"
+#include "inventory/command_line.hpp"
 
-#include "frame.hpp"
+#include "core/frame.hpp"
 
 #include <unistd.h>
 
-namespace pellux {
+namespace pellux::inventory {
 namespace {
 
 void usage() {
@@ -119,4 +119,4 @@ bool parse_command_line(int argc, char** argv, InventorySettings& settings) {
     return true;
 }
 
-} // namespace pellux
+} // namespace pellux::inventory

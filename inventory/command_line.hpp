@@ -1,10 +1,10 @@
 // The object lister's options and the settings they make.
 #pragma once
 
-#include "columns.hpp"
-#include "discovery.hpp"
+#include "inventory/columns.hpp"
+#include "inventory/discovery.hpp"
 
-namespace pellux {
+namespace pellux::inventory {
 
 // Kind bits of `object_kinds`; also the order in which the lists are printed.
 inline constexpr unsigned LIST_DMS = 1;
@@ -29,4 +29,4 @@ struct InventorySettings {
 // unknown option): the run then ends with status 0.
 bool parse_command_line(int argc, char** argv, InventorySettings& settings);
 
-} // namespace pellux
+} // namespace pellux::inventory

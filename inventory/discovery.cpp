@@ -1,7 +1,8 @@
-#include "discovery.hpp"
+#include "inventory/discovery.hpp"
 
-#include "frame.hpp"
-#include "objects.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
+#include "inventory/inventory.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,17 +12,17 @@
 #include <memory>
 #include <utility>
 
-namespace pellux {
+namespace pellux::inventory {
 
 std::vector<std::string>& ObjectLists::of(ObjectKind kind) {
     switch (kind) {
-    case ObjectKind::data_module:
+    case ObjectKind::DATA_MODULE:
         return dms;
-    case ObjectKind::pub_module:
+    case ObjectKind::PUB_MODULE:
         return pms;
-    case ObjectKind::comment:
+    case ObjectKind::COMMENT:
         return comments;
-    case ObjectKind::icn_metadata:
+    case ObjectKind::ICN_METADATA:
         break;
     }
     return imfs;
@@ -42,13 +43,13 @@ bool is_imf_file(std::string_view name) {
 
 std::optional<ObjectKind> object_kind(std::string_view name) {
     if (is_dm_file(name))
-        return ObjectKind::data_module;
+        return ObjectKind::DATA_MODULE;
     if (is_pm_file(name))
-        return ObjectKind::pub_module;
+        return ObjectKind::PUB_MODULE;
     if (is_comment_file(name))
-        return ObjectKind::comment;
+        return ObjectKind::COMMENT;
     if (is_imf_file(name))
-        return ObjectKind::icn_metadata;
+        return ObjectKind::ICN_METADATA;
     return std::nullopt;
 }
 
@@ -75,13 +76,13 @@ namespace {
 
 const char* full_list_message(ObjectKind kind) {
     switch (kind) {
-    case ObjectKind::data_module:
+    case ObjectKind::DATA_MODULE:
         return "Maximum data modules reached (%d).\n";
-    case ObjectKind::pub_module:
+    case ObjectKind::PUB_MODULE:
         return "Maximum pub modules reached (%d).\n";
-    case ObjectKind::comment:
+    case ObjectKind::COMMENT:
         return "Maximum comments reached (%d).\n";
-    case ObjectKind::icn_metadata:
+    case ObjectKind::ICN_METADATA:
         break;
     }
     return "Maximum IMFs reached (%d).\n";
@@ -90,7 +91,7 @@ const char* full_list_message(ObjectKind kind) {
 bool append_object(ObjectLists& lists, ObjectKind kind, std::string path) {
     std::vector<std::string>& list = lists.of(kind);
     if (list.size() >= MAX_OBJECTS) {
-        print_error("pellux-inventory", full_list_message(kind), static_cast<int>(MAX_OBJECTS));
+        print_error(TOOL_NAME, full_list_message(kind), static_cast<int>(MAX_OBJECTS));
         return false;
     }
     list.push_back(std::move(path));
@@ -189,4 +190,4 @@ bool walk_directory(ObjectLists& lists, const std::string& directory,
     return walk(lists, directory, options, chain);
 }
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -1,13 +1,12 @@
-#include "command_line.hpp"
+#include "linkaudit/command_line.hpp"
 
-#include "frame.hpp"
+#include "core/frame.hpp"
+#include "linkaudit/linkaudit.hpp"
 
 #include <cstdio>
 
 namespace pellux::linkaudit {
 namespace {
-
-const char* const tool_version = "1.2.1";
 
 void usage() {
     show_usage({
@@ -93,7 +92,7 @@ std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& se
             settings.quiet = true;
             break;
         case 0:
-            show_version(tool_name, tool_version);
+            show_version(TOOL_NAME, TOOL_VERSION);
             std::fflush(stdout);
             return 0;
         case 'h':
@@ -107,7 +106,7 @@ std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& se
     }
     first_operand = optind;
     if (settings.recode_object && !settings.source_object) {
-        print_error(tool_name, "Source object must be specified with -s to be moved with -m.\n");
+        print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");
         return 2;
     }
     return std::nullopt;

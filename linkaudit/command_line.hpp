@@ -1,7 +1,7 @@
 // The checker's command line: options into settings, usage and version.
 #pragma once
 
-#include "settings.hpp"
+#include "linkaudit/settings.hpp"
 
 #include <optional>
 

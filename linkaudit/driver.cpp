@@ -1,8 +1,9 @@
-#include "driver.hpp"
+#include "linkaudit/driver.hpp"
 
-#include "checker.hpp"
-#include "frame.hpp"
-#include "objects.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
+#include "linkaudit/checker.hpp"
+#include "linkaudit/linkaudit.hpp"
 
 #include <dirent.h>
 
@@ -50,7 +51,7 @@ class Run {
         if (settings_.directory) {
             directory_paths_ = directory_objects(*settings_.directory);
             if (!directory_paths_) {
-                print_error(tool_name, "Directory %s does not exist.\n",
+                print_error(TOOL_NAME, "Directory %s does not exist.\n",
                             settings_.directory->c_str());
                 return false;
             }
@@ -104,11 +105,11 @@ class Run {
             paths_.push_back(name);
         };
         if (operands_.empty()) {
-            read_list(tool_name, nullptr, take);
+            read_list(TOOL_NAME, nullptr, take);
             return;
         }
         for (const std::string& list : operands_)
-            read_list(tool_name, list.c_str(), take);
+            read_list(TOOL_NAME, list.c_str(), take);
     }
 
     Checker checker_;

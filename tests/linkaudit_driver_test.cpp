@@ -1,6 +1,6 @@
 // Which objects a run registers and checks, in which order, from operands, -s, -t, -d and
 // lists.
-#include "linkaudit_fixtures.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
 #include <sys/stat.h>
 
