@@ -1,17 +1,14 @@
-#include "citations.hpp"
+#include "citations/citations.hpp"
 
-#include "frame.hpp"
-#include "lister.hpp"
-#include "objects.hpp"
+#include "citations/lister.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
 
 #include <cstdio>
 #include <string>
 
-namespace pellux {
+namespace pellux::citations {
 namespace {
-
-const char* const tool_name = "pellux-citations";
-const char* const tool_version = "1.3.1";
 
 void usage() {
     show_usage({
@@ -59,17 +56,18 @@ void take_option(CitationSettings& settings, int option) {
 // usage (-h, -?, --help) or the version banner (--version), 2 after an unknown option.
 CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CitationSettings> line;
-    const ToolFrame tool{tool_name, tool_version, usage};
+    const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
     auto take = [&](int option, const char*) { take_option(line.settings, option); };
     line.exit_status = take_options(argc, argv, tool, "qcNaflh?", take, line.operands);
     return line;
 }
 
 } // namespace
-} // namespace pellux
+} // namespace pellux::citations
 
 int citations_main(int argc, char** argv) {
     using namespace pellux;
+    using namespace pellux::citations;
     CommandLine<CitationSettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
         return *line.exit_status;
@@ -79,12 +77,12 @@ int citations_main(int argc, char** argv) {
     if (!line.operands.empty()) {
         for (const std::string& operand : line.operands) {
             if (settings.list_input)
-                read_list(tool_name, operand.c_str(), list_one);
+                read_list(TOOL_NAME, operand.c_str(), list_one);
             else
                 lister.list_references(operand);
         }
     } else if (settings.list_input) {
-        read_list(tool_name, nullptr, list_one);
+        read_list(TOOL_NAME, nullptr, list_one);
     } else {
         lister.list_references("-");
     }

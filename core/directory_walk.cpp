@@ -1,4 +1,4 @@
-#include "directory_walk.hpp"
+#include "core/directory_walk.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -29,9 +29,7 @@ struct DirCloser {
 
 class Walk {
   public:
-    Walk(bool recursive,
-         const std::function<Visit(std::string_view name, const std::string& path)>& visit)
-        : recursive_(recursive), visit_(visit) {}
+    Walk(bool recursive, const WalkVisitor& visit) : recursive_(recursive), visit_(visit) {}
 
     // `chain_` holds the directories being walked, from the start down to this one. Symbolic
     // links are followed, so a link back up the tree would lead into a directory already on
@@ -40,15 +38,15 @@ class Walk {
     WalkEnd walk(const std::string& directory, const std::string& prefix) {
         std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
         if (!dir)
-            return WalkEnd::unopened;
+            return WalkEnd::UNOPENED;
         std::string path;
         while (const dirent* entry = readdir(dir.get())) {
             std::string_view name = entry->d_name;
             path.assign(prefix).append(name);
             Visit step = visit_(name, path);
-            if (step == Visit::stop)
-                return WalkEnd::stopped;
-            if (step != Visit::descend || !recursive_ || name == "." || name == "..")
+            if (step == Visit::STOP)
+                return WalkEnd::STOPPED;
+            if (step != Visit::DESCEND || !recursive_ || name == "." || name == "..")
                 continue;
             std::optional<DirectoryId> id = directory_id(path);
             if (!id || std::find(chain_.begin(), chain_.end(), *id) != chain_.end())
@@ -56,10 +54,10 @@ class Walk {
             chain_.push_back(*id);
             WalkEnd end = walk(path, path + '/');
             chain_.pop_back();
-            if (end == WalkEnd::stopped)
+            if (end == WalkEnd::STOPPED)
                 return end;
         }
-        return WalkEnd::finished;
+        return WalkEnd::FINISHED;
     }
 
     void start_at(const std::string& directory) {
@@ -69,7 +67,7 @@ class Walk {
 
   private:
     bool recursive_;
-    const std::function<Visit(std::string_view name, const std::string& path)>& visit_;
+    const WalkVisitor& visit_;
     std::vector<DirectoryId> chain_;
 };
 
@@ -79,9 +77,8 @@ bool is_directory(const std::string& path) {
     return directory_id(path).has_value();
 }
 
-WalkEnd
-walk_tree(const std::string& directory, const std::string& prefix, bool recursive,
-          const std::function<Visit(std::string_view name, const std::string& path)>& visit) {
+WalkEnd walk_tree(const std::string& directory, const std::string& prefix, bool recursive,
+                  const WalkVisitor& visit) {
     Walk walk(recursive, visit);
     walk.start_at(directory);
     return walk.walk(directory, prefix);

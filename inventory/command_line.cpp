@@ -1,8 +1,9 @@
-#include "command_line.hpp"
+#include "inventory/command_line.hpp"
 
-#include "frame.hpp"
+#include "core/frame.hpp"
+#include "inventory/inventory.hpp"
 
-namespace pellux {
+namespace pellux::inventory {
 namespace {
 
 void usage() {
@@ -111,7 +112,7 @@ void take_option(InventorySettings& settings, int option) {
 CommandLine<InventorySettings> parse_command_line(int argc, char** argv) {
     CommandLine<InventorySettings> line;
     // The lister has no version of its own: its banner gives the suite's.
-    const ToolFrame tool{"pellux-inventory", suite_version, usage};
+    const ToolFrame tool{TOOL_NAME, suite_version, usage};
     auto take = [&](int option, const char*) { take_option(line.settings, option); };
     line.exit_status =
         take_options(argc, argv, tool, "fclItTiroaAHwRnLpDPCMh?", take, line.operands);
@@ -120,4 +121,4 @@ CommandLine<InventorySettings> parse_command_line(int argc, char** argv) {
     return line;
 }
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -1,11 +1,11 @@
 // The object lister's options and the settings they make.
 #pragma once
 
-#include "columns.hpp"
-#include "discovery.hpp"
-#include "frame.hpp"
+#include "core/frame.hpp"
+#include "inventory/columns.hpp"
+#include "inventory/discovery.hpp"
 
-namespace pellux {
+namespace pellux::inventory {
 
 // Kind bits of `object_kinds`; also the order in which the lists are printed.
 inline constexpr unsigned LIST_DMS = 1;
@@ -29,4 +29,4 @@ struct InventorySettings {
 // usage (-h, -?, --help) or the version banner (--version), 2 after an unknown option.
 CommandLine<InventorySettings> parse_command_line(int argc, char** argv);
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -1,24 +1,25 @@
-#include "discovery.hpp"
+#include "inventory/discovery.hpp"
 
-#include "directory_walk.hpp"
-#include "frame.hpp"
-#include "objects.hpp"
+#include "core/directory_walk.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
+#include "inventory/inventory.hpp"
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace pellux {
+namespace pellux::inventory {
 
 std::vector<std::string>& ObjectLists::of(ObjectKind kind) {
     switch (kind) {
-    case ObjectKind::data_module:
+    case ObjectKind::DATA_MODULE:
         return dms;
-    case ObjectKind::pub_module:
+    case ObjectKind::PUB_MODULE:
         return pms;
-    case ObjectKind::comment:
+    case ObjectKind::COMMENT:
         return comments;
-    case ObjectKind::icn_metadata:
+    case ObjectKind::ICN_METADATA:
         break;
     }
     return imfs;
@@ -39,13 +40,13 @@ bool is_imf_file(std::string_view name) {
 
 std::optional<ObjectKind> object_kind(std::string_view name) {
     if (is_dm_file(name))
-        return ObjectKind::data_module;
+        return ObjectKind::DATA_MODULE;
     if (is_pm_file(name))
-        return ObjectKind::pub_module;
+        return ObjectKind::PUB_MODULE;
     if (is_comment_file(name))
-        return ObjectKind::comment;
+        return ObjectKind::COMMENT;
     if (is_imf_file(name))
-        return ObjectKind::icn_metadata;
+        return ObjectKind::ICN_METADATA;
     return std::nullopt;
 }
 
@@ -53,13 +54,13 @@ namespace {
 
 const char* full_list_message(ObjectKind kind) {
     switch (kind) {
-    case ObjectKind::data_module:
+    case ObjectKind::DATA_MODULE:
         return "Maximum data modules reached (%d).\n";
-    case ObjectKind::pub_module:
+    case ObjectKind::PUB_MODULE:
         return "Maximum pub modules reached (%d).\n";
-    case ObjectKind::comment:
+    case ObjectKind::COMMENT:
         return "Maximum comments reached (%d).\n";
-    case ObjectKind::icn_metadata:
+    case ObjectKind::ICN_METADATA:
         break;
     }
     return "Maximum IMFs reached (%d).\n";
@@ -68,7 +69,7 @@ const char* full_list_message(ObjectKind kind) {
 bool append_object(ObjectLists& lists, ObjectKind kind, std::string path) {
     std::vector<std::string>& list = lists.of(kind);
     if (list.size() >= MAX_OBJECTS) {
-        print_error("pellux-inventory", full_list_message(kind), static_cast<int>(MAX_OBJECTS));
+        print_error(TOOL_NAME, full_list_message(kind), static_cast<int>(MAX_OBJECTS));
         return false;
     }
     list.push_back(std::move(path));
@@ -117,12 +118,12 @@ bool walk_directory(ObjectLists& lists, const std::string& directory,
     }
     auto visit = [&](std::string_view name, const std::string& path) {
         if (!accessible(path, options))
-            return Visit::next;
+            return Visit::NEXT;
         if (std::optional<ObjectKind> kind = object_kind(name))
-            return append_object(lists, *kind, path) ? Visit::next : Visit::stop;
-        return Visit::descend;
+            return append_object(lists, *kind, path) ? Visit::NEXT : Visit::STOP;
+        return Visit::DESCEND;
     };
-    return walk_tree(directory, prefix, options.recursive, visit) != WalkEnd::stopped;
+    return walk_tree(directory, prefix, options.recursive, visit) != WalkEnd::STOPPED;
 }
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-namespace pellux {
+namespace pellux::inventory {
 
 // The most objects of one kind a run lists; one more ends the run with status 1.
 inline constexpr size_t MAX_OBJECTS = 10240;
 
 // The four kinds the lister knows, in the order their lists are printed.
-enum class ObjectKind { data_module, pub_module, comment, icn_metadata };
+enum class ObjectKind { DATA_MODULE, PUB_MODULE, COMMENT, ICN_METADATA };
 
 // The four discovery lists, each holding paths exactly as they were found.
 struct ObjectLists {
@@ -56,4 +56,4 @@ bool discover_operand(ObjectLists& lists, const std::string& operand,
 bool walk_directory(ObjectLists& lists, const std::string& directory,
                     const DiscoveryOptions& options);
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -1,14 +1,14 @@
-#include "inventory.hpp"
+#include "inventory/inventory.hpp"
 
-#include "command_line.hpp"
-#include "rows.hpp"
-#include "selection.hpp"
+#include "inventory/command_line.hpp"
+#include "inventory/rows.hpp"
+#include "inventory/selection.hpp"
 
 #include <libxml/parser.h>
 
 #include <cstdio>
 
-namespace pellux {
+namespace pellux::inventory {
 namespace {
 
 bool discover(ObjectLists& lists, const std::vector<std::string>& operands,
@@ -26,9 +26,9 @@ bool discover(ObjectLists& lists, const std::vector<std::string>& operands,
 // are never filtered.
 void select_objects(ObjectLists& lists, const InventorySettings& settings) {
     if (settings.official_only) {
-        lists.dms = official_paths(std::move(lists.dms), ObjectKind::data_module);
-        lists.pms = official_paths(std::move(lists.pms), ObjectKind::pub_module);
-        lists.imfs = official_paths(std::move(lists.imfs), ObjectKind::icn_metadata);
+        lists.dms = official_paths(std::move(lists.dms), ObjectKind::DATA_MODULE);
+        lists.pms = official_paths(std::move(lists.pms), ObjectKind::PUB_MODULE);
+        lists.imfs = official_paths(std::move(lists.imfs), ObjectKind::ICN_METADATA);
     }
     if (settings.latest_only) {
         lists.dms = keep_latest(std::move(lists.dms));
@@ -51,10 +51,11 @@ void print_listing(const ObjectLists& lists, const InventorySettings& settings) 
 }
 
 } // namespace
-} // namespace pellux
+} // namespace pellux::inventory
 
 int inventory_main(int argc, char** argv) {
     using namespace pellux;
+    using namespace pellux::inventory;
     CommandLine<InventorySettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
         return *line.exit_status;

@@ -1,11 +1,12 @@
-#include "checker.hpp"
+#include "linkaudit/checker.hpp"
 
-#include "atomic_file.hpp"
-#include "frame.hpp"
-#include "selection.hpp"
-#include "target_file.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/atomic_file.hpp"
+#include "core/frame.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "linkaudit/linkaudit.hpp"
+#include "linkaudit/selection.hpp"
+#include "linkaudit/target_file.hpp"
 
 #include <sys/stat.h>
 
@@ -26,7 +27,7 @@ Checker::Checker(CheckerSettings settings)
     : settings_(std::move(settings)), resolver_(settings_, registry_) {}
 
 void Checker::register_source(const std::string& path, bool moved) {
-    XmlDoc doc = read_xml(path, checker_read_options);
+    XmlDoc doc = read_xml(path, CHECKER_READ_OPTIONS);
     register_document(doc.get(), path, moved);
 }
 
@@ -49,7 +50,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
 
 Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
     if (doc == nullptr)
-        return Resolution::valid;
+        return Resolution::VALID;
     // Recoding copies from the recode object into the target; the two must not share nodes.
     XmlDoc own_copy;
     if (recode_doc == doc) {
@@ -75,13 +76,13 @@ bool Checker::check_target(const std::string& path) {
     if (written_.holds(path) ||
         (settings_.recode_object && written_.holds(*settings_.recode_object)))
         finish_writes();
-    XmlDoc doc = read_xml_with_lines(path, checker_read_options);
+    XmlDoc doc = read_xml_with_lines(path, CHECKER_READ_OPTIONS);
     if (!doc)
         return true;
     XmlDoc recode_doc;
     if (settings_.recode_object)
-        recode_doc = read_xml(*settings_.recode_object, recode_read_options);
-    if (check_document(doc.get(), path, recode_doc.get()) == Resolution::fail)
+        recode_doc = read_xml(*settings_.recode_object, RECODE_READ_OPTIONS);
+    if (check_document(doc.get(), path, recode_doc.get()) == Resolution::FAIL)
         return false;
     if (settings_.update_refs)
         write_back(doc.get(), path);
@@ -118,7 +119,7 @@ void Checker::report_failures(const std::vector<CommitBatch::Failure>& failures)
     for (const CommitBatch::Failure& failure : failures) {
         write_failed_ = true;
         std::fflush(stdout);
-        print_error(tool_name, "Could not write %s: %s\n", failure.path.c_str(),
+        print_error(TOOL_NAME, "Could not write %s: %s\n", failure.path.c_str(),
                     failure.reason.c_str());
     }
 }

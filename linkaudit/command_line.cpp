@@ -1,9 +1,9 @@
-#include "command_line.hpp"
+#include "linkaudit/command_line.hpp"
+
+#include "linkaudit/linkaudit.hpp"
 
 namespace pellux::linkaudit {
 namespace {
-
-const char* const tool_version = "1.2.1";
 
 void usage() {
     show_usage({
@@ -94,11 +94,11 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
 
 CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CheckerSettings> line;
-    const ToolFrame tool{tool_name, tool_version, usage};
+    const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
     auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
     line.exit_status = take_options(argc, argv, tool, "s:t:cuFfveld:Lm:nqRh?", take, line.operands);
     if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
-        print_error(tool_name, "Source object must be specified with -s to be moved with -m.\n");
+        print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");
         line.exit_status = 2;
     }
     return line;

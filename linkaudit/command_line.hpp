@@ -1,8 +1,8 @@
 // The checker's command line: options into settings, usage and version.
 #pragma once
 
-#include "frame.hpp"
-#include "settings.hpp"
+#include "core/frame.hpp"
+#include "linkaudit/settings.hpp"
 
 namespace pellux::linkaudit {
 

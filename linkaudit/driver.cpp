@@ -1,9 +1,10 @@
-#include "driver.hpp"
+#include "linkaudit/driver.hpp"
 
-#include "checker.hpp"
-#include "directory_walk.hpp"
-#include "frame.hpp"
-#include "objects.hpp"
+#include "core/directory_walk.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
+#include "linkaudit/checker.hpp"
+#include "linkaudit/linkaudit.hpp"
 
 #include <optional>
 
@@ -19,11 +20,11 @@ std::optional<std::vector<std::string>> directory_objects(const std::string& dir
     std::vector<std::string> paths;
     auto visit = [&](std::string_view name, const std::string& path) {
         if (!is_csdb_object(name))
-            return Visit::descend;
+            return Visit::DESCEND;
         paths.push_back(path);
-        return Visit::next;
+        return Visit::NEXT;
     };
-    if (walk_tree(directory, directory + "/", recursive, visit) == WalkEnd::unopened)
+    if (walk_tree(directory, directory + "/", recursive, visit) == WalkEnd::UNOPENED)
         return std::nullopt;
     return paths;
 }
@@ -50,7 +51,7 @@ class Run {
         if (settings_.directory) {
             directory_paths_ = directory_objects(*settings_.directory, settings_.recursive);
             if (!directory_paths_) {
-                print_error(tool_name, "Directory %s does not exist.\n",
+                print_error(TOOL_NAME, "Directory %s does not exist.\n",
                             settings_.directory->c_str());
                 return false;
             }
@@ -104,11 +105,11 @@ class Run {
             paths_.push_back(name);
         };
         if (operands_.empty()) {
-            read_list(tool_name, nullptr, take);
+            read_list(TOOL_NAME, nullptr, take);
             return;
         }
         for (const std::string& list : operands_)
-            read_list(tool_name, list.c_str(), take);
+            read_list(TOOL_NAME, list.c_str(), take);
     }
 
     Checker checker_;

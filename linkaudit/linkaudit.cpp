@@ -1,7 +1,7 @@
-#include "linkaudit.hpp"
+#include "linkaudit/linkaudit.hpp"
 
-#include "command_line.hpp"
-#include "driver.hpp"
+#include "linkaudit/command_line.hpp"
+#include "linkaudit/driver.hpp"
 
 #include <libxml/parser.h>
 

@@ -30,7 +30,4 @@ struct CheckerSettings {
     bool verbose = false;                       // -v
 };
 
-// The name every message of the checker starts with.
-inline constexpr const char* tool_name = "pellux-linkaudit";
-
 } // namespace pellux::linkaudit

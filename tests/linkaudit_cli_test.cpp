@@ -1,5 +1,5 @@
 // The checker's command line: usage, version, early ends and option precedence.
-#include "linkaudit_fixtures.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
 #include <libxml/xmlversion.h>
 

@@ -1,8 +1,8 @@
 // Which objects a run registers and checks, in which order, from operands, -s, -t, -d and
 // lists.
-#include "linkaudit_fixtures.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
-#include "objects.hpp"
+#include "core/objects.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The command line the three tools share: --help and --version, usage errors and "--".
-#include "linkaudit_fixtures.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
 #include <libxml/xmlversion.h>
 
