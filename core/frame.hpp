@@ -39,11 +39,11 @@ template <typename Settings> struct CommandLine {
 // Takes the options of argv with getopt_long (options and operands may be mixed, "--" ends
 // the options): `short_options` is the tool's option string, holding "h?", and
 // `long_options` the tool's own long options besides the suite's --help (the same as -h) and
-// --version. `take` gets every other option with its value (or null), in command-line order.
-// The first of these ends the command line with the status returned: -h, -? or --help prints
-// the usage (0); --version prints the banner (0); an unknown option or a missing value gets
-// the parser's own message on standard error, then the usage (USAGE_ERROR). Otherwise fills
-// `operands` and returns nullopt.
+// --version (a tool's long option returns a value of its own, never '?' or 0x100). `take` gets
+// every other option with its value (or null), in command-line order. The first of these ends the
+// command line with the status returned: -h, -? or --help prints the usage (0); --version prints
+// the banner (0); an unknown option or a missing value gets the parser's own message on standard
+// error, then the usage (USAGE_ERROR). Otherwise fills `operands` and returns nullopt.
 std::optional<int> take_options(int argc, char** argv, const ToolFrame& tool,
                                 const char* short_options,
                                 const std::function<void(int option, const char* value)>& take,
