@@ -30,6 +30,52 @@ void usage() {
     });
 }
 
+void take_option(CitationSettings& settings, JobsOption& jobs, int option, const char* value) {
+    switch (option) {
+    case 'q':
+        settings.quiet = true;
+        break;
+    case 'c':
+        settings.content_only = true;
+        break;
+    case 'N':
+        settings.omit_issue = true;
+        break;
+    case 'a':
+        settings.codes_only = true;
+        break;
+    case 'f':
+        settings.show_source = true;
+        break;
+    case 'l':
+        settings.list_input = true;
+        break;
+    case 'j':
+        jobs.take(value);
+        break;
+    default:
+        break;
+    }
+}
+
+// The settings and operands of argv, or the status the run ends with at once: 0 after the
+// usage (-h, -?, --help) or the version banner (--version), 2 after an unknown option or a
+// value of -j that is no number of jobs.
+CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
+    CommandLine<CitationSettings> line;
+    const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
+    JobsOption jobs;
+    auto take = [&](int option, const char* value) {
+        take_option(line.settings, jobs, option, value);
+    };
+    line.exit_status =
+        take_options(argc, argv, tool, "qcNaflj:h?", take, line.operands, {&jobs_long_option, 1});
+    if (!line.exit_status)
+        line.exit_status = jobs.check(TOOL_NAME);
+    line.settings.jobs = jobs.jobs;
+    return line;
+}
+
 // One step of the run, in order: an object to list, or a message that stands between two
 // objects (a list that could not be read).
 struct Step {
@@ -37,21 +83,23 @@ struct Step {
     std::string message;
 };
 
-std::vector<Step> steps_of(const CitationSettings& settings, int first, int argc, char** argv) {
+std::vector<Step> steps_of(const CitationSettings& settings,
+                           const std::vector<std::string>& operands) {
     std::vector<Step> steps;
     auto take = [&](const std::string& name) { steps.push_back({name, {}}); };
-    if (first >= argc) {
+    if (operands.empty()) {
         if (settings.list_input)
             read_list_stream(stdin, take);
         else
             take("-");
         return steps;
     }
-    for (int i = first; i < argc; ++i) {
+    for (const std::string& operand : operands) {
         if (!settings.list_input)
-            take(argv[i]);
-        else if (!read_list_file(argv[i], take))
-            steps.push_back({{}, error_text(TOOL_NAME, "Could not read list: %s\n", argv[i])});
+            take(operand);
+        else if (!read_list_file(operand.c_str(), take))
+            steps.push_back(
+                {{}, error_text(TOOL_NAME, "Could not read list: %s\n", operand.c_str())});
     }
     return steps;
 }
@@ -63,51 +111,11 @@ int citations_main(int argc, char** argv) {
     using namespace pellux;
     using namespace pellux::citations;
     StandardStreams::get().begin();
-    CitationSettings settings;
-    settings.jobs = available_cpus();
-    reset_option_parser();
-    int option;
-    while ((option = getopt_long(argc, argv, "qcNaflj:h?", version_long_options, nullptr)) != -1) {
-        switch (option) {
-        case 'q':
-            settings.quiet = true;
-            break;
-        case 'c':
-            settings.content_only = true;
-            break;
-        case 'N':
-            settings.omit_issue = true;
-            break;
-        case 'a':
-            settings.codes_only = true;
-            break;
-        case 'f':
-            settings.show_source = true;
-            break;
-        case 'l':
-            settings.list_input = true;
-            break;
-        case 'j':
-            if (!parse_jobs(optarg, settings.jobs)) {
-                print_error(TOOL_NAME, "Invalid number of jobs: %s\n", optarg);
-                StandardStreams::get().flush();
-                return 2;
-            }
-            break;
-        case 0:
-            show_version(TOOL_NAME, TOOL_VERSION);
-            StandardStreams::get().flush();
-            return 0;
-        case 'h':
-        case '?':
-        default:
-            usage();
-            StandardStreams::get().flush();
-            return 0;
-        }
-    }
-
-    std::vector<Step> steps = steps_of(settings, optind, argc, argv);
+    CommandLine<CitationSettings> line = parse_command_line(argc, argv);
+    if (line.exit_status)
+        return *line.exit_status;
+    const CitationSettings& settings = line.settings;
+    std::vector<Step> steps = steps_of(settings, line.operands);
     ReferenceLister lister(settings, ".");
     lister.prepare();
     PipelineLimits limits;

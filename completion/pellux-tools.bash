@@ -35,7 +35,7 @@ _pellux_linkaudit()
         -j) return ;;
     esac
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -s -t -u -v -h --jobs= --version'
+        _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --version'
     else
         _pellux_complete_paths files
     fi
@@ -48,7 +48,7 @@ _pellux_inventory()
     COMPREPLY=()
     [[ $prev == -j ]] && return
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --jobs='
+        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --help --jobs= --version'
     else
         _pellux_complete_paths files
     fi
@@ -61,7 +61,7 @@ _pellux_citations()
     COMPREPLY=()
     [[ $prev == -j ]] && return
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-a -c -f -j -l -N -q -h --jobs= --version'
+        _pellux_complete_options '-a -c -f -j -l -N -q -h --help --jobs= --version'
     else
         _pellux_complete_paths files
     fi

@@ -1,6 +1,7 @@
 // The object lister's options and the settings they make.
 #pragma once
 
+#include "core/frame.hpp"
 #include "inventory/columns.hpp"
 #include "inventory/discovery.hpp"
 
@@ -13,7 +14,7 @@ inline constexpr unsigned LIST_COMMENTS = 4;
 inline constexpr unsigned LIST_IMFS = 8;
 inline constexpr unsigned LIST_ALL = LIST_DMS | LIST_PMS | LIST_COMMENTS | LIST_IMFS;
 
-// What one run lists and how; made afresh by parse_command_line.
+// What one run lists and how.
 struct InventorySettings {
     unsigned columns = SHOW_FILENAME;
     unsigned object_kinds = 0; // none named means all four
@@ -23,12 +24,11 @@ struct InventorySettings {
     bool replace_control_chars = true;
     DiscoveryOptions discovery; // -R, -w
     unsigned jobs = 1;          // -j: workers
-    int exit_status = 0;        // the status of a run that parse_command_line ends
 };
 
-// Reads the options of argv into `settings` (fresh ones each call) with getopt, leaving
-// optind at the first operand. Returns false when the usage text was printed (-h, -?, an
-// unknown option) or an option's value was refused: the run then ends with `exit_status`.
-bool parse_command_line(int argc, char** argv, InventorySettings& settings);
+// The settings and operands of argv, or the status the run ends with at once: 0 after the
+// usage (-h, -?, --help) or the version banner (--version), 2 after an unknown option or a
+// value of -j that is no number of jobs.
+CommandLine<InventorySettings> parse_command_line(int argc, char** argv);
 
 } // namespace pellux::inventory

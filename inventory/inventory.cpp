@@ -7,18 +7,18 @@
 #include "inventory/selection.hpp"
 
 #include <libxml/parser.h>
-#include <unistd.h>
 
 #include <cstdio>
 
 namespace pellux::inventory {
 namespace {
 
-bool discover(ObjectLists& lists, int argc, char** argv, const DiscoveryOptions& options) {
-    if (optind >= argc)
+bool discover(ObjectLists& lists, const std::vector<std::string>& operands,
+              const DiscoveryOptions& options) {
+    if (operands.empty())
         return walk_directory(lists, ".", options);
-    for (int i = optind; i < argc; ++i) {
-        if (!discover_operand(lists, argv[i], options))
+    for (const std::string& operand : operands) {
+        if (!discover_operand(lists, operand, options))
             return false;
     }
     return true;
@@ -88,11 +88,12 @@ int inventory_main(int argc, char** argv) {
     using namespace pellux;
     using namespace pellux::inventory;
     StandardStreams::get().begin();
-    InventorySettings settings;
-    if (!parse_command_line(argc, argv, settings)) {
+    CommandLine<InventorySettings> line = parse_command_line(argc, argv);
+    if (line.exit_status) {
         StandardStreams::get().flush();
-        return settings.exit_status;
+        return *line.exit_status;
     }
+    const InventorySettings& settings = line.settings;
     if (settings.columns == 0)
         return 0;
     PipelineLimits limits;
@@ -100,7 +101,7 @@ int inventory_main(int argc, char** argv) {
 
     ObjectLists lists;
     // A full list ends the run before anything reaches standard output.
-    if (!discover(lists, argc, argv, settings.discovery)) {
+    if (!discover(lists, line.operands, settings.discovery)) {
         StandardStreams::get().flush();
         return 1;
     }

@@ -8,6 +8,7 @@ inline constexpr const char* TOOL_NAME = "pellux-inventory";
 
 } // namespace pellux::inventory
 
-// Runs pellux-inventory with the given command line; returns the exit status: 0, or 1 when
-// one kind has more objects than a list holds (nothing is printed on standard output then).
+// Runs pellux-inventory with the given command line; returns the exit status: 0; 1 when
+// one kind has more objects than a list holds (nothing is printed on standard output then);
+// 2 after an unknown option.
 int inventory_main(int argc, char** argv);

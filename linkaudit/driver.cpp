@@ -1,5 +1,6 @@
 #include "linkaudit/driver.hpp"
 
+#include "core/directory_walk.hpp"
 #include "core/frame.hpp"
 #include "core/objects.hpp"
 #include "core/output.hpp"
@@ -7,7 +8,6 @@
 #include "linkaudit/checker.hpp"
 #include "linkaudit/linkaudit.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <optional>
@@ -17,20 +17,21 @@
 namespace pellux::linkaudit {
 namespace {
 
-// The CSDB object files of `directory` (not its subdirectories), as "<directory>/<entry>"
-// in the order the platform lists them; nullopt when it cannot be opened. The list is read
-// once and serves both phases: write-back renames new files into the directory, which a
-// second listing might show again.
-std::optional<std::vector<std::string>> directory_objects(const std::string& directory) {
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr)
-        return std::nullopt;
+// The CSDB object files of `directory` (with `recursive`, of its subdirectories too, depth
+// first), as "<directory>/<entry>" in the order the platform lists them; nullopt when it
+// cannot be opened. The list is read once and serves both phases: write-back renames new
+// files into the directory, which a second listing might show again.
+std::optional<std::vector<std::string>> directory_objects(const std::string& directory,
+                                                          bool recursive) {
     std::vector<std::string> paths;
-    while (const dirent* entry = readdir(dir)) {
-        if (is_csdb_object(entry->d_name))
-            paths.push_back(directory + "/" + entry->d_name);
-    }
-    closedir(dir);
+    auto visit = [&](std::string_view name, const std::string& path) {
+        if (!is_csdb_object(name))
+            return Visit::DESCEND;
+        paths.push_back(path);
+        return Visit::NEXT;
+    };
+    if (walk_tree(directory, directory + "/", recursive, visit) == WalkEnd::UNOPENED)
+        return std::nullopt;
     return paths;
 }
 
@@ -94,7 +95,7 @@ class Run {
     // False when the -d directory cannot be opened.
     bool plan_sources() {
         if (settings_.directory) {
-            directory_paths_ = directory_objects(*settings_.directory);
+            directory_paths_ = directory_objects(*settings_.directory, settings_.recursive);
             if (!directory_paths_) {
                 print_error(TOOL_NAME, "Directory %s does not exist.\n",
                             settings_.directory->c_str());

@@ -7,17 +7,16 @@
 #include <libxml/parser.h>
 
 int linkaudit_main(int argc, char** argv) {
+    using namespace pellux;
     using namespace pellux::linkaudit;
-    pellux::StandardStreams::get().begin();
-    CheckerSettings settings;
-    int first_operand = 0;
-    if (std::optional<int> status = parse_command_line(argc, argv, settings, first_operand)) {
-        pellux::StandardStreams::get().flush();
-        return *status;
+    StandardStreams::get().begin();
+    CommandLine<CheckerSettings> line = parse_command_line(argc, argv);
+    if (line.exit_status) {
+        StandardStreams::get().flush();
+        return *line.exit_status;
     }
-    std::vector<std::string> operands(argv + first_operand, argv + argc);
-    int status = run_checker(settings, operands);
-    pellux::StandardStreams::get().flush();
+    int status = run_checker(line.settings, line.operands);
+    StandardStreams::get().flush();
     xmlCleanupParser();
     return status;
 }
