@@ -30,7 +30,7 @@ void usage() {
     });
 }
 
-void take_option(CitationSettings& settings, JobsOption& jobs, int option, const char* value) {
+void take_option(CitationSettings& settings, int option) {
     switch (option) {
     case 'q':
         settings.quiet = true;
@@ -50,9 +50,6 @@ void take_option(CitationSettings& settings, JobsOption& jobs, int option, const
     case 'l':
         settings.list_input = true;
         break;
-    case 'j':
-        jobs.take(value);
-        break;
     default:
         break;
     }
@@ -64,15 +61,9 @@ void take_option(CitationSettings& settings, JobsOption& jobs, int option, const
 CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CitationSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
-    JobsOption jobs;
-    auto take = [&](int option, const char* value) {
-        take_option(line.settings, jobs, option, value);
-    };
-    line.exit_status =
-        take_options(argc, argv, tool, "qcNaflj:h?", take, line.operands, {&jobs_long_option, 1});
-    if (!line.exit_status)
-        line.exit_status = jobs.check(TOOL_NAME);
-    line.settings.jobs = jobs.jobs;
+    auto take = [&](int option, const char*) { take_option(line.settings, option); };
+    line.exit_status = take_options_with_jobs(argc, argv, tool, "qcNaflj:h?", take, line.operands,
+                                              line.settings.jobs);
     return line;
 }
 

@@ -38,11 +38,8 @@ void usage() {
 
 // Column options act in command-line order: -A then -f drops the file name again, -f then -A
 // brings it back.
-void take_option(InventorySettings& settings, JobsOption& jobs, int option, const char* value) {
+void take_option(InventorySettings& settings, int option) {
     switch (option) {
-    case 'j':
-        jobs.take(value);
-        break;
     case 'f':
         settings.columns &= ~SHOW_FILENAME;
         break;
@@ -117,15 +114,9 @@ CommandLine<InventorySettings> parse_command_line(int argc, char** argv) {
     CommandLine<InventorySettings> line;
     // The lister has no version of its own: its banner gives the suite's.
     const ToolFrame tool{TOOL_NAME, suite_version, usage};
-    JobsOption jobs;
-    auto take = [&](int option, const char* value) {
-        take_option(line.settings, jobs, option, value);
-    };
-    line.exit_status = take_options(argc, argv, tool, "fclItTiroaAHj:wRnLpDPCMh?", take,
-                                    line.operands, {&jobs_long_option, 1});
-    line.settings.jobs = jobs.jobs;
-    if (!line.exit_status)
-        line.exit_status = jobs.check(TOOL_NAME);
+    auto take = [&](int option, const char*) { take_option(line.settings, option); };
+    line.exit_status = take_options_with_jobs(argc, argv, tool, "fclItTiroaAHj:wRnLpDPCMh?", take,
+                                              line.operands, line.settings.jobs);
     if (line.settings.object_kinds == 0)
         line.settings.object_kinds = LIST_ALL;
     return line;

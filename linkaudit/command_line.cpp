@@ -38,11 +38,8 @@ void take_first(std::optional<std::string>& setting, const char* value) {
         setting = value;
 }
 
-void take_option(CheckerSettings& settings, JobsOption& jobs, int option, const char* value) {
+void take_option(CheckerSettings& settings, int option, const char* value) {
     switch (option) {
-    case 'j':
-        jobs.take(value);
-        break;
     case 's':
         take_first(settings.source_object, value);
         break;
@@ -99,15 +96,9 @@ void take_option(CheckerSettings& settings, JobsOption& jobs, int option, const 
 CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CheckerSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
-    JobsOption jobs;
-    auto take = [&](int option, const char* value) {
-        take_option(line.settings, jobs, option, value);
-    };
-    line.exit_status = take_options(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
-                                    line.operands, {&jobs_long_option, 1});
-    line.settings.jobs = jobs.jobs;
-    if (!line.exit_status)
-        line.exit_status = jobs.check(TOOL_NAME);
+    auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
+    line.exit_status = take_options_with_jobs(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
+                                              line.operands, line.settings.jobs);
     if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
         print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");
         line.exit_status = 2;

@@ -116,6 +116,21 @@ for set in "${sets[@]}"; do
     check pellux-linkaudit "$set" -d . -t "$last" -l -n
 done
 
+# A value of -j that is no number of jobs is a usage error.
+for tool in pellux-citations pellux-inventory pellux-linkaudit; do
+    [[ " ${PELLUX_PARITY_TOOLS:-$tool} " == *" $tool "* ]] || continue
+    for args in "-j 0" "--jobs=x" "-j 2x"; do
+        # shellcheck disable=SC2086
+        out=$(cd "$work" && "$(program "$bin" "$tool")" $args 2>"$work/err" </dev/null)
+        status=$?
+        expected="$tool: ERROR: Invalid number of jobs: ${args#*[ =]}"
+        if [ "$status" != 2 ] || [ -n "$out" ] || [ "$(cat "$work/err")" != "$expected" ]; then
+            echo "WRONG: $tool $args gave status $status, output '$out', error '$(cat "$work/err")'"
+            failures=$((failures + 1))
+        fi
+    done
+done
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures differences"
     exit 1
