@@ -62,10 +62,11 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
             record.entries.push_back(std::move(*entry));
     }
     if (record_references) {
-        std::vector<RecordedReference>& refs = record.references.emplace();
+        RecordedReferences& refs = record.references.emplace();
         for (xmlNode* ref :
              select_references(doc.get(), settings_.content_only, settings_.check_external_pubs))
-            refs.push_back({identify_reference(ref), element_line(ref)});
+            refs.add(identify_reference(ref), element_line(ref));
+        refs.shrink();
     }
     return record;
 }
@@ -96,7 +97,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
 }
 
 TargetReport Checker::check_recorded(const std::string& path,
-                                     const std::vector<RecordedReference>& references) const {
+                                     const RecordedReferences& references) const {
     TargetReport report;
     report.path = path;
     if (!names_file(path))

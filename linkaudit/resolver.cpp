@@ -74,11 +74,10 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNo
     return report.resolution;
 }
 
-Resolution Resolver::resolve_recorded(const std::vector<RecordedReference>& refs,
-                                      TargetReport& report) const {
-    for (const RecordedReference& ref : refs) {
-        Resolution r =
-            matches(ref.id) ? Resolution::VALID : invalid(ref.id, ref.line, report.findings);
+Resolution Resolver::resolve_recorded(const RecordedReferences& refs, TargetReport& report) const {
+    for (size_t i = 0; i < refs.size(); ++i) {
+        ReferenceIdentity id = refs.identity(i);
+        Resolution r = matches(id) ? Resolution::VALID : invalid(id, refs.line(i), report.findings);
         if (note(r, report))
             break;
     }

@@ -32,8 +32,7 @@ class Resolver {
                                   TargetReport& report) const;
 
     // The same for references recorded earlier, which nothing updates.
-    Resolution resolve_recorded(const std::vector<RecordedReference>& refs,
-                                TargetReport& report) const;
+    Resolution resolve_recorded(const RecordedReferences& refs, TargetReport& report) const;
 
   private:
     bool searchable(const ReferenceIdentity& id) const;
