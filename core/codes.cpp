@@ -3,12 +3,11 @@
 #include "core/xpath.hpp"
 
 #include <cstring>
+#include <deque>
 
 namespace pellux {
 
 namespace {
-
-constexpr const char* NULL_TEXT = "(null)";
 
 void append_value(std::string& dst, const std::optional<std::string>& value) {
     dst += value ? *value : NULL_TEXT;
@@ -20,36 +19,32 @@ std::optional<std::string> value_at(xmlNode* holder, const XPathExpr& expr) {
     return first_xpath_text(nullptr, holder, expr);
 }
 
-void append_dm_body(std::string& dst, xmlNode* code) {
-    static const XPathExpr fields[] = {
-        XPathExpr("@modelIdentCode|modelic"),   XPathExpr("@systemDiffCode|sdc"),
-        XPathExpr("@systemCode|chapnum"),       XPathExpr("@subSystemCode|section"),
-        XPathExpr("@subSubSystemCode|subsect"), XPathExpr("@assyCode|subject"),
-        XPathExpr("@disassyCode|discode"),      XPathExpr("@disassyCodeVariant|discodev"),
-        XPathExpr("@infoCode|incode"),          XPathExpr("@infoCodeVariant|incodev"),
-        XPathExpr("@itemLocationCode|itemloc"),
-    };
-    // Separator written before each field: the sub-sub-system code, the disassembly code
-    // variant and the information code variant follow their field directly.
-    static const char* const joins[] = {"", "-", "-", "-", "", "-", "-", "", "-", "", "-"};
-    for (size_t i = 0; i < std::size(fields); ++i) {
-        dst += joins[i];
-        append_value(dst, value_at(code, fields[i]));
+// The lookup of each field in both vocabularies ("@modelIdentCode|modelic"), in table order.
+// XPathExpr cannot move, and a deque never moves what it holds.
+std::deque<XPathExpr> field_lookups(std::span<const CodeField> fields) {
+    std::deque<XPathExpr> lookups;
+    for (const CodeField& field : fields)
+        lookups.emplace_back(
+            (std::string("@") + field.attribute + "|" + field.older_element).c_str());
+    return lookups;
+}
+
+void append_body(std::string& dst, xmlNode* code, std::span<const CodeField> fields,
+                 const std::deque<XPathExpr>& lookups) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        dst += fields[i].separator;
+        append_value(dst, value_at(code, lookups[i]));
     }
 }
 
+void append_dm_body(std::string& dst, xmlNode* code) {
+    static const std::deque<XPathExpr> lookups = field_lookups(DM_CODE_FIELDS);
+    append_body(dst, code, DM_CODE_FIELDS, lookups);
+}
+
 void append_pm_body(std::string& dst, xmlNode* code) {
-    static const XPathExpr fields[] = {
-        XPathExpr("@modelIdentCode|modelic"),
-        XPathExpr("@pmIssuer|pmissuer"),
-        XPathExpr("@pmNumber|pmnumber"),
-        XPathExpr("@pmVolume|pmvolume"),
-    };
-    for (size_t i = 0; i < std::size(fields); ++i) {
-        if (i > 0)
-            dst += '-';
-        append_value(dst, value_at(code, fields[i]));
-    }
+    static const std::deque<XPathExpr> lookups = field_lookups(PM_CODE_FIELDS);
+    append_body(dst, code, PM_CODE_FIELDS, lookups);
 }
 
 void append_learn(std::string& dst, xmlNode* code) {
@@ -130,10 +125,12 @@ IdentElements pm_ident_elements(xmlNode* ident) {
             first_xpath_node(nullptr, ident, issue), find_child(ident, "language")};
 }
 
-std::string null_body(int fields) {
-    if (fields == 4)
-        return "(null)-(null)-(null)-(null)";
-    return "(null)-(null)-(null)-(null)(null)-(null)-(null)(null)-(null)(null)-(null)";
+// The body of a code none of whose fields is present.
+std::string null_body(std::span<const CodeField> fields) {
+    std::string body;
+    for (const CodeField& field : fields)
+        body += std::string(field.separator) + NULL_TEXT;
+    return body;
 }
 
 // The parts of one identity from its elements, however they were found (through an
@@ -175,13 +172,13 @@ void CodeParts::compose(std::string& dst, bool with_issue, bool with_language) c
 
 CodeParts dm_code_parts(xmlNode* ident) {
     if (ident == nullptr)
-        return {null_body(11), std::nullopt, std::nullopt};
+        return {null_body(DM_CODE_FIELDS), std::nullopt, std::nullopt};
     return dm_parts_of(dm_ident_elements(ident));
 }
 
 CodeParts pm_code_parts(xmlNode* ident) {
     if (ident == nullptr)
-        return {null_body(4), std::nullopt, std::nullopt};
+        return {null_body(PM_CODE_FIELDS), std::nullopt, std::nullopt};
     return pm_parts_of(pm_ident_elements(ident));
 }
 
@@ -238,14 +235,11 @@ void build_pm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
 void build_comment_ref_code(std::string& dst, xmlNode* ref) {
     static const XPathExpr code("commentRefIdent/commentCode");
     static const XPathExpr language("commentRefIdent/language");
-    static const char* const fields[] = {"modelIdentCode", "senderIdent", "yearOfDataIssue",
-                                         "seqNumber", "commentType"};
     dst = "COM-";
     xmlNode* code_element = first_xpath_node(nullptr, ref, code);
-    for (size_t i = 0; i < std::size(fields); ++i) {
-        if (i > 0)
-            dst += '-';
-        append_value(dst, get_prop(code_element, fields[i]));
+    for (const CodeField& field : COMMENT_CODE_FIELDS) {
+        dst += field.separator;
+        append_value(dst, get_prop(code_element, field.attribute));
     }
     if (xmlNode* lang = first_xpath_node(nullptr, ref, language)) {
         dst += '_';
