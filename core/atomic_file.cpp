@@ -1,5 +1,6 @@
 #include "core/atomic_file.hpp"
 
+#include "core/file_system.hpp"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,15 +36,6 @@ std::string resolve_links(const std::string& path) {
         }
     }
     return current;
-}
-
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/commit_batch.hpp"
 
+#include "core/file_system.hpp"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,13 +51,6 @@ bool CommitBatch::holds(const std::string& path) const {
 namespace {
 
 // The directory holding `path` (for opening the filesystem it lives on).
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Flushes the filesystem holding `path` to disk; false with errno set on failure.
 bool flush_filesystem(const std::string& path) {
     int fd = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,10 +1,10 @@
 #include "inventory/discovery.hpp"
 
+#include "core/file_system.hpp"
 #include "core/frame.hpp"
 #include "core/objects.hpp"
 #include "inventory/inventory.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,14 +130,6 @@ bool discover_operand(ObjectLists& lists, const std::string& operand,
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const noexcept { closedir(dir); }
-};
-
-} // namespace
-
-namespace {
-
 // Walks `directory`; `chain` holds the directories being walked, from the start down to this
 // one. Symbolic links are followed, so a link back up the tree would lead into a directory
 // already on the chain and the walk would list its objects again and again under ever longer
@@ -152,7 +144,7 @@ bool walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptio
         if (prefix.empty() || prefix.back() != '/')
             prefix += '/';
     }
-    std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+    DirHandle dir = open_directory(directory);
     if (!dir)
         return true;
     std::string path;

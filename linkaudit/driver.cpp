@@ -1,11 +1,10 @@
 #include "linkaudit/driver.hpp"
 
+#include "core/file_system.hpp"
 #include "core/frame.hpp"
 #include "core/objects.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/linkaudit.hpp"
-
-#include <dirent.h>
 
 #include <optional>
 
@@ -17,15 +16,14 @@ namespace {
 // once and serves both phases: write-back renames new files into the directory, which a
 // second listing might show again.
 std::optional<std::vector<std::string>> directory_objects(const std::string& directory) {
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr)
+    DirHandle dir = open_directory(directory);
+    if (!dir)
         return std::nullopt;
     std::vector<std::string> paths;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = readdir(dir.get())) {
         if (is_csdb_object(entry->d_name))
             paths.push_back(directory + "/" + entry->d_name);
     }
-    closedir(dir);
     return paths;
 }
 
