@@ -10,8 +10,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace pellux::hostile {
 
@@ -109,11 +112,45 @@ inline void expect_outcome(const Measured& m, const std::string& out,
     EXPECT_EQ(m.run.err.find(secret), std::string::npos);
 }
 
-// Test names for a table of cases that each have a `name`.
+// One hostile input of a tool's table of cases.
+struct Case {
+    const char* name;
+    // Writes the files into the case's directory and returns the operand.
+    std::function<std::string(const test::TempDir&)> setup;
+    std::string out;                // standard output whole; "<BIG>" stands for big_model()
+    std::optional<std::string> err; // standard error whole; nullopt: libxml2's diagnostics
+    bool list = false;              // the operand is a list of file names
+    // Checks the files after the run; what null means is up to the tool's test.
+    std::function<void(const test::TempDir&)> check = nullptr;
+};
+
+// Names the case in failure messages instead of dumping its bytes.
+inline void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Test names for a table of cases.
 struct CaseName {
-    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
         return info.param.name;
     }
+};
+
+// The fixture of a tool's hostile-input test: a fresh directory per case, and one run of the
+// tool checked against the bounds and the case's outcome.
+class HostileTest : public ::testing::TestWithParam<Case> {
+  protected:
+    // Runs `binary` in the directory with `args`, checks that the run stayed within its
+    // bounds (the figures line names `tool` and the case) and ended with the case's outcome.
+    Measured run_case(const char* binary, const char* tool, std::vector<std::string> args) {
+        test::Command command{binary, std::move(args), dir.path(), "", ""};
+        Measured m = run_measured(command);
+        expect_bounded(std::string(tool) + " " + GetParam().name, command, m);
+        expect_outcome(m, GetParam().out, GetParam().err);
+        return m;
+    }
+
+    test::TempDir dir;
 };
 
 } // namespace pellux::hostile

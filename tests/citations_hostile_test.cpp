@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <functional>
 #include <optional>
 
 using namespace pellux;
@@ -16,15 +15,6 @@ using namespace pellux::hostile;
 using pellux::test::TempDir;
 
 namespace {
-
-struct Case {
-    const char* name;
-    // Writes the files and returns the operand.
-    std::function<std::string(const TempDir&)> setup;
-    std::string out;                // standard output whole; "<BIG>" stands for big_model()
-    std::optional<std::string> err; // standard error whole; nullopt: libxml2's diagnostics
-    bool list = false;              // the operand is a list (-l)
-};
 
 std::string line(const std::string& source, const std::string& code) {
     return source + ": " + code + "\n";
@@ -128,24 +118,15 @@ const Case cases[] = {
      std::nullopt, true},
 };
 
-// Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class CitationsHostile : public ::testing::TestWithParam<Case> {};
+class CitationsHostile : public HostileTest {};
 
 TEST_P(CitationsHostile, EndsWithTheListersOutcome) {
     const Case& c = GetParam();
-    TempDir dir;
-    std::string operand = c.setup(dir);
-    test::Command command{PELLUX_CITATIONS_BIN, {"-a", "-f"}, dir.path(), "", ""};
+    std::vector<std::string> args{"-a", "-f"};
     if (c.list)
-        command.args.push_back("-l");
-    command.args.push_back(operand);
-    Measured m = run_measured(command);
-    expect_bounded(std::string("pellux-citations ") + c.name, command, m);
-    expect_outcome(m, c.out, c.err);
+        args.push_back("-l");
+    args.push_back(c.setup(dir));
+    run_case(PELLUX_CITATIONS_BIN, "pellux-citations", args);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CitationsHostile, ::testing::ValuesIn(cases), CaseName());

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <functional>
 #include <optional>
 
 using namespace pellux;
@@ -17,14 +16,6 @@ using namespace pellux::hostile;
 using pellux::test::TempDir;
 
 namespace {
-
-struct Case {
-    const char* name;
-    // Writes the files and returns the operand.
-    std::function<std::string(const TempDir&)> setup;
-    std::string out;                // standard output whole; "<BIG>" stands for big_model()
-    std::optional<std::string> err; // standard error whole; nullopt: libxml2's diagnostics
-};
 
 const Case cases[] = {
     {"Empty", [](const TempDir& d) { return write_named(d, "DMC-EMPTY.XML", ""); }, "",
@@ -109,21 +100,11 @@ const Case cases[] = {
      "", ""},
 };
 
-// Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class InventoryHostile : public ::testing::TestWithParam<Case> {};
+class InventoryHostile : public HostileTest {};
 
 TEST_P(InventoryHostile, EndsWithTheListersOutcome) {
-    const Case& c = GetParam();
-    TempDir dir;
-    std::string operand = c.setup(dir);
-    test::Command command{PELLUX_INVENTORY_BIN, {"-c", "-T", operand}, dir.path(), "", ""};
-    Measured m = run_measured(command);
-    expect_bounded(std::string("pellux-inventory ") + c.name, command, m);
-    expect_outcome(m, c.out, c.err);
+    std::string operand = GetParam().setup(dir);
+    run_case(PELLUX_INVENTORY_BIN, "pellux-inventory", {"-c", "-T", operand});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, InventoryHostile, ::testing::ValuesIn(cases), CaseName());
