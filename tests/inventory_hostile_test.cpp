@@ -18,31 +18,17 @@ using pellux::test::TempDir;
 namespace {
 
 const Case cases[] = {
-    {"Empty", [](const TempDir& d) { return write_named(d, "DMC-EMPTY.XML", ""); }, "",
+    {"Empty", writes("DMC-EMPTY.XML", ""), "", std::nullopt},
+    {"BinaryGarbage", writes("DMC-GARBAGE.XML", garbage(64 * 1024)), "", std::nullopt},
+    {"TruncatedXml", writes_first_half("DMC-TRUNCATED.XML", data_module("040", "Engine", "")), "",
      std::nullopt},
-    {"BinaryGarbage",
-     [](const TempDir& d) { return write_named(d, "DMC-GARBAGE.XML", garbage(64 * 1024)); }, "",
-     std::nullopt},
-    {"TruncatedXml",
-     [](const TempDir& d) {
-         std::string whole = data_module("040", "Engine", "");
-         return write_named(d, "DMC-TRUNCATED.XML", whole.substr(0, whole.size() / 2));
-     },
-     "", std::nullopt},
     {"BillionLaughs",
      [](const TempDir& d) {
          return write_named(d, "DMC-LAUGHS.XML",
                             data_module("040", "&lol9;", "", billion_laughs_prolog()));
      },
      "", std::nullopt},
-    {"ExternalEntityNamingALocalFile",
-     [](const TempDir& d) {
-         d.write("secret.txt", secret);
-         return write_named(
-             d, "DMC-EXTERNAL.XML",
-             data_module("040", "Title &secret;", "",
-                         "<!DOCTYPE dmodule [<!ENTITY secret SYSTEM \"secret.txt\">]>\n"));
-     },
+    {"ExternalEntityNamingALocalFile", external_entity(""),
      "DMC-EXTERNAL.XML\tEX-A-00-00-00-00A-040A-D\tTitle \t\n", ""},
     {"NestingDeeperThanLibxml2Allows",
      [](const TempDir& d) {
@@ -84,20 +70,11 @@ const Case cases[] = {
              data_module("013", "Two\r\nlines", "", "<?xml version=\"1.0\"?>\r\n", "EX", "\r\n"));
      },
      "DMC-CRLF.XML\tEX-A-00-00-00-00A-013A-D\tTwo lines\t\n", ""},
-    {"DirectoryNamedLikeAnObject",
-     [](const TempDir& d) {
-         // Listed as an object by its name, not walked; reading it fails.
-         d.write("DMC-DIR.XML/DMC-INSIDE.XML", data_module("040", "Inside", ""));
-         return std::string("DMC-DIR.XML");
-     },
+    // Listed as an object by its name, not walked; reading it fails.
+    {"DirectoryNamedLikeAnObject", directory_named("DMC-DIR.XML", data_module("040", "Inside", "")),
      "", std::nullopt},
-    {"DanglingSymbolicLinkNamedLikeAnObject",
-     [](const TempDir& d) {
-         // Not readable, so skipped without a word.
-         EXPECT_EQ(symlink("DMC-GONE.XML", (d / "DMC-LINK.XML").c_str()), 0);
-         return std::string("DMC-LINK.XML");
-     },
-     "", ""},
+    // Not readable, so skipped without a word.
+    {"DanglingSymbolicLinkNamedLikeAnObject", dangling_link("DMC-LINK.XML"), "", ""},
 };
 
 class InventoryHostile : public HostileTest {};

@@ -57,16 +57,11 @@ const std::string unreadable_err = "pellux-linkaudit: ERROR: DMC-PEER.XML (Line 
                                    "reference to data module EX-A-00-00-00-00A-040A-D.\n";
 
 const Case cases[] = {
-    {"Empty", [](const TempDir& d) { return write_named(d, "DMC-EMPTY.XML", ""); }, unreadable_out,
+    {"Empty", writes("DMC-EMPTY.XML", ""), unreadable_out, unreadable_err},
+    {"BinaryGarbage", writes("DMC-GARBAGE.XML", garbage(64 * 1024)), unreadable_out,
      unreadable_err},
-    {"BinaryGarbage",
-     [](const TempDir& d) { return write_named(d, "DMC-GARBAGE.XML", garbage(64 * 1024)); },
-     unreadable_out, unreadable_err},
     {"TruncatedXml",
-     [](const TempDir& d) {
-         std::string whole = data_module("040", "Engine", dm_ref("EX", "099"));
-         return write_named(d, "DMC-TRUNCATED.XML", whole.substr(0, whole.size() / 2));
-     },
+     writes_first_half("DMC-TRUNCATED.XML", data_module("040", "Engine", dm_ref("EX", "099"))),
      unreadable_out, unreadable_err},
     {"BillionLaughs",
      [](const TempDir& d) {
@@ -76,14 +71,7 @@ const Case cases[] = {
      },
      unreadable_out, unreadable_err},
     {"ExternalEntityNamingALocalFile",
-     [](const TempDir& d) {
-         d.write("secret.txt", secret);
-         return write_named(
-             d, "DMC-EXTERNAL.XML",
-             data_module("040", "Title &secret;",
-                         old_dm_ref("&secret;", "041") + dm_ref("EX", "099"),
-                         "<!DOCTYPE dmodule [<!ENTITY secret SYSTEM \"secret.txt\">]>\n"));
-     },
+     external_entity(old_dm_ref("&secret;", "041") + dm_ref("EX", "099")),
      "Registering DMC-EXTERNAL.XML...\nRegistering DMC-PEER.XML...\n"
      "Checking refs in DMC-EXTERNAL.XML...\n"
      "    Updating reference to data module EX-A-00-00-00-00A-099A-D...\n"
@@ -178,27 +166,11 @@ const Case cases[] = {
          EXPECT_EQ(written(d, "DMC-CRLF.XML").ref_title, "Peer");
          EXPECT_EQ(written(d, peer).ref_title, "Two\nlines");
      }},
-    {"DirectoryNamedLikeAnObject",
-     [](const TempDir& d) {
-         d.write("DMC-DIR.XML/DMC-INSIDE.XML", data_module("040", "Inside", ""));
-         return std::string("DMC-DIR.XML");
-     },
+    {"DirectoryNamedLikeAnObject", directory_named("DMC-DIR.XML", data_module("040", "Inside", "")),
      unreadable_out, unreadable_err},
-    {"DanglingSymbolicLinkNamedLikeAnObject",
-     [](const TempDir& d) {
-         EXPECT_EQ(symlink("DMC-GONE.XML", (d / "DMC-LINK.XML").c_str()), 0);
-         return std::string("DMC-LINK.XML");
-     },
-     unreadable_out, unreadable_err},
-    {"ListWithNulBytesAndVeryLongLines",
-     [](const TempDir& d) {
-         d.write("DMC-A.XML", data_module("040", "A", dm_ref("EX", "041")));
-         d.write("DMC-B.XML", data_module("041", "B", dm_ref("EX", "040")));
-         // A name ends at a NUL byte; a 100,000-byte name and an empty one name no file.
-         return write_named(d, "list.txt",
-                            std::string("DMC-A.XML\0ignored\n", 18) + std::string(100000, 'A') +
-                                ".XML\n" + std::string("\0\n", 2) + "DMC-B.XML\r\n");
-     },
+    {"DanglingSymbolicLinkNamedLikeAnObject", dangling_link("DMC-LINK.XML"), unreadable_out,
+     unreadable_err},
+    {"ListWithNulBytesAndVeryLongLines", hostile_list(),
      "Registering DMC-A.XML...\nRegistering DMC-B.XML...\n"
      "Checking refs in DMC-A.XML...\nChecking refs in DMC-B.XML...\n",
      "", true, [](const TempDir&) {}},
