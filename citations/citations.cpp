@@ -56,16 +56,10 @@ int citations_main(int argc, char** argv) {
         case 'l':
             settings.list_input = true;
             break;
-        case 0:
-            show_version(TOOL_NAME, TOOL_VERSION);
-            std::fflush(stdout);
-            return 0;
-        case 'h':
-        case '?':
         default:
-            usage();
-            std::fflush(stdout);
-            return 0;
+            if (frame_option(option, usage, TOOL_NAME, TOOL_VERSION))
+                return 0;
+            break;
         }
     }
 

@@ -26,6 +26,22 @@ void print_error(const char* tool, const char* format, ...) {
     va_end(args);
 }
 
+bool frame_option(int option, void (*usage)(), const char* tool, const char* version) {
+    switch (option) {
+    case 0:
+        show_version(tool, version);
+        break;
+    case 'h':
+    case '?':
+        usage();
+        break;
+    default:
+        return false;
+    }
+    std::fflush(stdout);
+    return true;
+}
+
 const struct option version_long_options[] = {
     {"version", no_argument, nullptr, 0},
     {nullptr, 0, nullptr, 0},

@@ -22,6 +22,12 @@ void print_error(const char* tool, const char* format, ...) __attribute__((forma
 // The long-option table of the tools that take one: `version` alone, returning 0.
 extern const struct option version_long_options[];
 
+// The frame's own options in a tool's option loop: 'h' and '?' (getopt's answer to an
+// unknown option too) print the usage through `usage`; 0 (getopt_long's answer to --version)
+// prints the version banner of `tool` and `version`. Returns true, standard output flushed,
+// when `option` was one of them: the run then ends with status 0.
+bool frame_option(int option, void (*usage)(), const char* tool, const char* version);
+
 // Makes getopt start afresh, so a tool's main can run more than once in one process.
 void reset_option_parser();
 

@@ -91,16 +91,9 @@ std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& se
         case 'q':
             settings.quiet = true;
             break;
-        case 0:
-            show_version(TOOL_NAME, TOOL_VERSION);
-            std::fflush(stdout);
-            return 0;
-        case 'h':
-        case '?':
-            usage();
-            std::fflush(stdout);
-            return 0;
         default:
+            if (frame_option(option, usage, TOOL_NAME, TOOL_VERSION))
+                return 0;
             break;
         }
     }
