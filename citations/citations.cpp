@@ -28,11 +28,8 @@ void usage() {
 }
 
 } // namespace
-} // namespace pellux::citations
 
 int citations_main(int argc, char** argv) {
-    using namespace pellux;
-    using namespace pellux::citations;
     CitationSettings settings;
     reset_option_parser();
     int option;
@@ -81,3 +78,5 @@ int citations_main(int argc, char** argv) {
     xmlCleanupParser();
     return 0;
 }
+
+} // namespace pellux::citations

@@ -7,7 +7,7 @@ namespace pellux::citations {
 inline constexpr const char* TOOL_NAME = "pellux-citations";
 inline constexpr const char* TOOL_VERSION = "1.3.1";
 
-} // namespace pellux::citations
-
 // Runs pellux-citations with the given command line; returns the exit status (always 0).
 int citations_main(int argc, char** argv);
+
+} // namespace pellux::citations

@@ -51,11 +51,8 @@ void print_listing(const ObjectLists& lists, const InventorySettings& settings) 
 }
 
 } // namespace
-} // namespace pellux::inventory
 
 int inventory_main(int argc, char** argv) {
-    using namespace pellux;
-    using namespace pellux::inventory;
     InventorySettings settings;
     if (!parse_command_line(argc, argv, settings)) {
         std::fflush(stdout);
@@ -78,3 +75,5 @@ int inventory_main(int argc, char** argv) {
     xmlCleanupParser();
     return 0;
 }
+
+} // namespace pellux::inventory

@@ -7,8 +7,9 @@
 
 #include <cstdio>
 
+namespace pellux::linkaudit {
+
 int linkaudit_main(int argc, char** argv) {
-    using namespace pellux::linkaudit;
     CheckerSettings settings;
     int first_operand = 0;
     if (std::optional<int> status = parse_command_line(argc, argv, settings, first_operand))
@@ -19,3 +20,5 @@ int linkaudit_main(int argc, char** argv) {
     xmlCleanupParser();
     return status;
 }
+
+} // namespace pellux::linkaudit
