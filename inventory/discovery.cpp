@@ -1,15 +1,12 @@
 #include "inventory/discovery.hpp"
 
-#include "core/file_system.hpp"
+#include "core/directory_walk.hpp"
 #include "core/frame.hpp"
 #include "core/objects.hpp"
 #include "inventory/inventory.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <memory>
 #include <utility>
 
 namespace pellux::inventory {
@@ -51,25 +48,6 @@ std::optional<ObjectKind> object_kind(std::string_view name) {
     if (is_imf_file(name))
         return ObjectKind::ICN_METADATA;
     return std::nullopt;
-}
-
-namespace {
-
-// A directory by device and inode: what tells that a walk has come back to where it is.
-using DirectoryId = std::pair<dev_t, ino_t>;
-
-// The identity of `path` when a stat of it succeeds and reports a directory (links followed).
-std::optional<DirectoryId> directory_id(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return std::nullopt;
-    return DirectoryId{info.st_dev, info.st_ino};
-}
-
-} // namespace
-
-bool is_directory(const std::string& path) {
-    return directory_id(path).has_value();
 }
 
 namespace {
@@ -128,14 +106,8 @@ bool discover_operand(ObjectLists& lists, const std::string& operand,
     return true;
 }
 
-namespace {
-
-// Walks `directory`; `chain` holds the directories being walked, from the start down to this
-// one. Symbolic links are followed, so a link back up the tree would lead into a directory
-// already on the chain and the walk would list its objects again and again under ever longer
-// paths; such a subdirectory is not entered.
-bool walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptions& options,
-          std::vector<DirectoryId>& chain) {
+bool walk_directory(ObjectLists& lists, const std::string& directory,
+                    const DiscoveryOptions& options) {
     // Objects of the working directory keep their bare names; others get the directory in
     // front, followed by a '/' unless it already ends in one (so sub and sub/ agree).
     std::string prefix;
@@ -144,42 +116,14 @@ bool walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptio
         if (prefix.empty() || prefix.back() != '/')
             prefix += '/';
     }
-    DirHandle dir = open_directory(directory);
-    if (!dir)
-        return true;
-    std::string path;
-    while (const dirent* entry = readdir(dir.get())) {
-        std::string_view name = entry->d_name;
-        path.assign(prefix).append(name);
+    auto visit = [&](std::string_view name, const std::string& path) {
         if (!accessible(path, options))
-            continue;
-        if (std::optional<ObjectKind> kind = object_kind(name)) {
-            if (!append_object(lists, *kind, path))
-                return false;
-            continue;
-        }
-        if (!options.recursive || name == "." || name == "..")
-            continue;
-        std::optional<DirectoryId> id = directory_id(path);
-        if (!id || std::find(chain.begin(), chain.end(), *id) != chain.end())
-            continue;
-        chain.push_back(*id);
-        bool go_on = walk(lists, path, options, chain);
-        chain.pop_back();
-        if (!go_on)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool walk_directory(ObjectLists& lists, const std::string& directory,
-                    const DiscoveryOptions& options) {
-    std::vector<DirectoryId> chain;
-    if (std::optional<DirectoryId> id = directory_id(directory))
-        chain.push_back(*id);
-    return walk(lists, directory, options, chain);
+            return Visit::NEXT;
+        if (std::optional<ObjectKind> kind = object_kind(name))
+            return append_object(lists, *kind, path) ? Visit::NEXT : Visit::STOP;
+        return Visit::DESCEND;
+    };
+    return walk_tree(directory, prefix, options.recursive, visit) != WalkEnd::STOPPED;
 }
 
 } // namespace pellux::inventory

@@ -42,9 +42,6 @@ bool is_imf_file(std::string_view name);
 // publication module, comment, ICN metadata file; nullopt when it passes none.
 std::optional<ObjectKind> object_kind(std::string_view name);
 
-// True when stat on `path` succeeds and reports a directory.
-bool is_directory(const std::string& path);
-
 // Files one operand: an object file name goes to its list as typed, a directory is walked,
 // anything else (or an unreadable operand) is passed over silently. Returns false after
 // printing the message when a list was already full: the run must end with status 1.

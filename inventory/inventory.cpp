@@ -5,18 +5,18 @@
 #include "inventory/selection.hpp"
 
 #include <libxml/parser.h>
-#include <unistd.h>
 
 #include <cstdio>
 
 namespace pellux::inventory {
 namespace {
 
-bool discover(ObjectLists& lists, int argc, char** argv, const DiscoveryOptions& options) {
-    if (optind >= argc)
+bool discover(ObjectLists& lists, const std::vector<std::string>& operands,
+              const DiscoveryOptions& options) {
+    if (operands.empty())
         return walk_directory(lists, ".", options);
-    for (int i = optind; i < argc; ++i) {
-        if (!discover_operand(lists, argv[i], options))
+    for (const std::string& operand : operands) {
+        if (!discover_operand(lists, operand, options))
             return false;
     }
     return true;
@@ -53,17 +53,16 @@ void print_listing(const ObjectLists& lists, const InventorySettings& settings) 
 } // namespace
 
 int inventory_main(int argc, char** argv) {
-    InventorySettings settings;
-    if (!parse_command_line(argc, argv, settings)) {
-        std::fflush(stdout);
-        return 0;
-    }
+    CommandLine<InventorySettings> line = parse_command_line(argc, argv);
+    if (line.exit_status)
+        return *line.exit_status;
+    const InventorySettings& settings = line.settings;
     if (settings.columns == 0)
         return 0;
 
     ObjectLists lists;
     // A full list ends the run before anything reaches standard output.
-    if (!discover(lists, argc, argv, settings.discovery))
+    if (!discover(lists, line.operands, settings.discovery))
         return 1;
     // Comments stay in the order they were found.
     sort_paths(lists.dms);

@@ -1,6 +1,6 @@
 #include "linkaudit/driver.hpp"
 
-#include "core/file_system.hpp"
+#include "core/directory_walk.hpp"
 #include "core/frame.hpp"
 #include "core/objects.hpp"
 #include "linkaudit/checker.hpp"
@@ -11,19 +11,21 @@
 namespace pellux::linkaudit {
 namespace {
 
-// The CSDB object files of `directory` (not its subdirectories), as "<directory>/<entry>"
-// in the order the platform lists them; nullopt when it cannot be opened. The list is read
-// once and serves both phases: write-back renames new files into the directory, which a
-// second listing might show again.
-std::optional<std::vector<std::string>> directory_objects(const std::string& directory) {
-    DirHandle dir = open_directory(directory);
-    if (!dir)
-        return std::nullopt;
+// The CSDB object files of `directory` (with `recursive`, of its subdirectories too, depth
+// first), as "<directory>/<entry>" in the order the platform lists them; nullopt when it
+// cannot be opened. The list is read once and serves both phases: write-back renames new
+// files into the directory, which a second listing might show again.
+std::optional<std::vector<std::string>> directory_objects(const std::string& directory,
+                                                          bool recursive) {
     std::vector<std::string> paths;
-    while (const dirent* entry = readdir(dir.get())) {
-        if (is_csdb_object(entry->d_name))
-            paths.push_back(directory + "/" + entry->d_name);
-    }
+    auto visit = [&](std::string_view name, const std::string& path) {
+        if (!is_csdb_object(name))
+            return Visit::DESCEND;
+        paths.push_back(path);
+        return Visit::NEXT;
+    };
+    if (walk_tree(directory, directory + "/", recursive, visit) == WalkEnd::UNOPENED)
+        return std::nullopt;
     return paths;
 }
 
@@ -47,7 +49,7 @@ class Run {
     // False when the -d directory cannot be opened.
     bool source_phase() {
         if (settings_.directory) {
-            directory_paths_ = directory_objects(*settings_.directory);
+            directory_paths_ = directory_objects(*settings_.directory, settings_.recursive);
             if (!directory_paths_) {
                 print_error(TOOL_NAME, "Directory %s does not exist.\n",
                             settings_.directory->c_str());

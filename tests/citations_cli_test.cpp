@@ -69,7 +69,7 @@ TEST(CitationsCli, UsageAndVersion) {
     TempDir dir;
     expect_run(dir, bin, {"-h"}, usage_text, "", 0);
     expect_run(dir, bin, {"-?", "missing.XML"}, usage_text, "", 0);
-    expect_run(dir, bin, {"-x"}, usage_text, bin + ": invalid option -- 'x'\n", 0);
+    expect_run(dir, bin, {"-x"}, usage_text, bin + ": invalid option -- 'x'\n", 2);
     expect_run(dir, bin, {"--version", "-h"},
                std::string("pellux-citations (pellux-tools) 1.3.1\nUsing libxml ") +
                    xmlParserVersion + "\n",

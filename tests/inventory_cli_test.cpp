@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/xmlversion.h>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,15 +286,18 @@ TEST(InventoryRows, UnparseableFileHasLibxmlMessagesAndNoRow) {
                0);
 }
 
-TEST(InventoryCommandLine, UsageEndsTheRunWithStatusZero) {
+TEST(InventoryCommandLine, UsageAndVersionEndTheRun) {
     TempDir dir;
     dir.write("DMC-EX.XML", dm_text);
     expect_run(dir, bin, {"-h"}, usage_text(), "", 0);
     expect_run(dir, bin, {"DMC-EX.XML", "-?"}, usage_text(), "", 0);
     expect_run(dir, bin, {"-c", "-x", "DMC-EX.XML"}, usage_text(),
-               bin + ": invalid option -- 'x'\n", 0);
-    // There are no long options: "--version" is read as the unknown option '-'.
-    expect_run(dir, bin, {"--version"}, usage_text(), bin + ": invalid option -- '-'\n", 0);
+               bin + ": invalid option -- 'x'\n", 2);
+    // The lister has no version of its own: the banner gives the suite's.
+    expect_run(dir, bin, {"-c", "--version", "DMC-EX.XML"},
+               std::string("pellux-inventory (pellux-tools) ") + PELLUX_SUITE_VERSION +
+                   "\nUsing libxml " + LIBXML_VERSION_STRING + "\n",
+               "", 0);
 }
 
 TEST(InventoryCommandLine, ColumnOptionsActInOrder) {
