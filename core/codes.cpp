@@ -133,14 +133,16 @@ std::string null_body(std::span<const CodeField> fields) {
     return body;
 }
 
+// How the stem of one kind of code is written: its extension part and its body.
+using StemWriter = void (*)(std::string& dst, xmlNode* element);
+
 // The parts of one identity from its elements, however they were found (through an
 // identification element or through a reference).
-CodeParts dm_parts_of(const IdentElements& e) {
+CodeParts parts_of(const IdentElements& e, StemWriter append_extension, StemWriter append_body) {
     CodeParts parts;
     if (e.extension != nullptr)
-        append_dm_extension(parts.stem, e.extension);
-    append_dm_body(parts.stem, e.code);
-    append_learn(parts.stem, e.code);
+        append_extension(parts.stem, e.extension);
+    append_body(parts.stem, e.code);
     if (e.issue != nullptr)
         parts.issue = issue_part(e.issue);
     if (e.language != nullptr)
@@ -148,16 +150,18 @@ CodeParts dm_parts_of(const IdentElements& e) {
     return parts;
 }
 
+// A data module's body is followed by its learn part.
+void append_dm_body_and_learn(std::string& dst, xmlNode* code) {
+    append_dm_body(dst, code);
+    append_learn(dst, code);
+}
+
+CodeParts dm_parts_of(const IdentElements& e) {
+    return parts_of(e, append_dm_extension, append_dm_body_and_learn);
+}
+
 CodeParts pm_parts_of(const IdentElements& e) {
-    CodeParts parts;
-    if (e.extension != nullptr)
-        append_pm_extension(parts.stem, e.extension);
-    append_pm_body(parts.stem, e.code);
-    if (e.issue != nullptr)
-        parts.issue = issue_part(e.issue);
-    if (e.language != nullptr)
-        parts.language = language_part(e.language);
-    return parts;
+    return parts_of(e, append_pm_extension, append_pm_body);
 }
 
 } // namespace
