@@ -26,8 +26,8 @@ std::vector<CommitBatch::Failure> CommitBatch::add(std::unique_ptr<AtomicFile> f
         entry.identified = true;
     }
     entry.path = std::move(path);
-    if (!file->close_written())
-        return {{entry.path, file->error()}};
+    if (Result closed = file->close_written(); !closed)
+        return {closed.about(entry.path)};
     entry.file = std::move(file);
     pending_.push_back(std::move(entry));
     if (pending_.size() >= limit_)
@@ -50,7 +50,6 @@ bool CommitBatch::holds(const std::string& path) const {
 
 namespace {
 
-// The directory holding `path` (for opening the filesystem it lives on).
 // Flushes the filesystem holding `path` to disk; false with errno set on failure.
 bool flush_filesystem(const std::string& path) {
     int fd = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -101,8 +100,8 @@ std::vector<CommitBatch::Failure> CommitBatch::flush() {
             failures.push_back({p.path, reasons[i]});
             continue;
         }
-        if (!p.file->rename_into_place())
-            failures.push_back({p.path, p.file->error()});
+        if (Result renamed = p.file->rename_into_place(); !renamed)
+            failures.push_back(renamed.about(p.path));
     }
     return failures;
 }
