@@ -212,26 +212,37 @@ void build_external_pub_code(std::string& dst, xmlNode* ident) {
     append_value(dst, text);
 }
 
+namespace {
+
+// Where a reference keeps the elements of the identity it names.
+struct RefLookups {
+    XPathExpr extension, code, issue, language;
+};
+
+IdentElements ref_elements(xmlNode* ref, const RefLookups& lookups) {
+    return {first_xpath_node(nullptr, ref, lookups.extension),
+            first_xpath_node(nullptr, ref, lookups.code),
+            first_xpath_node(nullptr, ref, lookups.issue),
+            first_xpath_node(nullptr, ref, lookups.language)};
+}
+
+} // namespace
+
 void build_dm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
-    static const XPathExpr extension("dmRefIdent/identExtension|dmcextension");
-    static const XPathExpr code("dmRefIdent/dmCode|dmc/avee|avee");
-    static const XPathExpr issue("dmRefIdent/issueInfo|issno");
-    static const XPathExpr language("dmRefIdent/language|language");
-    IdentElements e{first_xpath_node(nullptr, ref, extension), first_xpath_node(nullptr, ref, code),
-                    first_xpath_node(nullptr, ref, issue),
-                    first_xpath_node(nullptr, ref, language)};
+    static const RefLookups lookups{XPathExpr("dmRefIdent/identExtension|dmcextension"),
+                                    XPathExpr("dmRefIdent/dmCode|dmc/avee|avee"),
+                                    XPathExpr("dmRefIdent/issueInfo|issno"),
+                                    XPathExpr("dmRefIdent/language|language")};
+    IdentElements e = ref_elements(ref, lookups);
     dm_parts_of(e).compose(dst, !omit_issue, true);
     dst.insert(0, e.extension != nullptr ? "DME-" : "DMC-");
 }
 
 void build_pm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
-    static const XPathExpr extension("pmRefIdent/identExtension");
-    static const XPathExpr code("pmRefIdent/pmCode|pmc");
-    static const XPathExpr issue("pmRefIdent/issueInfo|issno");
-    static const XPathExpr language("pmRefIdent/language|language");
-    IdentElements e{first_xpath_node(nullptr, ref, extension), first_xpath_node(nullptr, ref, code),
-                    first_xpath_node(nullptr, ref, issue),
-                    first_xpath_node(nullptr, ref, language)};
+    static const RefLookups lookups{
+        XPathExpr("pmRefIdent/identExtension"), XPathExpr("pmRefIdent/pmCode|pmc"),
+        XPathExpr("pmRefIdent/issueInfo|issno"), XPathExpr("pmRefIdent/language|language")};
+    IdentElements e = ref_elements(ref, lookups);
     pm_parts_of(e).compose(dst, !omit_issue, true);
     dst.insert(0, e.extension != nullptr ? "PME-" : "PMC-");
 }
