@@ -26,12 +26,11 @@ show() {
   printf '(exit status %d)\n' "$status"
 }
 
-echo "== pellux-citations: the file each reference points at"
-show 'pellux-citations -f DMC-*.XML DME-*.XML PMC-*.XML COM-*.XML'
+echo "== pellux-linkaudit: references that point at nothing (external publications too)"
+show 'pellux-linkaudit -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
 echo
-echo "== pellux-citations: the codes of the content sections' references"
-show 'pellux-citations -a -c DMC-*.XML'
-
+echo "== pellux-linkaudit: the same as a list of codes, with file names"
+show 'pellux-linkaudit -e -l -n EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
 echo
 echo "== pellux-inventory: every object, with code, language, issue and title"
 show 'pellux-inventory -H -c -L -n -T'
@@ -40,11 +39,11 @@ echo "== pellux-inventory: latest issues only"
 show 'pellux-inventory -l -c -n -L'
 
 echo
-echo "== pellux-linkaudit: references that point at nothing (external publications too)"
-show 'pellux-linkaudit -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
+echo "== pellux-citations: the file each reference points at"
+show 'pellux-citations -f DMC-*.XML DME-*.XML PMC-*.XML COM-*.XML'
 echo
-echo "== pellux-linkaudit: the same as a list of codes, with file names"
-show 'pellux-linkaudit -e -l -n EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
+echo "== pellux-citations: the codes of the content sections' references"
+show 'pellux-citations -a -c DMC-*.XML'
 echo
 echo "== pellux-linkaudit: refresh titles and issue dates in place (-u -v), then what changed"
 show 'pellux-linkaudit -u -v -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
