@@ -96,11 +96,8 @@ std::vector<Step> steps_of(const CitationSettings& settings,
 }
 
 } // namespace
-} // namespace pellux::citations
 
 int citations_main(int argc, char** argv) {
-    using namespace pellux;
-    using namespace pellux::citations;
     StandardStreams::get().begin();
     CommandLine<CitationSettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
@@ -128,3 +125,5 @@ int citations_main(int argc, char** argv) {
     xmlCleanupParser();
     return 0;
 }
+
+} // namespace pellux::citations

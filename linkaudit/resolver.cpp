@@ -32,7 +32,8 @@ bool Resolver::matches(const ReferenceIdentity& id) const {
 // reference with the entries that follow. Kinds never cross, so only the reference's own
 // kind is looked up.
 Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
-                                       std::vector<Finding>& findings) const {
+                                       std::vector<Finding>& findings,
+                                       RemovedNodes& removed) const {
     ReferenceIdentity id = identify_reference(ref);
     // Without updates the reference stays as it is: one match decides.
     if (!settings_.update_refs)
@@ -44,7 +45,7 @@ Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
         if (position == Registry::NPOS)
             break;
         found = true;
-        update_reference(id, ref, position, recode_address, findings);
+        update_reference(id, ref, position, recode_address, findings, removed);
         id = identify_reference(ref);
         from = position + 1;
     }
@@ -67,8 +68,12 @@ bool Resolver::note(Resolution r, TargetReport& report) const {
 
 Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
                                         TargetReport& report) const {
+    // Destroyed when the last reference is done, before the caller frees the document.
+    RemovedNodes removed;
     for (xmlNode* ref : refs) {
-        if (note(resolve_reference(ref, recode_address, report.findings), report))
+        if (removed.size() > 0 && !in_tree(ref))
+            continue;
+        if (note(resolve_reference(ref, recode_address, report.findings, removed), report))
             break;
     }
     return report.resolution;
@@ -89,15 +94,16 @@ Resolution Resolver::resolve_recorded(const RecordedReferences& refs, TargetRepo
 // update from it: recoding it as well would point every valid reference of the directory at
 // the -m object.
 void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                                xmlNode* recode_address, std::vector<Finding>& findings) const {
+                                xmlNode* recode_address, std::vector<Finding>& findings,
+                                RemovedNodes& removed) const {
     findings.push_back({FindingType::UPDATED_REFERENCE, id.kind, id.code, {}, false, false, 0});
     if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.moved(position)) {
         if (std::optional<std::string> code =
-                recode_reference(id.kind, ref, recode_address, settings_.verbose))
+                recode_reference(id.kind, ref, recode_address, settings_.verbose, removed))
             findings.push_back(
                 {FindingType::RECODED_REFERENCE, id.kind, *code, {}, false, false, 0});
     } else {
-        update_address_items(id.kind, ref, registry_.entry(position));
+        update_address_items(id.kind, ref, registry_.entry(position), removed);
     }
 }
 
