@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -137,12 +138,44 @@ struct DirCloser {
 
 namespace {
 
-// Walks `directory`; `chain` holds the directories being walked, from the start down to this
-// one. Symbolic links are followed, so a link back up the tree would lead into a directory
-// already on the chain and the walk would list its objects again and again under ever longer
-// paths; such a subdirectory is not entered.
-bool walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptions& options,
-          std::vector<DirectoryId>& chain) {
+// What a walk keeps across its directories. `chain` holds the directories being walked, from
+// the start down to the current one. `barren` holds the directories whose whole walk found
+// no object, each with the directories it passed over for being on the chain: walked again
+// while those are on the chain too, it would find nothing again, so it is not. Symbolic links
+// can lead into one directory under many names (two links per level to the next level give
+// 2^n paths); every other repeat adds rows and so meets the limit of a full list.
+struct WalkState {
+    std::vector<DirectoryId> chain;
+    std::map<DirectoryId, std::vector<DirectoryId>> barren;
+
+    bool on_chain(const DirectoryId& id) const {
+        return std::find(chain.begin(), chain.end(), id) != chain.end();
+    }
+    bool known_barren(const DirectoryId& id) const {
+        auto it = barren.find(id);
+        return it != barren.end() && std::all_of(it->second.begin(), it->second.end(),
+                                                 [&](const DirectoryId& d) { return on_chain(d); });
+    }
+};
+
+void add_once(std::vector<DirectoryId>& ids, const DirectoryId& id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
+}
+
+// What the walk of one directory saw.
+struct WalkResult {
+    bool go_on = true;                // false when a list became full
+    bool found = false;               // an object was listed below it
+    std::vector<DirectoryId> skipped; // directories passed over for being on the chain
+};
+
+// Walks `directory`. Symbolic links are followed, so a link back up the tree would lead into
+// a directory already on the chain and the walk would list its objects again and again under
+// ever longer paths; such a subdirectory is not entered.
+WalkResult walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptions& options,
+                WalkState& state) {
+    WalkResult result;
     // Objects of the working directory keep their bare names; others get the directory in
     // front, followed by a '/' unless it already ends in one (so sub and sub/ agree).
     std::string prefix;
@@ -153,7 +186,7 @@ bool walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptio
     }
     std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
     if (!dir)
-        return true;
+        return result;
     std::string path;
     while (const dirent* entry = readdir(dir.get())) {
         std::string_view name = entry->d_name;
@@ -161,32 +194,55 @@ bool walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptio
         if (!accessible(path, options))
             continue;
         if (std::optional<ObjectKind> kind = object_kind(name)) {
-            if (!append_object(lists, *kind, path))
-                return false;
+            result.found = true;
+            if (!append_object(lists, *kind, path)) {
+                result.go_on = false;
+                return result;
+            }
             continue;
         }
         if (!options.recursive || name == "." || name == "..")
             continue;
         std::optional<DirectoryId> id = directory_id(path);
-        if (!id || std::find(chain.begin(), chain.end(), *id) != chain.end())
+        if (!id)
             continue;
-        chain.push_back(*id);
-        bool go_on = walk(lists, path, options, chain);
-        chain.pop_back();
-        if (!go_on)
-            return false;
+        if (state.known_barren(*id)) {
+            // This walk's finding nothing now rests on what that one's rested on.
+            for (const DirectoryId& needed : state.barren[*id])
+                add_once(result.skipped, needed);
+            continue;
+        }
+        if (state.on_chain(*id)) {
+            add_once(result.skipped, *id);
+            continue;
+        }
+        state.chain.push_back(*id);
+        WalkResult below = walk(lists, path, options, state);
+        state.chain.pop_back();
+        // The directory itself is on the chain whenever it is walked.
+        below.skipped.erase(std::remove(below.skipped.begin(), below.skipped.end(), *id),
+                            below.skipped.end());
+        if (!below.found)
+            state.barren[*id] = below.skipped;
+        result.found = result.found || below.found;
+        for (const DirectoryId& skipped : below.skipped)
+            add_once(result.skipped, skipped);
+        if (!below.go_on) {
+            result.go_on = false;
+            return result;
+        }
     }
-    return true;
+    return result;
 }
 
 } // namespace
 
 bool walk_directory(ObjectLists& lists, const std::string& directory,
                     const DiscoveryOptions& options) {
-    std::vector<DirectoryId> chain;
+    WalkState state;
     if (std::optional<DirectoryId> id = directory_id(directory))
-        chain.push_back(*id);
-    return walk(lists, directory, options, chain);
+        state.chain.push_back(*id);
+    return walk(lists, directory, options, state).go_on;
 }
 
 } // namespace pellux

@@ -391,6 +391,45 @@ TEST(InventoryDiscovery, LinksBackUpTheTreeAreNotWalkedAgain) {
         << r.out;
 }
 
+// Directories reached again under other names are walked again, so a tree of links can hold
+// very many paths; a directory whose walk found nothing is not walked again where it would
+// find nothing again, which keeps such walks short without changing what is listed.
+TEST(InventoryDiscovery, WalksThroughManyLinkPathsStayShort) {
+    auto link = [](const TempDir& dir, const std::string& to, const std::string& at) {
+        ASSERT_EQ(symlink(to.c_str(), (dir / at).c_str()), 0) << at;
+    };
+    // Two links per level to the next one: 2^40 paths to the last level.
+    for (bool with_up_links : {false, true}) {
+        TempDir dir;
+        for (int level = 0; level < 40; ++level) {
+            std::string here = "l" + std::to_string(level);
+            std::string next = "../l" + std::to_string(level + 1);
+            std::filesystem::create_directories(dir / here);
+            std::filesystem::create_directories(dir / ("l" + std::to_string(level + 1)));
+            link(dir, next, here + "/a");
+            link(dir, next, here + "/b");
+            if (with_up_links && level > 0)
+                link(dir, "../l" + std::to_string(level - 1), here + "/up");
+        }
+        expect_run(dir, bin, {"-R", "l0"}, "", "", 0);
+        // An object at the end makes every path a row, up to the limit of a full list.
+        put(dir, "l40/DMC-A.XML");
+        expect_run(dir, bin, {"-R", "l20"}, "",
+                   "pellux-inventory: ERROR: Maximum data modules reached (10240).\n", 1);
+    }
+    // x finds nothing below top/r (its link p leads back to r, on the walk), but below
+    // top/x2 its link p leads to r's object.
+    TempDir dir;
+    put(dir, "r/DMC-A.XML");
+    std::filesystem::create_directories(dir / "top");
+    std::filesystem::create_directories(dir / "x");
+    link(dir, "../x", "r/x");
+    link(dir, "../r", "x/p");
+    link(dir, "../r", "top/r");
+    link(dir, "../x", "top/x2");
+    expect_run(dir, bin, {"-R", "top"}, rows({"top/r/DMC-A.XML", "top/x2/p/DMC-A.XML"}), "", 0);
+}
+
 TEST(InventoryDiscovery, OperandsKeepTheTextAsTyped) {
     TempDir dir;
     put(dir, "DMC-A.XML");
