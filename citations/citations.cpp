@@ -3,6 +3,7 @@
 #include "frame.hpp"
 #include "lister.hpp"
 #include "objects.hpp"
+#include "standard_output.hpp"
 
 #include <cstdio>
 #include <string>
@@ -30,11 +31,7 @@ void usage() {
     });
 }
 
-} // namespace
-} // namespace pellux
-
-int citations_main(int argc, char** argv) {
-    using namespace pellux;
+int run_citations(int argc, char** argv) {
     CitationSettings settings;
     reset_option_parser();
     int option;
@@ -48,13 +45,13 @@ int citations_main(int argc, char** argv) {
         case 'l': settings.list_input = true; break;
         case 0:
             show_version(tool_name, tool_version);
-            std::fflush(stdout);
+            flush_standard_output();
             return 0;
         case 'h':
         case '?':
         default:
             usage();
-            std::fflush(stdout);
+            flush_standard_output();
             return 0;
         }
     }
@@ -73,7 +70,16 @@ int citations_main(int argc, char** argv) {
     } else {
         lister.list_references("-");
     }
-    std::fflush(stdout);
+    flush_standard_output();
     xmlCleanupParser();
     return 0;
+}
+
+} // namespace
+} // namespace pellux
+
+int citations_main(int argc, char** argv) {
+    pellux::hold_closed_standard_streams();
+    int status = pellux::run_citations(argc, argv);
+    return pellux::finish_standard_output(pellux::tool_name, status);
 }

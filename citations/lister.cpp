@@ -1,4 +1,5 @@
 #include "lister.hpp"
+#include "standard_output.hpp"
 
 #include "codes.hpp"
 #include "frame.hpp"
@@ -87,7 +88,7 @@ void ReferenceLister::print_line(const std::string& source, const std::string& t
 
 void ReferenceLister::report_unmatched(const std::string& source, const std::string& code) {
     // Keep the streams in order for a reader that merges them.
-    std::fflush(stdout);
+    flush_standard_output();
     if (settings_.show_source)
         print_error(tool_name, "%s: Unmatched reference: %s\n", source.c_str(), code.c_str());
     else

@@ -3,6 +3,7 @@
 #include "command_line.hpp"
 #include "rows.hpp"
 #include "selection.hpp"
+#include "standard_output.hpp"
 
 #include <libxml/parser.h>
 #include <unistd.h>
@@ -50,14 +51,10 @@ void print_listing(const ObjectLists& lists, const InventorySettings& settings) 
         print_imf_rows(lists.imfs, settings.columns);
 }
 
-} // namespace
-} // namespace pellux
-
-int inventory_main(int argc, char** argv) {
-    using namespace pellux;
+int run_inventory(int argc, char** argv) {
     InventorySettings settings;
     if (!parse_command_line(argc, argv, settings)) {
-        std::fflush(stdout);
+        flush_standard_output();
         return 0;
     }
     if (settings.columns == 0)
@@ -73,7 +70,16 @@ int inventory_main(int argc, char** argv) {
     sort_paths(lists.imfs);
     select_objects(lists, settings);
     print_listing(lists, settings);
-    std::fflush(stdout);
+    flush_standard_output();
     xmlCleanupParser();
     return 0;
+}
+
+} // namespace
+} // namespace pellux
+
+int inventory_main(int argc, char** argv) {
+    pellux::hold_closed_standard_streams();
+    int status = pellux::run_inventory(argc, argv);
+    return pellux::finish_standard_output("pellux-inventory", status);
 }

@@ -1,4 +1,5 @@
 #include "checker.hpp"
+#include "standard_output.hpp"
 
 #include "atomic_file.hpp"
 #include "frame.hpp"
@@ -117,7 +118,7 @@ void Checker::finish_writes() {
 void Checker::report_failures(const std::vector<CommitBatch::Failure>& failures) {
     for (const CommitBatch::Failure& failure : failures) {
         write_failed_ = true;
-        std::fflush(stdout);
+        flush_standard_output();
         print_error(tool_name, "Could not write %s: %s\n", failure.path.c_str(),
                     failure.reason.c_str());
     }

@@ -1,4 +1,5 @@
 #include "command_line.hpp"
+#include "standard_output.hpp"
 
 #include "frame.hpp"
 
@@ -94,12 +95,12 @@ std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& se
             break;
         case 0:
             show_version(tool_name, tool_version);
-            std::fflush(stdout);
+            flush_standard_output();
             return 0;
         case 'h':
         case '?':
             usage();
-            std::fflush(stdout);
+            flush_standard_output();
             return 0;
         default:
             break;

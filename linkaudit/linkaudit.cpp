@@ -2,12 +2,15 @@
 
 #include "command_line.hpp"
 #include "driver.hpp"
+#include "standard_output.hpp"
 
 #include <libxml/parser.h>
 
 #include <cstdio>
 
-int linkaudit_main(int argc, char** argv) {
+namespace {
+
+int run_linkaudit(int argc, char** argv) {
     using namespace pellux::linkaudit;
     CheckerSettings settings;
     int first_operand = 0;
@@ -15,7 +18,15 @@ int linkaudit_main(int argc, char** argv) {
         return *status;
     std::vector<std::string> operands(argv + first_operand, argv + argc);
     int status = run_checker(settings, operands);
-    std::fflush(stdout);
+    pellux::flush_standard_output();
     xmlCleanupParser();
     return status;
+}
+
+} // namespace
+
+int linkaudit_main(int argc, char** argv) {
+    pellux::hold_closed_standard_streams();
+    int status = run_linkaudit(argc, argv);
+    return pellux::finish_standard_output(pellux::linkaudit::tool_name, status);
 }

@@ -1,4 +1,5 @@
 #include "resolver.hpp"
+#include "standard_output.hpp"
 
 #include "frame.hpp"
 #include "recode.hpp"
@@ -92,7 +93,7 @@ Resolution Resolver::report_invalid_reference(xmlNode* ref, const ReferenceIdent
     case ListMode::SHOW_ERRORS:
         if (!settings_.quiet) {
             // Progress lines before it come first where both streams go to one log.
-            std::fflush(stdout);
+            flush_standard_output();
             print_error(tool_name, "%s (Line %ld): invalid reference to %s %s.\n", target.c_str(),
                         element_line(ref), kind_word(id.kind), id.bare.c_str());
         }

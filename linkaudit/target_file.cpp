@@ -94,8 +94,11 @@ bool write_standard_output(const std::string& data, std::string& reason) {
     errno = 0;
     bool ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
     ok = std::fflush(stdout) == 0 && ok;
-    if (!ok)
+    if (!ok) {
         reason = std::strerror(errno != 0 ? errno : EIO);
+        // Reported as this target's failed write, not again when the run ends.
+        std::clearerr(stdout);
+    }
     return ok;
 }
 

@@ -549,24 +549,28 @@ TEST(InventorySelection, OfficialIssuesOnly) {
 }
 
 TEST(InventoryDiscovery, UnreadableAndReadOnlyPathsAreSkippedSilently) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "access() grants root every permission";
+    if (std::string why = pellux::test::unprivileged_skip_reason(bin); !why.empty())
+        GTEST_SKIP() << why;
     TempDir dir;
     for (const char* path : {"DMC-A.XML", "DMC-LOCKED.XML", "DMC-RO.XML", "closed/DMC-B.XML",
                              "ro/DMC-C.XML", "ro/DMC-D.XML"})
         put(dir, path);
+    dir.hand_to_runner();
+    auto expect = [&](const std::vector<std::string>& args, const std::string& out) {
+        expect_run(pellux::test::Command{bin, args, dir.path(), "", "",
+                                         pellux::test::Output::captured, true},
+                   out, "", 0);
+    };
     chmod((dir / "DMC-LOCKED.XML").c_str(), 0);
     chmod((dir / "closed").c_str(), 0);
     chmod((dir / "DMC-RO.XML").c_str(), 0444);
     chmod((dir / "ro/DMC-D.XML").c_str(), 0444);
-    expect_run(dir, bin, {"-R"}, rows({"DMC-A.XML", "DMC-RO.XML", "ro/DMC-C.XML", "ro/DMC-D.XML"}),
-               "", 0);
-    expect_run(dir, bin, {"DMC-LOCKED.XML", "closed", "closed/DMC-B.XML", "DMC-A.XML"},
-               rows({"DMC-A.XML"}), "", 0);
-    expect_run(dir, bin, {"-w", "-R"}, rows({"DMC-A.XML", "ro/DMC-C.XML"}), "", 0);
+    expect({"-R"}, rows({"DMC-A.XML", "DMC-RO.XML", "ro/DMC-C.XML", "ro/DMC-D.XML"}));
+    expect({"DMC-LOCKED.XML", "closed", "closed/DMC-B.XML", "DMC-A.XML"}, rows({"DMC-A.XML"}));
+    expect({"-w", "-R"}, rows({"DMC-A.XML", "ro/DMC-C.XML"}));
     chmod((dir / "ro").c_str(), 0555);
-    expect_run(dir, bin, {"-w", "ro", "DMC-RO.XML", "DMC-A.XML"}, rows({"DMC-A.XML"}), "", 0);
-    expect_run(dir, bin, {"-w", "-R"}, rows({"DMC-A.XML"}), "", 0);
+    expect({"-w", "ro", "DMC-RO.XML", "DMC-A.XML"}, rows({"DMC-A.XML"}));
+    expect({"-w", "-R"}, rows({"DMC-A.XML"}));
 }
 
 TEST(InventoryDiscovery, TenThousandTwoHundredFortyObjectsOfAKindAtMost) {

@@ -129,13 +129,20 @@ TEST(LinkauditCrashSafety, WritesFailingMidwayLeaveOldOrNewAndNoTemporary) {
 }
 
 TEST(LinkauditCrashSafety, ReadOnlyDirectoryIsLeftAsItWas) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write in a read-only directory";
+    if (std::string why = test::unprivileged_skip_reason(PELLUX_LINKAUDIT_BIN); !why.empty())
+        GTEST_SKIP() << why;
     Files old = ring_csdb(10);
     TempDir dir;
     write_all(dir, "csdb", old);
+    dir.hand_to_runner();
     chmod((dir / "csdb").c_str(), 0555);
-    test::Run r = test::run({PELLUX_LINKAUDIT_BIN, {"-u", "-d", "csdb"}, dir.path(), "", ""});
+    test::Run r = test::run({PELLUX_LINKAUDIT_BIN,
+                             {"-u", "-d", "csdb"},
+                             dir.path(),
+                             "",
+                             "",
+                             test::Output::captured,
+                             true});
     chmod((dir / "csdb").c_str(), 0755);
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(read_all(dir, "csdb"), old);
