@@ -2,9 +2,16 @@
 // which is renamed over it only once it is complete and on disk.
 #pragma once
 
+#include "pending_files.hpp"
+
 #include <string>
+#include <vector>
 
 namespace pellux {
+
+// The name of every temporary file, in the directory of the file it replaces: a leading dot
+// and a fixed length keep it out of the tools' directory scans and within any name limit.
+inline constexpr const char* temporary_name_pattern = ".pellux-XXXXXX";
 
 class AtomicFile {
   public:
@@ -13,40 +20,53 @@ class AtomicFile {
     explicit AtomicFile(std::string path);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
-    // Removes the temporary file unless commit() succeeded.
+    // Removes the temporary file unless commit() succeeded or it was kept on purpose.
     ~AtomicFile();
 
-    // Creates the temporary file (with the original's permission bits and, where allowed,
-    // its owner) and writes `data` to it. Returns false, with error() set, on any failure.
+    // Checks that the runner may write the real file (as opening it for writing would), then
+    // creates the temporary file with the original's owner and group where allowed, its
+    // permission bits (set-user-ID and set-group-ID only when owner and group were kept) and
+    // its extended attributes, POSIX ACLs included, and writes `data` to it. An attribute
+    // other than an ACL that cannot be set is named in warnings(). Returns false, with
+    // error() set, on any failure; the real file is then untouched.
     bool write(const std::string& data);
 
-    // Flushes the temporary file to disk and renames it over the real file. Returns false,
-    // with error() set, when a step fails; the real file is then untouched.
+    // Flushes the temporary file to disk and puts it in place. Returns false, with error()
+    // set, when a step fails; see rename_into_place for what is left then.
     bool commit();
 
     // For callers that make many files durable with one filesystem flush (CommitBatch):
     // close_written() closes the written temporary file without flushing it; once its data
-    // is known to be on disk, rename_into_place() renames it over the real file. Both
-    // return false with error() set on failure.
+    // is known to be on disk, rename_into_place() renames it over the real file. A real file
+    // with more than one link keeps its links: the data is written into it in place and
+    // flushed, and the temporary removed; should that fail, the temporary (with the whole new
+    // content) is kept and error() names it. Both return false with error() set on failure.
     bool close_written();
     bool rename_into_place();
 
     // The file that is replaced (symbolic links followed) and, once written, its temporary.
     const std::string& target() const { return target_; }
-    const std::string& temporary() const { return temp_; }
+    std::string temporary() const { return temp_.name(); }
 
     // The system's reason for the last failure.
     const std::string& error() const { return error_; }
+    // What write() could not carry over without failing (one text per attribute).
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
   private:
     bool fail();
+    bool fail_with(int error);
+    bool write_in_place();
 
     std::string path_;
     std::string target_;
-    std::string temp_;
+    PendingFile temp_;
     int fd_ = -1;
     bool committed_ = false;
+    bool in_place_ = false; // the real file has other links: written in place
+    std::string data_;      // kept for the write in place only
     std::string error_;
+    std::vector<std::string> warnings_;
 };
 
 } // namespace pellux

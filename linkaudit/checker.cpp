@@ -103,7 +103,12 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
         return false;
     }
     auto file = std::make_unique<AtomicFile>(path);
-    if (!file->write(data)) {
+    bool written = file->write(data);
+    for (const std::string& warning : file->warnings()) {
+        flush_standard_output();
+        std::fprintf(stderr, "%s: WARNING: %s: %s\n", tool_name, path.c_str(), warning.c_str());
+    }
+    if (!written) {
         report_failures({{path, file->error()}});
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "command_line.hpp"
 #include "driver.hpp"
+#include "pending_files.hpp"
 #include "standard_output.hpp"
 
 #include <libxml/parser.h>
@@ -27,6 +28,8 @@ int run_linkaudit(int argc, char** argv) {
 
 int linkaudit_main(int argc, char** argv) {
     pellux::hold_closed_standard_streams();
+    // Targets are written through temporary files, which no catchable signal may leave.
+    pellux::remove_pending_files_on_signals();
     int status = run_linkaudit(argc, argv);
     return pellux::finish_standard_output(pellux::linkaudit::tool_name, status);
 }

@@ -195,20 +195,21 @@ int kill_runs() {
     return wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 5;
 }
 
+// The span of a whole `-u -d csdb` run over `old`, to stop runs inside of.
+double run_span(const Files& old) {
+    TempDir dir;
+    write_all(dir, "csdb", old);
+    auto begin = std::chrono::steady_clock::now();
+    pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
 TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
     Files old = ring_csdb(1000, 50, 64 * 1024);
     Files fresh = updated(old);
-    // The span of a whole run, to kill inside of.
-    double span;
-    {
-        TempDir dir;
-        write_all(dir, "csdb", old);
-        auto begin = std::chrono::steady_clock::now();
-        pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
-        int status = 0;
-        waitpid(pid, &status, 0);
-        span = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    }
+    double span = run_span(old);
     unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> when(0.0, span);
@@ -234,6 +235,38 @@ TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
     }
     std::printf("figures: %d killed runs (seed %u), %zu stopped partway\n", runs, seed,
                 partial_runs);
+}
+
+// A catchable signal ends the run by that signal, after every temporary file of the pending
+// batch is removed; renames already done stay done.
+TEST(LinkauditCrashSafety, InterruptedRunsLeaveNoTemporaryFile) {
+    Files old = ring_csdb(1000, 50, 64 * 1024);
+    Files fresh = updated(old);
+    double span = run_span(old);
+    unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> when(0.0, span);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        TempDir dir;
+        write_all(dir, "csdb", old);
+        double delay = when(random);
+        pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        // A run that ended before the signal came ended normally.
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "signal " << signal << ", status " << status << ", seed " << seed;
+        Files now = read_all(dir, "csdb");
+        size_t temporaries = 0;
+        size_t changed = expect_old_or_new(dir, "csdb", now, old, fresh, temporaries);
+        EXPECT_EQ(temporaries, 0u) << "signal " << signal << ", seed " << seed;
+        std::printf("figures: signal %d after %.3f s of %.3f s: %zu of %zu written, %zu "
+                    "temporary\n",
+                    signal, delay, span, changed, old.size(), temporaries);
+    }
 }
 
 } // namespace

@@ -29,8 +29,9 @@ TEST(LinkauditWriteBack, FailedWriteLeavesTheOriginalAndEndsWithThree) {
     std::string big = target("Old", "<para>" + std::string(8192, 'x') + "</para>");
     dir.write("DMC-BIG.XML", big);
     dir.write("DMC-T.XML", target("Old"));
-    pellux::test::Run r = linkaudit(dir, {"-u", "-s", "DMC-S.XML", "DMC-BIG.XML", "DMC-T.XML"}, "",
-                                    "ulimit -f 4; trap '' XFSZ;");
+    // The checker itself ignores SIGXFSZ, which would otherwise end the run.
+    pellux::test::Run r =
+        linkaudit(dir, {"-u", "-s", "DMC-S.XML", "DMC-BIG.XML", "DMC-T.XML"}, "", "ulimit -f 4;");
     EXPECT_EQ(r.err, "pellux-linkaudit: ERROR: Could not write DMC-BIG.XML: File too large\n");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(dir.read("DMC-BIG.XML"), big);
