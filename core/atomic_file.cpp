@@ -1,4 +1,4 @@
-#include "atomic_file.hpp"
+#include "core/atomic_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,7 +166,7 @@ bool AtomicFile::write(const std::string& data) {
     std::string pattern = (dir == "." && target_.find('/') == std::string::npos ? std::string()
                            : dir == "/"                                         ? dir
                                                                                 : dir + "/") +
-                          temporary_name_pattern;
+                          TEMPORARY_NAME_PATTERN;
     fd_ = temp_.create(pattern);
     if (fd_ < 0)
         return fail();

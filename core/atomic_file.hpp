@@ -2,7 +2,7 @@
 // which is renamed over it only once it is complete and on disk.
 #pragma once
 
-#include "pending_files.hpp"
+#include "core/pending_files.hpp"
 
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@ namespace pellux {
 
 // The name of every temporary file, in the directory of the file it replaces: a leading dot
 // and a fixed length keep it out of the tools' directory scans and within any name limit.
-inline constexpr const char* temporary_name_pattern = ".pellux-XXXXXX";
+inline constexpr const char* TEMPORARY_NAME_PATTERN = ".pellux-XXXXXX";
 
 class AtomicFile {
   public:

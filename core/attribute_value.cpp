@@ -1,6 +1,6 @@
-#include "attribute_value.hpp"
+#include "core/attribute_value.hpp"
 
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
 
 #include <libxml/entities.h>
 

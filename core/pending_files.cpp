@@ -1,4 +1,4 @@
-#include "pending_files.hpp"
+#include "core/pending_files.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "standard_output.hpp"
+#include "core/standard_output.hpp"
 
-#include "frame.hpp"
+#include "core/frame.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,7 +47,14 @@ int finish_standard_output(const char* tool, int status) {
     std::clearerr(stdout);
     print_error(tool, "Could not write standard output: %s\n",
                 std::strerror(reason != 0 ? reason : EIO));
-    return output_failed_status;
+    return OUTPUT_FAILED_STATUS;
+}
+
+int run_with_checked_output(const char* tool, int (*run)(int argc, char** argv), int argc,
+                            char** argv) {
+    hold_closed_standard_streams();
+    int status = run(argc, argv);
+    return finish_standard_output(tool, status);
 }
 
 } // namespace pellux

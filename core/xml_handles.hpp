@@ -2,7 +2,7 @@
 // by one of these, so no other file calls a libxml2 free function directly.
 #pragma once
 
-#include "attribute_value.hpp"
+#include "core/attribute_value.hpp"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

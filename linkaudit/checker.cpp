@@ -1,12 +1,13 @@
-#include "checker.hpp"
-#include "standard_output.hpp"
+#include "linkaudit/checker.hpp"
 
-#include "atomic_file.hpp"
-#include "frame.hpp"
-#include "selection.hpp"
-#include "target_file.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/atomic_file.hpp"
+#include "core/frame.hpp"
+#include "core/standard_output.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "linkaudit/linkaudit.hpp"
+#include "linkaudit/selection.hpp"
+#include "linkaudit/target_file.hpp"
 
 #include <sys/stat.h>
 
@@ -27,7 +28,7 @@ Checker::Checker(CheckerSettings settings)
     : settings_(std::move(settings)), resolver_(settings_, registry_) {}
 
 void Checker::register_source(const std::string& path, bool moved) {
-    XmlDoc doc = read_xml(path, checker_read_options);
+    XmlDoc doc = read_xml(path, CHECKER_READ_OPTIONS);
     register_document(doc.get(), path, moved);
 }
 
@@ -50,7 +51,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
 
 Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
     if (doc == nullptr)
-        return Resolution::valid;
+        return Resolution::VALID;
     // Recoding copies from the recode object into the target; the two must not share nodes.
     XmlDoc own_copy;
     if (recode_doc == doc) {
@@ -76,13 +77,13 @@ bool Checker::check_target(const std::string& path) {
     if (written_.holds(path) ||
         (settings_.recode_object && written_.holds(*settings_.recode_object)))
         finish_writes();
-    XmlDoc doc = read_xml_with_lines(path, checker_read_options);
+    XmlDoc doc = read_xml_with_lines(path, CHECKER_READ_OPTIONS);
     if (!doc)
         return true;
     XmlDoc recode_doc;
     if (settings_.recode_object)
-        recode_doc = read_xml(*settings_.recode_object, recode_read_options);
-    if (check_document(doc.get(), path, recode_doc.get()) == Resolution::fail)
+        recode_doc = read_xml(*settings_.recode_object, RECODE_READ_OPTIONS);
+    if (check_document(doc.get(), path, recode_doc.get()) == Resolution::FAIL)
         return false;
     if (settings_.update_refs)
         write_back(doc.get(), path);
@@ -106,7 +107,7 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     bool written = file->write(data);
     for (const std::string& warning : file->warnings()) {
         flush_standard_output();
-        std::fprintf(stderr, "%s: WARNING: %s: %s\n", tool_name, path.c_str(), warning.c_str());
+        std::fprintf(stderr, "%s: WARNING: %s: %s\n", TOOL_NAME, path.c_str(), warning.c_str());
     }
     if (!written) {
         report_failures({{path, file->error()}});
@@ -124,7 +125,7 @@ void Checker::report_failures(const std::vector<CommitBatch::Failure>& failures)
     for (const CommitBatch::Failure& failure : failures) {
         write_failed_ = true;
         flush_standard_output();
-        print_error(tool_name, "Could not write %s: %s\n", failure.path.c_str(),
+        print_error(TOOL_NAME, "Could not write %s: %s\n", failure.path.c_str(),
                     failure.reason.c_str());
     }
 }

@@ -1,9 +1,9 @@
-#include "linkaudit.hpp"
+#include "linkaudit/linkaudit.hpp"
 
-#include "command_line.hpp"
-#include "driver.hpp"
-#include "pending_files.hpp"
-#include "standard_output.hpp"
+#include "core/pending_files.hpp"
+#include "core/standard_output.hpp"
+#include "linkaudit/command_line.hpp"
+#include "linkaudit/driver.hpp"
 
 #include <libxml/parser.h>
 
@@ -12,14 +12,14 @@
 namespace {
 
 int run_linkaudit(int argc, char** argv) {
+    using namespace pellux;
     using namespace pellux::linkaudit;
-    CheckerSettings settings;
-    int first_operand = 0;
-    if (std::optional<int> status = parse_command_line(argc, argv, settings, first_operand))
-        return *status;
-    std::vector<std::string> operands(argv + first_operand, argv + argc);
-    int status = run_checker(settings, operands);
-    pellux::flush_standard_output();
+    // Targets are written through temporary files, which no catchable signal may leave.
+    remove_pending_files_on_signals();
+    CommandLine<CheckerSettings> line = parse_command_line(argc, argv);
+    if (line.exit_status)
+        return *line.exit_status;
+    int status = run_checker(line.settings, line.operands);
     xmlCleanupParser();
     return status;
 }
@@ -27,9 +27,5 @@ int run_linkaudit(int argc, char** argv) {
 } // namespace
 
 int linkaudit_main(int argc, char** argv) {
-    pellux::hold_closed_standard_streams();
-    // Targets are written through temporary files, which no catchable signal may leave.
-    pellux::remove_pending_files_on_signals();
-    int status = run_linkaudit(argc, argv);
-    return pellux::finish_standard_output(pellux::linkaudit::tool_name, status);
+    return pellux::run_with_checked_output(pellux::linkaudit::TOOL_NAME, run_linkaudit, argc, argv);
 }

@@ -1,5 +1,5 @@
-#include "xml_fixture.hpp"
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
+#include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Standard output that cannot be written fails the run, in all three tools.
-#include "cli_harness.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +54,10 @@ TEST(StandardOutput, AWriteThatFailsEndsTheRunWithThree) {
         Output output;
         std::string reason; // empty: the run ends quietly by SIGPIPE
     } cases[] = {
-        {Output::full, "No space left on device"},
-        {Output::closed, "Bad file descriptor"},
-        {Output::broken_pipe_ignored, "Broken pipe"},
-        {Output::broken_pipe, ""},
+        {Output::FULL, "No space left on device"},
+        {Output::CLOSED, "Bad file descriptor"},
+        {Output::BROKEN_PIPE_IGNORED, "Broken pipe"},
+        {Output::BROKEN_PIPE, ""},
     };
     for (const Tool& tool : tools) {
         for (const std::vector<std::string>& args : tool.runs) {

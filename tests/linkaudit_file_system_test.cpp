@@ -1,6 +1,6 @@
 // Writing targets back as the file system has them: permissions, owners, ACLs and extended
 // attributes, hard links, symbolic links in shared folders, long names.
-#include "linkaudit_fixtures.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // Small CSDB objects for the checker's tests, and checks of what it writes back.
 #pragma once
 
-#include "cli_harness.hpp"
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <libxml/c14n.h>
 
@@ -117,7 +117,7 @@ inline Run linkaudit(const TempDir& dir, const std::vector<std::string>& args,
 inline Run unprivileged(const TempDir& dir, const std::vector<std::string>& args,
                         const std::string& shell_prefix = "") {
     return run(
-        Command{PELLUX_LINKAUDIT_BIN, args, dir.path(), "", shell_prefix, Output::captured, true});
+        Command{PELLUX_LINKAUDIT_BIN, args, dir.path(), "", shell_prefix, Output::CAPTURED, true});
 }
 
 inline XmlDoc parse_text(const std::string& text) {

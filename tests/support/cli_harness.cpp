@@ -1,4 +1,4 @@
-#include "cli_harness.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -159,7 +159,7 @@ Run run(const Command& command) {
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
     int gone_pipe[2] = {-1, -1};
-    if ((command.output == Output::broken_pipe || command.output == Output::broken_pipe_ignored) &&
+    if ((command.output == Output::BROKEN_PIPE || command.output == Output::BROKEN_PIPE_IGNORED) &&
         pipe(gone_pipe) != 0)
         throw std::runtime_error("pipe failed");
     if (gone_pipe[0] >= 0)
@@ -172,23 +172,23 @@ Run run(const Command& command) {
         dup2(in_pipe[0], 0);
         dup2(err_pipe[1], 2);
         switch (command.output) {
-        case Output::captured:
+        case Output::CAPTURED:
             dup2(out_pipe[1], 1);
             break;
-        case Output::full: {
+        case Output::FULL: {
             int full = open("/dev/full", O_WRONLY);
             dup2(full, 1);
             close(full);
             break;
         }
-        case Output::closed:
+        case Output::CLOSED:
             close(1);
             break;
-        case Output::broken_pipe:
-        case Output::broken_pipe_ignored:
+        case Output::BROKEN_PIPE:
+        case Output::BROKEN_PIPE_IGNORED:
             dup2(gone_pipe[1], 1);
             close(gone_pipe[1]);
-            signal(SIGPIPE, command.output == Output::broken_pipe ? SIG_DFL : SIG_IGN);
+            signal(SIGPIPE, command.output == Output::BROKEN_PIPE ? SIG_DFL : SIG_IGN);
             break;
         }
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
@@ -265,7 +265,8 @@ Run run(const Command& command) {
         drain(out_index, out_pipe[0], result.out, out_open);
         drain(err_index, err_pipe[0], result.err, err_open);
         if (in_index >= 0 && fds[in_index].revents != 0) {
-            ssize_t put = write(in_fd, command.input.data() + written, command.input.size() - written);
+            ssize_t put =
+                write(in_fd, command.input.data() + written, command.input.size() - written);
             if (put > 0)
                 written += static_cast<size_t>(put);
             if (put < 0 || written == command.input.size()) {
@@ -307,7 +308,8 @@ std::string describe(const Command& command, const Run& result, const std::strin
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
             s << "  " << fs::relative(it->path(), dir, ec).string() << "\n";
     }
-    s << "status: " << result.status << "\n--- stdout ---\n" << result.out << "--- stderr ---\n"
+    s << "status: " << result.status << "\n--- stdout ---\n"
+      << result.out << "--- stderr ---\n"
       << result.err << "---\n";
     return s.str();
 }

@@ -46,20 +46,20 @@ struct Run {
 
 // Where a command's standard output goes.
 enum class Output {
-    captured,            // a pipe read into Run::out
-    full,                // /dev/full: every write fails with "No space left on device"
-    closed,              // no descriptor 1 at all
-    broken_pipe,         // a pipe whose reader has gone, SIGPIPE left at its default
-    broken_pipe_ignored, // the same with SIGPIPE ignored, so writes fail with EPIPE
+    CAPTURED,            // a pipe read into Run::out
+    FULL,                // /dev/full: every write fails with "No space left on device"
+    CLOSED,              // no descriptor 1 at all
+    BROKEN_PIPE,         // a pipe whose reader has gone, SIGPIPE left at its default
+    BROKEN_PIPE_IGNORED, // the same with SIGPIPE ignored, so writes fail with EPIPE
 };
 
 struct Command {
     std::string binary;
     std::vector<std::string> args;
     std::string cwd;
-    std::string input;         // fed to standard input
-    std::string shell_prefix;  // e.g. "ulimit -f 1; trap '' XFSZ;" run through /bin/sh first
-    Output output = Output::captured;
+    std::string input;        // fed to standard input
+    std::string shell_prefix; // e.g. "ulimit -f 1; trap '' XFSZ;" run through /bin/sh first
+    Output output = Output::CAPTURED;
     // Runs as the unprivileged user `nobody` when the tests run as root (see
     // unprivileged_skip_reason); as the tests' own user otherwise.
     bool as_nobody = false;
