@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
@@ -177,6 +178,10 @@ pid_t start(const std::string& cwd, const std::vector<std::string>& args) {
         dup2(null, 2);
         if (chdir(cwd.c_str()) != 0)
             _exit(126);
+        // Signals the test sends act as they would on a run started from a terminal, even
+        // where the tests themselves were started with them ignored.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            std::signal(signal, SIG_DFL);
         std::vector<std::string> strings = {PELLUX_LINKAUDIT_BIN};
         strings.insert(strings.end(), args.begin(), args.end());
         std::vector<char*> argv;
