@@ -3,7 +3,6 @@
 #include "citations/lister.hpp"
 #include "core/frame.hpp"
 #include "core/objects.hpp"
-#include "core/standard_output.hpp"
 
 #include <cstdio>
 #include <string>
@@ -63,14 +62,7 @@ CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
     return line;
 }
 
-} // namespace
-} // namespace pellux::citations
-
-namespace {
-
 int run_citations(int argc, char** argv) {
-    using namespace pellux;
-    using namespace pellux::citations;
     CommandLine<CitationSettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
         return *line.exit_status;
@@ -96,5 +88,7 @@ int run_citations(int argc, char** argv) {
 } // namespace
 
 int citations_main(int argc, char** argv) {
-    return pellux::run_with_checked_output(pellux::citations::TOOL_NAME, run_citations, argc, argv);
+    return run_with_checked_output(TOOL_NAME, run_citations, argc, argv);
 }
+
+} // namespace pellux::citations

@@ -1,5 +1,7 @@
 #include "core/atomic_file.hpp"
 
+#include "core/file_system.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -14,15 +16,6 @@
 namespace pellux {
 
 namespace {
-
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 // Whether the runner may follow the symbolic link `link` (lstat gave `st`). The new file is
 // made beside the link's final target, so the kernel's protection against links planted in
@@ -142,16 +135,24 @@ AtomicFile::~AtomicFile() {
     }
 }
 
-bool AtomicFile::fail() {
+Result AtomicFile::fail() {
     return fail_with(errno);
 }
 
-bool AtomicFile::fail_with(int error) {
-    error_ = std::strerror(error);
-    return false;
+Result AtomicFile::fail_with(int error) {
+    return fail_because(std::strerror(error));
 }
 
-bool AtomicFile::write(const std::string& data) {
+Result AtomicFile::fail_because(std::string reason) {
+    last_reason_ = std::move(reason);
+    return Result::failed(last_reason_);
+}
+
+Result AtomicFile::not_written() const {
+    return last_reason_.empty() ? Result::from_errno(EBADF) : Result::failed(last_reason_);
+}
+
+Result AtomicFile::write(const std::string& data) {
     if (!resolve_links(path_, target_))
         return fail_with(EACCES);
     struct stat original;
@@ -207,34 +208,30 @@ bool AtomicFile::write(const std::string& data) {
 
     if (in_place_)
         data_ = data;
-    return true;
+    return {};
 }
 
-bool AtomicFile::commit() {
+Result AtomicFile::commit() {
     if (fd_ >= 0 && fsync(fd_) != 0)
         return fail();
-    return close_written() && rename_into_place();
+    if (Result closed = close_written(); !closed)
+        return closed;
+    return rename_into_place();
 }
 
-bool AtomicFile::close_written() {
-    if (fd_ < 0) {
-        if (error_.empty())
-            error_ = std::strerror(EBADF);
-        return false;
-    }
+Result AtomicFile::close_written() {
+    if (fd_ < 0)
+        return not_written();
     int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0)
         return fail();
-    return true;
+    return {};
 }
 
-bool AtomicFile::rename_into_place() {
-    if (*temp_.name() == '\0' || fd_ >= 0) {
-        if (error_.empty())
-            error_ = std::strerror(EBADF);
-        return false;
-    }
+Result AtomicFile::rename_into_place() {
+    if (*temp_.name() == '\0' || fd_ >= 0)
+        return not_written();
     if (in_place_)
         return write_in_place();
     SignalsHeld held;
@@ -244,10 +241,10 @@ bool AtomicFile::rename_into_place() {
     // still whole, and a flush per file would double the cost of updating a whole CSDB.
     committed_ = true;
     temp_.release();
-    return true;
+    return {};
 }
 
-bool AtomicFile::write_in_place() {
+Result AtomicFile::write_in_place() {
     // The whole new content is durable in the temporary file by now. From the first byte
     // written in place until the real file is whole again, the temporary is the copy that
     // counts: signals wait, and on failure it stays and is named.
@@ -260,16 +257,16 @@ bool AtomicFile::write_in_place() {
     int reason = errno;
     ok = close(fd) == 0 && ok;
     if (!ok) {
-        error_ =
-            std::string(std::strerror(reason)) + " (its new content is in " + temp_.name() + ")";
+        Result failed = fail_because(std::string(std::strerror(reason)) +
+                                     " (its new content is in " + temp_.name() + ")");
         committed_ = true; // kept on purpose
         temp_.release();
-        return false;
+        return failed;
     }
     unlink(temp_.name());
     committed_ = true;
     temp_.release();
-    return true;
+    return {};
 }
 
 } // namespace pellux

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/pending_files.hpp"
+#include "core/result.hpp"
 
 #include <string>
 #include <vector>
@@ -27,36 +28,41 @@ class AtomicFile {
     // creates the temporary file with the original's owner and group where allowed, its
     // permission bits (set-user-ID and set-group-ID only when owner and group were kept) and
     // its extended attributes, POSIX ACLs included, and writes `data` to it. An attribute
-    // other than an ACL that cannot be set is named in warnings(). Returns false, with
-    // error() set, on any failure; the real file is then untouched.
-    bool write(const std::string& data);
+    // other than an ACL that cannot be set is named in warnings(). Fails with the system's
+    // reason at any step; the real file is then untouched.
+    Result write(const std::string& data);
 
-    // Flushes the temporary file to disk and puts it in place. Returns false, with error()
-    // set, when a step fails; see rename_into_place for what is left then.
-    bool commit();
+    // Flushes the temporary file to disk and puts it in place. Fails with the system's reason
+    // when a step fails (or with the earlier failure's reason when there is no written file);
+    // see rename_into_place for what is left then.
+    Result commit();
 
     // For callers that make many files durable with one filesystem flush (CommitBatch):
     // close_written() closes the written temporary file without flushing it; once its data
     // is known to be on disk, rename_into_place() renames it over the real file. A real file
     // with more than one link keeps its links: the data is written into it in place and
     // flushed, and the temporary removed; should that fail, the temporary (with the whole new
-    // content) is kept and error() names it. Both return false with error() set on failure.
-    bool close_written();
-    bool rename_into_place();
+    // content) is kept and the failure's reason names it. Both fail as commit() does.
+    Result close_written();
+    Result rename_into_place();
 
     // The file that is replaced (symbolic links followed) and, once written, its temporary.
     const std::string& target() const { return target_; }
     std::string temporary() const { return temp_.name(); }
 
-    // The system's reason for the last failure.
-    const std::string& error() const { return error_; }
     // What write() could not carry over without failing (one text per attribute).
     const std::vector<std::string>& warnings() const { return warnings_; }
 
   private:
-    bool fail();
-    bool fail_with(int error);
-    bool write_in_place();
+    // A failure for errno, remembered for the steps that cannot go on after it.
+    Result fail();
+    // A failure for the system's error number `error`, remembered as fail() does.
+    Result fail_with(int error);
+    // A failure for `reason`, remembered as fail() does.
+    Result fail_because(std::string reason);
+    // The failure of a step that finds no written file: the earlier reason, or EBADF's.
+    Result not_written() const;
+    Result write_in_place();
 
     std::string path_;
     std::string target_;
@@ -65,7 +71,7 @@ class AtomicFile {
     bool committed_ = false;
     bool in_place_ = false; // the real file has other links: written in place
     std::string data_;      // kept for the write in place only
-    std::string error_;
+    std::string last_reason_;
     std::vector<std::string> warnings_;
 };
 

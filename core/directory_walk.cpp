@@ -1,11 +1,11 @@
 #include "core/directory_walk.hpp"
 
-#include <dirent.h>
+#include "core/file_system.hpp"
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,10 +23,6 @@ std::optional<DirectoryId> directory_id(const std::string& path) {
         return std::nullopt;
     return DirectoryId{info.st_dev, info.st_ino};
 }
-
-struct DirCloser {
-    void operator()(DIR* dir) const noexcept { closedir(dir); }
-};
 
 void add_once(std::vector<DirectoryId>& ids, const DirectoryId& id) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end())
@@ -50,7 +46,7 @@ class Walk {
     // such a subdirectory is not entered.
     Seen walk(const std::string& directory, const std::string& prefix) {
         Seen seen;
-        std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+        DirHandle dir = open_directory(directory);
         if (!dir) {
             seen.end = WalkEnd::UNOPENED;
             return seen;

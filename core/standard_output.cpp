@@ -1,13 +1,10 @@
 #include "core/standard_output.hpp"
 
-#include "core/frame.hpp"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace pellux {
 
@@ -38,23 +35,14 @@ void flush_standard_output() {
         first_failure = errno != 0 ? errno : EIO;
 }
 
-int finish_standard_output(const char* tool, int status) {
+Result finish_standard_output() {
     flush_standard_output();
     int reason = first_failure;
     first_failure = 0;
     if (reason == 0 && !std::ferror(stdout))
-        return status;
+        return {};
     std::clearerr(stdout);
-    print_error(tool, "Could not write standard output: %s\n",
-                std::strerror(reason != 0 ? reason : EIO));
-    return OUTPUT_FAILED_STATUS;
-}
-
-int run_with_checked_output(const char* tool, int (*run)(int argc, char** argv), int argc,
-                            char** argv) {
-    hold_closed_standard_streams();
-    int status = run(argc, argv);
-    return finish_standard_output(tool, status);
+    return Result::from_errno(reason != 0 ? reason : EIO);
 }
 
 } // namespace pellux

@@ -2,6 +2,8 @@
 // reader that went away) is a failure of the run, not a silent loss.
 #pragma once
 
+#include "core/result.hpp"
+
 namespace pellux {
 
 // The status a tool ends with when its standard output could not be written.
@@ -16,14 +18,8 @@ void hold_closed_standard_streams();
 // run ends). A failure is remembered for finish_standard_output, with its reason.
 void flush_standard_output();
 
-// Flushes standard output and checks that every write to it succeeded. If not, prints
-// "<tool>: ERROR: Could not write standard output: <reason>" on standard error and returns
-// OUTPUT_FAILED_STATUS; otherwise returns `status`.
-int finish_standard_output(const char* tool, int status);
-
-// Runs a tool's work, `run` over the command line, with closed standard streams held closed
-// first; the status is `run`'s, or OUTPUT_FAILED_STATUS when standard output failed.
-int run_with_checked_output(const char* tool, int (*run)(int argc, char** argv), int argc,
-                            char** argv);
+// Flushes standard output and checks that every write to it since the last check succeeded.
+// Fails with the reason of the first write that failed.
+Result finish_standard_output();
 
 } // namespace pellux

@@ -97,20 +97,20 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
         return false;
     }
     if (path == "-") {
-        std::string reason;
-        if (write_standard_output(data, reason))
+        Result written = write_standard_output(data);
+        if (written)
             return true;
-        report_failures({{path, reason}});
+        report_failures({written.about(path)});
         return false;
     }
     auto file = std::make_unique<AtomicFile>(path);
-    bool written = file->write(data);
+    Result written = file->write(data);
     for (const std::string& warning : file->warnings()) {
         flush_standard_output();
         std::fprintf(stderr, "%s: WARNING: %s: %s\n", TOOL_NAME, path.c_str(), warning.c_str());
     }
     if (!written) {
-        report_failures({{path, file->error()}});
+        report_failures({written.about(path)});
         return false;
     }
     report_failures(written_.add(std::move(file), path));

@@ -1,7 +1,7 @@
 #include "linkaudit/linkaudit.hpp"
 
+#include "core/frame.hpp"
 #include "core/pending_files.hpp"
-#include "core/standard_output.hpp"
 #include "linkaudit/command_line.hpp"
 #include "linkaudit/driver.hpp"
 
@@ -9,11 +9,10 @@
 
 #include <cstdio>
 
+namespace pellux::linkaudit {
 namespace {
 
 int run_linkaudit(int argc, char** argv) {
-    using namespace pellux;
-    using namespace pellux::linkaudit;
     // Targets are written through temporary files, which no catchable signal may leave.
     remove_pending_files_on_signals();
     CommandLine<CheckerSettings> line = parse_command_line(argc, argv);
@@ -27,5 +26,7 @@ int run_linkaudit(int argc, char** argv) {
 } // namespace
 
 int linkaudit_main(int argc, char** argv) {
-    return pellux::run_with_checked_output(pellux::linkaudit::TOOL_NAME, run_linkaudit, argc, argv);
+    return run_with_checked_output(TOOL_NAME, run_linkaudit, argc, argv);
 }
+
+} // namespace pellux::linkaudit

@@ -63,7 +63,8 @@ TEST(AtomicFile, ReplacesWholeAndKeepsModeAndLinks) {
     {
         AtomicFile file(dir / "link.XML");
         ASSERT_TRUE(file.write("new content"));
-        ASSERT_TRUE(file.commit()) << file.error();
+        Result committed = file.commit();
+        ASSERT_TRUE(committed) << committed.reason();
     }
     EXPECT_EQ(dir.read("real/DMC-A.XML"), "new content");
     struct stat st;
@@ -102,11 +103,12 @@ TEST(AtomicFile, HardLinkedTargetFailingInPlaceKeepsTheNewContentBeside) {
     limited.rlim_cur = 4096;
     auto old_handler = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    bool committed = file.commit();
+    Result committed = file.commit();
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(committed);
-    EXPECT_EQ(file.error(), "File too large (its new content is in " + file.temporary() + ")");
+    EXPECT_EQ(committed.reason(),
+              "File too large (its new content is in " + file.temporary() + ")");
     EXPECT_EQ(pellux::test::read_file(file.temporary()), content);
     EXPECT_EQ(dir.read("DMC-B.XML"), dir.read("DMC-A.XML"));
     std::filesystem::remove(file.temporary());
@@ -114,7 +116,8 @@ TEST(AtomicFile, HardLinkedTargetFailingInPlaceKeepsTheNewContentBeside) {
 
 TEST(AtomicFile, FailureReportsTheReason) {
     AtomicFile file("/nonexistent-dir/DMC-A.XML");
-    EXPECT_FALSE(file.write("x"));
-    EXPECT_EQ(file.error(), "No such file or directory");
+    Result written = file.write("x");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.reason(), "No such file or directory");
     EXPECT_FALSE(file.commit());
 }

@@ -211,6 +211,27 @@ double run_span(const Files& old) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
+// What one `-u -d csdb` run over a fresh copy of `old`, sent `signal` after `delay` seconds,
+// left: its wait status, how many targets it wrote, how many temporary files remain.
+struct Interrupted {
+    int status = 0;
+    size_t changed = 0;
+    size_t temporaries = 0;
+};
+
+Interrupted interrupted_run(const Files& old, const Files& fresh, double delay, int signal) {
+    TempDir dir;
+    write_all(dir, "csdb", old);
+    pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    kill(pid, signal);
+    Interrupted run;
+    waitpid(pid, &run.status, 0);
+    Files now = read_all(dir, "csdb");
+    run.changed = expect_old_or_new(dir, "csdb", now, old, fresh, run.temporaries);
+    return run;
+}
+
 TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
     Files old = ring_csdb(1000, 50, 64 * 1024);
     Files fresh = updated(old);
@@ -221,22 +242,13 @@ TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
     int runs = kill_runs();
     size_t partial_runs = 0;
     for (int i = 0; i < runs; ++i) {
-        TempDir dir;
-        write_all(dir, "csdb", old);
         double delay = when(random);
-        pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
-        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        Files now = read_all(dir, "csdb");
-        size_t temporaries = 0;
-        size_t changed = expect_old_or_new(dir, "csdb", now, old, fresh, temporaries);
+        Interrupted run = interrupted_run(old, fresh, delay, SIGKILL);
         // Written targets wait in batches of 64 for one flush to disk before their renames.
-        EXPECT_LE(temporaries, 64u) << "seed " << seed << ", run " << i;
-        partial_runs += changed > 0 && changed < old.size();
+        EXPECT_LE(run.temporaries, 64u) << "seed " << seed << ", run " << i;
+        partial_runs += run.changed > 0 && run.changed < old.size();
         std::printf("figures: killed after %.3f s of %.3f s: %zu of %zu written, %zu temporary\n",
-                    delay, span, changed, old.size(), temporaries);
+                    delay, span, run.changed, old.size(), run.temporaries);
     }
     std::printf("figures: %d killed runs (seed %u), %zu stopped partway\n", runs, seed,
                 partial_runs);
@@ -252,25 +264,16 @@ TEST(LinkauditCrashSafety, InterruptedRunsLeaveNoTemporaryFile) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> when(0.0, span);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        TempDir dir;
-        write_all(dir, "csdb", old);
         double delay = when(random);
-        pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
-        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-        kill(pid, signal);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        Interrupted run = interrupted_run(old, fresh, delay, signal);
         // A run that ended before the signal came ended normally.
-        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
-                    (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            << "signal " << signal << ", status " << status << ", seed " << seed;
-        Files now = read_all(dir, "csdb");
-        size_t temporaries = 0;
-        size_t changed = expect_old_or_new(dir, "csdb", now, old, fresh, temporaries);
-        EXPECT_EQ(temporaries, 0u) << "signal " << signal << ", seed " << seed;
+        EXPECT_TRUE((WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) ||
+                    (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0))
+            << "signal " << signal << ", status " << run.status << ", seed " << seed;
+        EXPECT_EQ(run.temporaries, 0u) << "signal " << signal << ", seed " << seed;
         std::printf("figures: signal %d after %.3f s of %.3f s: %zu of %zu written, %zu "
                     "temporary\n",
-                    signal, delay, span, changed, old.size(), temporaries);
+                    signal, delay, span, run.changed, old.size(), run.temporaries);
     }
 }
 
