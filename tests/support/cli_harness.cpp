@@ -165,10 +165,24 @@ Run run(const Command& command) {
     if (gone_pipe[0] >= 0)
         close(gone_pipe[0]); // the reader is gone before the command starts
     const passwd* nobody = command.as_nobody ? nobody_when_root() : nullptr;
+    // A command that ends without reading all its input must not end the test by SIGPIPE
+    // when its input is written: the write fails instead, for the time of the run.
+    struct sigaction ignore {
+    }, saved_pipe{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved_pipe);
     pid_t pid = fork();
-    if (pid < 0)
+    if (pid < 0) {
+        sigaction(SIGPIPE, &saved_pipe, nullptr);
         throw std::runtime_error("fork failed");
+    }
     if (pid == 0) {
+        // The command starts with no signal blocked and SIGPIPE at its default (but for
+        // BROKEN_PIPE_IGNORED), whatever the test process was started with.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, command.output == Output::BROKEN_PIPE_IGNORED ? SIG_IGN : SIG_DFL);
         dup2(in_pipe[0], 0);
         dup2(err_pipe[1], 2);
         switch (command.output) {
@@ -188,7 +202,6 @@ Run run(const Command& command) {
         case Output::BROKEN_PIPE_IGNORED:
             dup2(gone_pipe[1], 1);
             close(gone_pipe[1]);
-            signal(SIGPIPE, command.output == Output::BROKEN_PIPE ? SIG_DFL : SIG_IGN);
             break;
         }
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
@@ -281,6 +294,7 @@ Run run(const Command& command) {
     close(err_pipe[0]);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
+    sigaction(SIGPIPE, &saved_pipe, nullptr);
     if (WIFEXITED(wstatus))
         result.status = WEXITSTATUS(wstatus);
     else if (WIFSIGNALED(wstatus))
