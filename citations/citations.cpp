@@ -95,10 +95,7 @@ std::vector<Step> steps_of(const CitationSettings& settings,
     return steps;
 }
 
-} // namespace
-
-int citations_main(int argc, char** argv) {
-    StandardStreams::get().begin();
+int run_citations(int argc, char** argv) {
     CommandLine<CitationSettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
         return *line.exit_status;
@@ -121,9 +118,14 @@ int citations_main(int argc, char** argv) {
                 print_err(steps[i].message);
             return true;
         });
-    StandardStreams::get().flush();
     xmlCleanupParser();
     return 0;
+}
+
+} // namespace
+
+int citations_main(int argc, char** argv) {
+    return run_with_checked_output(TOOL_NAME, run_citations, argc, argv);
 }
 
 } // namespace pellux::citations
