@@ -42,8 +42,6 @@ XmlDoc read_xml(const std::string& path, int options) {
     return XmlDoc(xmlReadFile(path.c_str(), nullptr, options));
 }
 
-namespace {
-
 // libxml2 stores an element's line in 16 bits; from 65535 on every element reads 65535. The
 // parser itself still counts lines, so the start-element callback is wrapped: after the
 // element is made, a saturated line is replaced by the parser's count, kept in the node's
@@ -59,8 +57,6 @@ void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar*
         parser->input->line >= 65535)
         node->psvi = reinterpret_cast<void*>(static_cast<std::intptr_t>(parser->input->line));
 }
-
-} // namespace
 
 XmlDoc read_xml_with_lines(const std::string& path, int options) {
     XmlParserCtxt parser(xmlNewParserCtxt());
@@ -116,6 +112,48 @@ bool serialize_document(xmlDoc* doc, std::string& out) {
     // be read again, so they count as not encodable.
     return xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(out.data()),
                                  static_cast<int>(out.size())) != XML_CHAR_ENCODING_NONE;
+}
+
+namespace {
+
+// An output buffer writing into `out` in `encoding` ("" for UTF-8); it owns its handler.
+xmlOutputBuffer* output_to(std::string& out, const std::string& encoding) {
+    xmlCharEncodingHandler* handler = nullptr;
+    if (!encoding.empty()) {
+        handler = xmlFindCharEncodingHandler(encoding.c_str());
+        if (handler == nullptr)
+            return nullptr;
+    }
+    return xmlOutputBufferCreateIO(append_output, nullptr, &out, handler);
+}
+
+// Closes `buffer`, true when nothing it wrote failed.
+bool close_output(xmlOutputBuffer* buffer) {
+    bool ok = buffer->error == 0;
+    return xmlOutputBufferClose(buffer) >= 0 && ok;
+}
+
+} // namespace
+
+bool serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out) {
+    out.clear();
+    xmlOutputBuffer* buffer = output_to(out, encoding);
+    if (buffer == nullptr)
+        return false;
+    // Named, the encoding also lets characters outside ASCII be written as they are.
+    xmlNodeDumpOutput(buffer, doc, node, 0, 0, encoding.empty() ? "UTF-8" : encoding.c_str());
+    return close_output(buffer);
+}
+
+std::optional<std::string> encode_text(const char* text, const std::string& encoding) {
+    std::string out;
+    xmlOutputBuffer* buffer = output_to(out, encoding);
+    if (buffer == nullptr)
+        return std::nullopt;
+    xmlOutputBufferWriteString(buffer, text);
+    if (!close_output(buffer))
+        return std::nullopt;
+    return out;
 }
 
 } // namespace pellux

@@ -3,6 +3,7 @@
 
 #include "xml_handles.hpp"
 
+#include <optional>
 #include <string>
 
 namespace pellux {
@@ -15,6 +16,11 @@ XmlDoc read_xml(const std::string& path, int options);
 // or later, where libxml2's own 16-bit field saturates; element_line then reports it.
 XmlDoc read_xml_with_lines(const std::string& path, int options);
 
+// The SAX2 start-element callback of read_xml_with_lines, for readers that wrap it in turn.
+void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                             const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                             int nb_attributes, int nb_defaulted, const xmlChar** attributes);
+
 // The line on which the parser finished the element's start tag: the true line for
 // documents read by read_xml_with_lines, libxml2's (at most 65535) otherwise.
 long element_line(const xmlNode* node);
@@ -23,5 +29,13 @@ long element_line(const xmlNode* node);
 // formatting) into `out`. Returns false when the encoding is unknown, the output fails, or the
 // result could not be read back because its encoding cannot be told from its first bytes.
 bool serialize_document(xmlDoc* doc, std::string& out);
+
+// Serializes `node` as libxml2 writes it inside `doc`, in `encoding` (as libxml2 names a
+// handler; "" for UTF-8), characters the encoding lacks written as character references.
+// Returns false when the encoding is unknown or the output fails.
+bool serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out);
+
+// The UTF-8 `text` in `encoding` ("" for UTF-8), or nullopt when it cannot be written in it.
+std::optional<std::string> encode_text(const char* text, const std::string& encoding);
 
 } // namespace pellux

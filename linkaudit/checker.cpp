@@ -1,8 +1,10 @@
 #include "checker.hpp"
 
 #include "atomic_file.hpp"
+#include "format_keeper.hpp"
 #include "frame.hpp"
 #include "selection.hpp"
+#include "source_offsets.hpp"
 #include "target_file.hpp"
 #include "xml_io.hpp"
 #include "xpath.hpp"
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace pellux::linkaudit {
 namespace {
@@ -75,17 +78,41 @@ bool Checker::check_target(const std::string& path) {
     if (written_.holds(path) ||
         (settings_.recode_object && written_.holds(*settings_.recode_object)))
         finish_writes();
-    XmlDoc doc = read_xml_with_lines(path, checker_read_options);
+    bool keep_format = settings_.keep_format && settings_.update_refs;
+    SourceOffsets offsets;
+    XmlDoc doc = keep_format ? read_xml_with_offsets(path, checker_read_options, offsets)
+                             : read_xml_with_lines(path, checker_read_options);
     if (!doc)
         return true;
     XmlDoc recode_doc;
     if (settings_.recode_object)
         recode_doc = read_xml(*settings_.recode_object, recode_read_options);
+    std::optional<FormatKeeper> keeper;
+    if (keep_format)
+        keeper.emplace(doc.get(), offsets);
     if (check_document(doc.get(), path, recode_doc.get()) == Resolution::fail)
         return false;
-    if (settings_.update_refs)
+    if (keeper)
+        write_kept(doc.get(), path, keeper->outcome(), offsets);
+    else if (settings_.update_refs)
         write_back(doc.get(), path);
     return true;
+}
+
+bool Checker::write_kept(xmlDoc* doc, const std::string& path, const FormatKeeper::Outcome& outcome,
+                         const SourceOffsets& offsets) {
+    switch (outcome.kind) {
+    case FormatKeeper::Outcome::unchanged:
+        // A file keeps its bytes, inode and times; standard output still gets the document.
+        return path != "-" || write_bytes(offsets.bytes(), path);
+    case FormatKeeper::Outcome::spliced:
+        return write_bytes(outcome.bytes, path);
+    case FormatKeeper::Outcome::whole:
+        break;
+    }
+    if (settings_.verbose)
+        std::printf("    Rewriting %s in full: %s.\n", path.c_str(), outcome.reason.c_str());
+    return write_back(doc, path);
 }
 
 bool Checker::write_back(xmlDoc* doc, const std::string& path) {
@@ -94,6 +121,10 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
         report_failures({{path, "the document cannot be encoded"}});
         return false;
     }
+    return write_bytes(data, path);
+}
+
+bool Checker::write_bytes(const std::string& data, const std::string& path) {
     if (path == "-") {
         std::string reason;
         if (write_standard_output(data, reason))

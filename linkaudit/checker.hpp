@@ -5,9 +5,11 @@
 #pragma once
 
 #include "commit_batch.hpp"
+#include "format_keeper.hpp"
 #include "registry.hpp"
 #include "resolver.hpp"
 #include "settings.hpp"
+#include "source_offsets.hpp"
 #include "xml_handles.hpp"
 
 #include <string>
@@ -59,6 +61,13 @@ class Checker {
     // remembers the failure and returns false.
     bool write_back(xmlDoc* doc, const std::string& path);
 
+    // Writes back what --keep-format decided for `doc`, read from `offsets`: nothing for an
+    // unchanged file (standard output gets its bytes), the spliced bytes, or, where splicing
+    // is not safe, the whole document as write_back does, saying why with -v. Returns false
+    // when the write fails (reported as write_back does).
+    bool write_kept(xmlDoc* doc, const std::string& path, const FormatKeeper::Outcome& outcome,
+                    const SourceOffsets& offsets);
+
     // Puts every written target in place (see write_back), reporting those that fail. The
     // driver calls it before the run ends, however it ends.
     void finish_writes();
@@ -67,6 +76,8 @@ class Checker {
     bool write_failed() const { return write_failed_; }
 
   private:
+    // Writes `data` as write_back writes a serialized document.
+    bool write_bytes(const std::string& data, const std::string& path);
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
 
     CheckerSettings settings_;

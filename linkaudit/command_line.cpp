@@ -30,9 +30,19 @@ void usage() {
         "  -t <target>    Only check references in <target>.",
         "  -u             Update address items of references.",
         "  -v             Verbose output.",
+        "  --keep-format  With -u or -m, write only the changed elements anew.",
         "  --version      Show version information.",
     });
 }
+
+// --version returns 0, as in the shared table; --keep-format returns this.
+constexpr int keep_format_option = 1;
+
+const struct option long_options[] = {
+    {"version", no_argument, nullptr, 0},
+    {"keep-format", no_argument, nullptr, keep_format_option},
+    {nullptr, 0, nullptr, 0},
+};
 
 // The first value given for a file-name option counts; later ones are ignored.
 void take_first(std::optional<std::string>& setting, const char* value) {
@@ -46,8 +56,8 @@ std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& se
                                       int& first_operand) {
     reset_option_parser();
     int option;
-    while ((option = getopt_long(argc, argv, "s:t:cuFfveld:Lm:nqh?", version_long_options,
-                                 nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, "s:t:cuFfveld:Lm:nqh?", long_options, nullptr)) !=
+           -1) {
         switch (option) {
         case 's':
             take_first(settings.source_object, optarg);
@@ -91,6 +101,9 @@ std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& se
             break;
         case 'q':
             settings.quiet = true;
+            break;
+        case keep_format_option:
+            settings.keep_format = true;
             break;
         case 0:
             show_version(tool_name, tool_version);

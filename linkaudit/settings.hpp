@@ -27,6 +27,7 @@ struct CheckerSettings {
     std::optional<std::string> target_object;   // -t
     bool update_refs = false;                   // -u (and -m)
     bool verbose = false;                       // -v
+    bool keep_format = false;                   // --keep-format
 };
 
 // The name every message of the checker starts with.

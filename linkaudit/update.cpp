@@ -1,5 +1,6 @@
 #include "update.hpp"
 
+#include "format_keeper.hpp"
 #include "xpath.hpp"
 
 #include <libxml/entities.h>
@@ -53,18 +54,23 @@ void adopt_entity_references(xmlNode* node, xmlDoc* doc) {
 void replace_node(xmlNode* old, xmlNode* replacement) {
     if (old == nullptr)
         return;
+    xmlNode* inserted = nullptr;
     if (replacement != nullptr) {
         // Copied outside any document and adopted by old's on insertion, so the copy owns
         // its strings whatever dictionary either document uses.
         xmlNode* copy = xmlCopyNode(replacement, 1);
         if (copy != nullptr) {
             xmlNodeSetName(copy, old->name);
-            if (xmlAddNextSibling(old, copy) == nullptr)
+            if (xmlAddNextSibling(old, copy) == nullptr) {
                 XmlNode discard(copy);
-            else
+            } else {
+                // An element copy stays itself; only entity references below it are changed.
                 adopt_entity_references(copy, old->doc);
+                inserted = copy;
+            }
         }
     }
+    FormatKeeper::note_replacement(old, inserted);
     xmlUnlinkNode(old);
     XmlNode gone(old);
 }
