@@ -151,18 +151,29 @@ bool read_bytes(const std::string& path, std::string& out) {
 
 XmlDoc read_xml_with_offsets(const std::string& path, int options, SourceOffsets& offsets) {
     offsets = SourceOffsets();
-    if (!read_bytes(path, offsets.bytes_))
+    std::string bytes;
+    if (!read_bytes(path, bytes))
         return nullptr;
-    const std::string& bytes = offsets.bytes_;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
         static_cast<unsigned char>(bytes[1]) == 0x8b && path != "-") {
+        offsets.bytes_ = std::move(bytes);
         offsets.unusable_ = "the file is compressed";
         return read_xml_with_lines(path, options);
     }
-    if (bytes.size() > static_cast<size_t>(INT_MAX)) {
-        offsets.unusable_ = "the file is too large to be read in one piece";
+    if (bytes.size() > static_cast<size_t>(INT_MAX) && path != "-") {
+        offsets.unusable_ = "the file is too large to be parsed from memory";
         return read_xml_with_lines(path, options);
     }
+    return parse_xml_with_offsets(std::move(bytes), path, options, offsets);
+}
+
+XmlDoc parse_xml_with_offsets(std::string bytes, const std::string& name, int options,
+                              SourceOffsets& offsets) {
+    offsets = SourceOffsets();
+    offsets.bytes_ = std::move(bytes);
+    const std::string& data = offsets.bytes_;
+    if (data.size() > static_cast<size_t>(INT_MAX))
+        return nullptr;
     XmlParserCtxt parser(xmlNewParserCtxt());
     if (!parser || parser->sax == nullptr)
         return nullptr;
@@ -170,8 +181,8 @@ XmlDoc read_xml_with_offsets(const std::string& path, int options, SourceOffsets
     parser->sax->startElementNs = start_element;
     parser->sax->endElementNs = end_element;
     parser->_private = &recorder;
-    XmlDoc doc(xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                 path.c_str(), nullptr, options));
+    XmlDoc doc(xmlCtxtReadMemory(parser.get(), data.data(), static_cast<int>(data.size()),
+                                 name.c_str(), nullptr, options));
     parser->_private = nullptr;
     return doc;
 }

@@ -39,6 +39,7 @@ class SourceOffsets {
   private:
     friend class OffsetRecorder;
     friend XmlDoc read_xml_with_offsets(const std::string&, int, SourceOffsets&);
+    friend XmlDoc parse_xml_with_offsets(std::string, const std::string&, int, SourceOffsets&);
 
     struct Entry {
         const xmlNode* node;
@@ -58,5 +59,10 @@ class SourceOffsets {
 // read that way and marked unusable. Returns null when the file cannot be read or parsed; the
 // caller owns the document, whose spans are valid while `offsets` lives.
 XmlDoc read_xml_with_offsets(const std::string& path, int options, SourceOffsets& offsets);
+
+// As read_xml_with_offsets, on `bytes` (taken into `offsets`) named `name`, for callers that
+// have no file; compressed bytes are not inflated.
+XmlDoc parse_xml_with_offsets(std::string bytes, const std::string& name, int options,
+                              SourceOffsets& offsets);
 
 } // namespace pellux

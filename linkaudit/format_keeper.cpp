@@ -51,8 +51,10 @@ void append_shape(const xmlNode* node, std::string& out) {
     switch (node->type) {
     case XML_ELEMENT_NODE:
         out += '<';
-        if (node->ns != nullptr)
+        if (node->ns != nullptr) {
             append_field(out, 'n', node->ns->href);
+            append_field(out, 'x', node->ns->prefix);
+        }
         append_field(out, 'e', node->name);
         for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
             append_field(out, 'x', ns->prefix);
@@ -217,6 +219,7 @@ FormatKeeper::Outcome FormatKeeper::outcome() const {
     auto whole = [&](std::string reason) {
         result.kind = Outcome::whole;
         result.bytes.clear();
+        result.splices.clear();
         result.reason = std::move(reason);
         return result;
     };
@@ -257,11 +260,11 @@ FormatKeeper::Outcome FormatKeeper::outcome() const {
             !starts_with(original, span.end - close->size(), *close))
             return whole("an element's place in the file could not be told");
         result.bytes.append(original, kept_from, span.begin - kept_from);
-        if (site->current != nullptr) {
-            if (!serialize_node(doc_, site->current, encoding, element))
-                return whole("a replaced element cannot be written in the file's encoding");
-            result.bytes += element;
-        }
+        element.clear();
+        if (site->current != nullptr && !serialize_node(doc_, site->current, encoding, element))
+            return whole("a replaced element cannot be written in the file's encoding");
+        result.bytes += element;
+        result.splices.push_back({span, element.size()});
         kept_from = span.end;
     }
     result.bytes.append(original, kept_from, std::string::npos);

@@ -34,6 +34,13 @@ class FormatKeeper {
         } kind = unchanged;
         std::string bytes;
         std::string reason;
+        // For spliced bytes, in order: each original span written anew and the length of
+        // the bytes that stand in its place.
+        struct Splice {
+            ByteSpan original;
+            size_t written = 0;
+        };
+        std::vector<Splice> splices;
     };
 
     // What to write back for the document as the replacements have left it.

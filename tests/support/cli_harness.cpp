@@ -74,6 +74,15 @@ void TempDir::copy_from(const std::string& from, const std::string& to) const {
     }
 }
 
+std::vector<std::string> TempDir::list_xml(const std::string& sub) const {
+    std::vector<std::string> found;
+    for (const std::string& name : list(sub)) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".XML") == 0)
+            found.push_back(name);
+    }
+    return found;
+}
+
 std::vector<std::string> TempDir::list(const std::string& sub) const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(sub.empty() ? path_ : *this / sub))

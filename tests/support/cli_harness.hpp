@@ -29,6 +29,8 @@ class TempDir {
     void copy_from(const std::string& from, const std::string& to = "") const;
     // Names of the entries of `sub` (default: the directory itself), sorted.
     std::vector<std::string> list(const std::string& sub = "") const;
+    // The names list() gives that end in ".XML" (letter case as written).
+    std::vector<std::string> list_xml(const std::string& sub = "") const;
 
   private:
     std::string path_;
