@@ -88,6 +88,19 @@ fresh_copy() {
     sync
 }
 
+# kept_copy <size>: once per size, a copy of the reference set already updated with
+# --keep-format, so that a further update finds nothing to change; the stamp file marks the
+# moment after which no file of it should be written.
+kept_copy() {
+    local copy=$work/$1/dmk
+    [ -e "$work/$1/kept.stamp" ] && return 0
+    rm -rf "$copy"
+    cp -a "$work/$1/dm" "$copy"
+    (cd "$copy" && "${have[linkaudit]}" -u -q --keep-format DM[CE]-*.XML PMC-*.XML)
+    sync
+    touch "$work/$1/kept.stamp"
+}
+
 # less <a> <b>: true when the number a is below b.
 less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
@@ -167,10 +180,11 @@ line() {
             printf '%-42s too many names for one command line at %d\n' "$label" "$size"
             return 0
         fi
-        if [ "$prepare" = fresh_copy ]; then
-            eval "prep_$size() { fresh_copy $size; }"
+        if [ "$prepare" = fresh_copy ] || [ "$prepare" = kept_copy ]; then
+            eval "prep_$size() { $prepare $size; }"
             prep=prep_$size
             dir=$work/$size/dmu
+            [ "$prepare" = kept_copy ] && dir=$work/$size/dmk
         fi
         pair "$prep" "$dir" "$fdir" "$options" "$bin" "$@" "${operands[@]}"
         results+=("$tool_result")
@@ -183,6 +197,12 @@ line "pellux-citations -f <DMs>" 1.25x citations 2048 - dms -f
 line "pellux-linkaudit <DMs+PMs>" 2.3x linkaudit 2144 - objects
 line "pellux-linkaudit -l -n <DMs+PMs>" - linkaudit 2144 - objects -l -n
 line "pellux-linkaudit -u <DMs+PMs> (fresh copy)" 2.6x linkaudit 2144 fresh_copy objects -u
+line "pellux-linkaudit -u --keep-format, again" 2.3x linkaudit 2144 kept_copy objects -u \
+    --keep-format
+if [ -e "$work/$N/kept.stamp" ]; then
+    printf '%-42s %d files written by the timed runs\n' "  (-u --keep-format, again)" \
+        "$(find "$work/$N/dmk" -type f -newer "$work/$N/kept.stamp" | wc -l)"
+fi
 line "pellux-inventory -A -H <mixed dir>" 1.25x inventory 0 - mixdir -A -H
 line "pellux-inventory -l <mixed dir>" - inventory 0 - mixdir -l
 

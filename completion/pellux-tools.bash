@@ -34,7 +34,7 @@ _pellux_linkaudit()
         -s | -t | -m) _pellux_complete_paths files; return ;;
     esac
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-c -d -e -F -f -L -l -m -n -q -s -t -u -v -h --version'
+        _pellux_complete_options '-c -d -e -F -f -L -l -m -n -q -s -t -u -v -h --keep-format --version'
     else
         _pellux_complete_paths files
     fi

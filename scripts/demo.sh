@@ -45,10 +45,17 @@ show "$linkaudit" -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML
 echo
 echo "== pellux-linkaudit: the same as a list of codes, with file names"
 show "$linkaudit" -e -l -n EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML
+objects=(EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML)
 echo
-echo "== pellux-linkaudit: refresh titles and issue dates in place (-u -v), then what changed"
-show "$linkaudit" -u -v -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML
+echo "== pellux-linkaudit: refresh titles and issue dates in place, writing only what changed"
+show "$linkaudit" -u -v -e --keep-format "${objects[@]}"
 echo
-echo "== what the update changed"
-diff -r "$examples" "$work" | head -40
+echo "== what the update changed: the reviewable diff"
+diff -r "$examples" "$work"
+echo
+echo "== the same update without --keep-format rewrites every target whole"
+cp -r "$examples"/. "$work"/
+show "$linkaudit" -u -q -e "${objects[@]}"
+echo "$(diff -rq "$examples" "$work" | wc -l) files and" \
+  "$(diff -r "$examples" "$work" | grep -c '^[<>]') lines differ"
 exit 0
