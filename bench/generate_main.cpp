@@ -1,5 +1,5 @@
 // pellux-bench-gen: writes a synthetic CSDB for the benchmark (see run.sh).
-#include "synthetic_csdb.hpp"
+#include "bench/synthetic_csdb.hpp"
 
 #include <cerrno>
 #include <cstdio>

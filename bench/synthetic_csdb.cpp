@@ -1,4 +1,4 @@
-#include "synthetic_csdb.hpp"
+#include "bench/synthetic_csdb.hpp"
 
 #include <algorithm>
 #include <cerrno>

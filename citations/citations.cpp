@@ -1,17 +1,14 @@
-#include "citations.hpp"
+#include "citations/citations.hpp"
 
-#include "frame.hpp"
-#include "lister.hpp"
-#include "objects.hpp"
+#include "citations/lister.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
 
 #include <cstdio>
 #include <string>
 
-namespace pellux {
+namespace pellux::citations {
 namespace {
-
-const char* const tool_name = "pellux-citations";
-const char* const tool_version = "1.3.1";
 
 void usage() {
     show_usage({
@@ -30,46 +27,62 @@ void usage() {
     });
 }
 
+void take_option(CitationSettings& settings, int option) {
+    switch (option) {
+    case 'q':
+        settings.quiet = true;
+        break;
+    case 'c':
+        settings.content_only = true;
+        break;
+    case 'N':
+        settings.omit_issue = true;
+        break;
+    case 'a':
+        settings.codes_only = true;
+        break;
+    case 'f':
+        settings.show_source = true;
+        break;
+    case 'l':
+        settings.list_input = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// The settings and operands of argv, or the status the run ends with at once: 0 after the
+// usage (-h, -?, --help) or the version banner (--version), 2 after an unknown option.
+CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
+    CommandLine<CitationSettings> line;
+    const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
+    auto take = [&](int option, const char*) { take_option(line.settings, option); };
+    line.exit_status = take_options(argc, argv, tool, "qcNaflh?", take, line.operands);
+    return line;
+}
+
 } // namespace
-} // namespace pellux
+} // namespace pellux::citations
 
 int citations_main(int argc, char** argv) {
     using namespace pellux;
-    CitationSettings settings;
-    reset_option_parser();
-    int option;
-    while ((option = getopt_long(argc, argv, "qcNaflh?", version_long_options, nullptr)) != -1) {
-        switch (option) {
-        case 'q': settings.quiet = true; break;
-        case 'c': settings.content_only = true; break;
-        case 'N': settings.omit_issue = true; break;
-        case 'a': settings.codes_only = true; break;
-        case 'f': settings.show_source = true; break;
-        case 'l': settings.list_input = true; break;
-        case 0:
-            show_version(tool_name, tool_version);
-            std::fflush(stdout);
-            return 0;
-        case 'h':
-        case '?':
-        default:
-            usage();
-            std::fflush(stdout);
-            return 0;
-        }
-    }
-
+    using namespace pellux::citations;
+    CommandLine<CitationSettings> line = parse_command_line(argc, argv);
+    if (line.exit_status)
+        return *line.exit_status;
+    const CitationSettings& settings = line.settings;
     ReferenceLister lister(settings, ".");
     auto list_one = [&](const std::string& name) { lister.list_references(name); };
-    if (optind < argc) {
-        for (int i = optind; i < argc; ++i) {
+    if (!line.operands.empty()) {
+        for (const std::string& operand : line.operands) {
             if (settings.list_input)
-                read_list(tool_name, argv[i], list_one);
+                read_list(TOOL_NAME, operand.c_str(), list_one);
             else
-                lister.list_references(argv[i]);
+                lister.list_references(operand);
         }
     } else if (settings.list_input) {
-        read_list(tool_name, nullptr, list_one);
+        read_list(TOOL_NAME, nullptr, list_one);
     } else {
         lister.list_references("-");
     }

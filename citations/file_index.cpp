@@ -1,11 +1,11 @@
-#include "file_index.hpp"
+#include "citations/file_index.hpp"
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <numeric>
 
-namespace pellux {
+namespace pellux::citations {
 
 std::string fold_ascii(const std::string& text) {
     std::string out = text;
@@ -79,4 +79,4 @@ std::optional<std::string> DirectoryIndex::find(const std::string& code) {
     return names_[min_position(from, to)];
 }
 
-} // namespace pellux
+} // namespace pellux::citations

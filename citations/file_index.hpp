@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace pellux {
+namespace pellux::citations {
 
 // The entries of one directory, read once on the first lookup and kept in reading order,
 // with an index that answers each lookup without walking the entries. The directory must not
@@ -36,4 +36,4 @@ class DirectoryIndex {
 // Lower-cases the ASCII letters of `text` (as strncasecmp compares them in the C locale).
 std::string fold_ascii(const std::string& text);
 
-} // namespace pellux
+} // namespace pellux::citations

@@ -1,17 +1,16 @@
-#include "lister.hpp"
+#include "citations/lister.hpp"
 
-#include "codes.hpp"
-#include "frame.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "citations/citations.hpp"
+#include "core/codes.hpp"
+#include "core/frame.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
 
 #include <cstdio>
 #include <cstring>
 
-namespace pellux {
+namespace pellux::citations {
 namespace {
-
-const char* const tool_name = "pellux-citations";
 
 const XPathExpr& content_expr() {
     static const XPathExpr expr("//content|//dmlContent|//dml");
@@ -89,9 +88,9 @@ void ReferenceLister::report_unmatched(const std::string& source, const std::str
     // Keep the streams in order for a reader that merges them.
     std::fflush(stdout);
     if (settings_.show_source)
-        print_error(tool_name, "%s: Unmatched reference: %s\n", source.c_str(), code.c_str());
+        print_error(TOOL_NAME, "%s: Unmatched reference: %s\n", source.c_str(), code.c_str());
     else
-        print_error(tool_name, "Unmatched reference: %s\n", code.c_str());
+        print_error(TOOL_NAME, "Unmatched reference: %s\n", code.c_str());
 }
 
-} // namespace pellux
+} // namespace pellux::citations

@@ -2,12 +2,12 @@
 // file of the working directory that the code names.
 #pragma once
 
-#include "file_index.hpp"
-#include "xml_handles.hpp"
+#include "citations/file_index.hpp"
+#include "core/xml_handles.hpp"
 
 #include <string>
 
-namespace pellux {
+namespace pellux::citations {
 
 struct CitationSettings {
     bool codes_only = false;   // -a: print codes, look for no file
@@ -40,4 +40,4 @@ class ReferenceLister {
     std::string code_;
 };
 
-} // namespace pellux
+} // namespace pellux::citations

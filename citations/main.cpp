@@ -1,3 +1,5 @@
-#include "citations.hpp"
+#include "citations/citations.hpp"
 
-int main(int argc, char** argv) { return citations_main(argc, argv); }
+int main(int argc, char** argv) {
+    return citations_main(argc, argv);
+}

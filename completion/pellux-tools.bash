@@ -34,7 +34,7 @@ _pellux_linkaudit()
         -s | -t | -m) _pellux_complete_paths files; return ;;
     esac
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-c -d -e -F -f -L -l -m -n -q -s -t -u -v -h --keep-format --version'
+        _pellux_complete_options '-c -d -e -F -f -L -l -m -n -q -R -s -t -u -v -h --help --keep-format --version'
     else
         _pellux_complete_paths files
     fi
@@ -45,7 +45,7 @@ _pellux_inventory()
     local cur=${COMP_WORDS[COMP_CWORD]}
     COMPREPLY=()
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -w -R -p -D -P -C -M -h'
+        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -w -R -p -D -P -C -M -h --help --version'
     else
         _pellux_complete_paths files
     fi
@@ -56,7 +56,7 @@ _pellux_citations()
     local cur=${COMP_WORDS[COMP_CWORD]}
     COMPREPLY=()
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-a -c -f -l -N -q -h --version'
+        _pellux_complete_options '-a -c -f -l -N -q -h --help --version'
     else
         _pellux_complete_paths files
     fi

@@ -1,6 +1,6 @@
-#include "codes.hpp"
+#include "core/codes.hpp"
 
-#include "xpath.hpp"
+#include "core/xpath.hpp"
 
 #include <cstring>
 
@@ -8,10 +8,10 @@ namespace pellux {
 
 namespace {
 
-const char* const null_text = "(null)";
+constexpr const char* NULL_TEXT = "(null)";
 
 void append_value(std::string& dst, const std::optional<std::string>& value) {
-    dst += value ? *value : null_text;
+    dst += value ? *value : NULL_TEXT;
 }
 
 std::optional<std::string> value_at(xmlNode* holder, const XPathExpr& expr) {
@@ -199,7 +199,7 @@ void build_external_pub_code(std::string& dst, xmlNode* ident) {
     if (code == nullptr)
         code = find_child(ident, "externalPubTitle");
     if (code == nullptr) {
-        dst = null_text;
+        dst = NULL_TEXT;
         return;
     }
     std::optional<std::string> scheme = get_prop(code, "pubCodingScheme");

@@ -3,7 +3,7 @@
 // from the XML is written as "(null)", and every builder first empties `dst`.
 #pragma once
 
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
 
 #include <optional>
 #include <string>

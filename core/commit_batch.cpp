@@ -1,4 +1,4 @@
-#include "commit_batch.hpp"
+#include "core/commit_batch.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

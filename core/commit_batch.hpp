@@ -1,7 +1,7 @@
 // Replacing many files, each whole, with one flush to disk for a batch of them.
 #pragma once
 
-#include "atomic_file.hpp"
+#include "core/atomic_file.hpp"
 
 #include <sys/types.h>
 

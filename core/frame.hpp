@@ -1,13 +1,54 @@
-// The command-line frame the three tools share: usage and version output, the error form,
-// the long-option table and the option parser reset.
+// The command-line frame the three tools share: the option loop with the suite's --help and
+// --version, usage and version output, and the error form.
 #pragma once
 
 #include <getopt.h>
 
 #include <cstdarg>
+#include <functional>
 #include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace pellux {
+
+// The version of the suite as a whole, for a tool that has no version of its own.
+extern const char* const suite_version;
+
+// The exit status of a usage error: an unknown option or an option without its value.
+inline constexpr int USAGE_ERROR = 2;
+
+// What the frame needs to know of a tool: the name its messages and banner carry, its version
+// text, and the function that prints its usage text.
+struct ToolFrame {
+    const char* name;
+    const char* version;
+    void (*usage)();
+};
+
+// One tool's command line as its parser gives it: the settings, the operands in command-line
+// order, and the exit status when the run ends at the command line (then nothing is to run).
+template <typename Settings> struct CommandLine {
+    Settings settings;
+    std::vector<std::string> operands;
+    std::optional<int> exit_status;
+};
+
+// Takes the options of argv with getopt_long (options and operands may be mixed, "--" ends
+// the options): `short_options` is the tool's option string, holding "h?", and
+// `long_options` the tool's own long options besides the suite's --help (the same as -h) and
+// --version (a tool's long option returns a value of its own, never '?' or 0x100). `take` gets
+// every other option with its value (or null), in command-line order. The first of these ends the
+// command line with the status returned: -h, -? or --help prints the usage (0); --version prints
+// the banner (0); an unknown option or a missing value gets the parser's own message on standard
+// error, then the usage (USAGE_ERROR). Otherwise fills `operands` and returns nullopt.
+std::optional<int> take_options(int argc, char** argv, const ToolFrame& tool,
+                                const char* short_options,
+                                const std::function<void(int option, const char* value)>& take,
+                                std::vector<std::string>& operands,
+                                std::span<const struct option> long_options = {});
 
 // Prints each line followed by a newline on standard output.
 void show_usage(std::initializer_list<const char*> lines);
@@ -18,11 +59,5 @@ void show_version(const char* tool, const char* version);
 // Prints "<tool>: ERROR: " and the formatted text on standard error (the text carries its
 // own line end).
 void print_error(const char* tool, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// The long-option table of the tools that take one: `version` alone, returning 0.
-extern const struct option version_long_options[];
-
-// Makes getopt start afresh, so a tool's main can run more than once in one process.
-void reset_option_parser();
 
 } // namespace pellux

@@ -1,6 +1,6 @@
-#include "objects.hpp"
+#include "core/objects.hpp"
 
-#include "frame.hpp"
+#include "core/frame.hpp"
 
 #include <strings.h>
 

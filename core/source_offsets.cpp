@@ -1,6 +1,6 @@
-#include "source_offsets.hpp"
+#include "core/source_offsets.hpp"
 
-#include "xml_io.hpp"
+#include "core/xml_io.hpp"
 
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>

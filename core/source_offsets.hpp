@@ -2,7 +2,7 @@
 // writer can put a changed element in place of its old bytes and keep every other byte.
 #pragma once
 
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
 
 #include <cstddef>
 #include <optional>

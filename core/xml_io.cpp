@@ -1,4 +1,4 @@
-#include "xml_io.hpp"
+#include "core/xml_io.hpp"
 
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>

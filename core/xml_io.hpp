@@ -1,7 +1,7 @@
 // Reading documents, element line numbers and serializing a document as xmlSaveFile does.
 #pragma once
 
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
 
 #include <optional>
 #include <string>

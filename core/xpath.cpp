@@ -1,4 +1,4 @@
-#include "xpath.hpp"
+#include "core/xpath.hpp"
 
 #include <libxml/xpathInternals.h>
 
@@ -9,14 +9,14 @@ namespace pellux {
 // One term of a union of plain steps.
 struct Term {
     enum class Kind {
-        Path,             // child steps from the context node, the last may be "@name"
-        Self,             // "self::name"
-        Descendant,       // ".//name": elements below the context node
-        DocumentElement,  // "//name": elements anywhere in the document
-        DocumentAttribute // "//@name": attributes of any element of the document
+        PATH,              // child steps from the context node, the last may be "@name"
+        SELF,              // "self::name"
+        DESCENDANT,        // ".//name": elements below the context node
+        DOCUMENT_ELEMENT,  // "//name": elements anywhere in the document
+        DOCUMENT_ATTRIBUTE // "//@name": attributes of any element of the document
     };
-    Kind kind = Kind::Path;
-    std::vector<std::string> steps; // Path: element names, then the attribute name if any
+    Kind kind = Kind::PATH;
+    std::vector<std::string> steps; // PATH: element names, then the attribute name if any
     bool ends_in_attribute = false;
     std::string name; // the other kinds
 };
@@ -62,16 +62,16 @@ std::unique_ptr<XPathExpr::Plain> parse_plain(const std::string& text) {
     for (const std::string& raw : split(text, '|')) {
         Term term;
         if (raw.rfind(".//", 0) == 0 && is_name(raw.substr(3))) {
-            term.kind = Term::Kind::Descendant;
+            term.kind = Term::Kind::DESCENDANT;
             term.name = raw.substr(3);
         } else if (raw.rfind("//@", 0) == 0 && is_name(raw.substr(3))) {
-            term.kind = Term::Kind::DocumentAttribute;
+            term.kind = Term::Kind::DOCUMENT_ATTRIBUTE;
             term.name = raw.substr(3);
         } else if (raw.rfind("//", 0) == 0 && is_name(raw.substr(2))) {
-            term.kind = Term::Kind::DocumentElement;
+            term.kind = Term::Kind::DOCUMENT_ELEMENT;
             term.name = raw.substr(2);
         } else if (raw.rfind("self::", 0) == 0 && is_name(raw.substr(6))) {
-            term.kind = Term::Kind::Self;
+            term.kind = Term::Kind::SELF;
             term.name = raw.substr(6);
         } else {
             std::vector<std::string> steps = split(raw, '/');
@@ -87,7 +87,7 @@ std::unique_ptr<XPathExpr::Plain> parse_plain(const std::string& text) {
                 term.steps.push_back(step);
             }
         }
-        if (term.kind == Term::Kind::Path || term.kind == Term::Kind::Self)
+        if (term.kind == Term::Kind::PATH || term.kind == Term::Kind::SELF)
             plain->walkable = false;
         plain->terms.push_back(std::move(term));
     }
@@ -178,19 +178,19 @@ template <typename Visit> void walk_document(xmlDoc* doc, Visit&& visit) {
 
 xmlNode* first_of_term(xmlDoc* doc, xmlNode* node, const Term& term) {
     switch (term.kind) {
-    case Term::Kind::Path:
+    case Term::Kind::PATH:
         return node != nullptr ? first_on_path(node, term, 0) : nullptr;
-    case Term::Kind::Self:
+    case Term::Kind::SELF:
         return node != nullptr && element_named(node, term.name) ? node : nullptr;
-    case Term::Kind::Descendant:
+    case Term::Kind::DESCENDANT:
         return node != nullptr ? first_descendant(node, term.name) : nullptr;
-    case Term::Kind::DocumentElement:
-    case Term::Kind::DocumentAttribute: {
+    case Term::Kind::DOCUMENT_ELEMENT:
+    case Term::Kind::DOCUMENT_ATTRIBUTE: {
         xmlNode* found = nullptr;
         if (doc == nullptr)
             return nullptr;
         walk_document(doc, [&](xmlNode* n) {
-            if (term.kind == Term::Kind::DocumentElement) {
+            if (term.kind == Term::Kind::DOCUMENT_ELEMENT) {
                 if (element_named(n, term.name))
                     found = n;
             } else if (n->type == XML_ELEMENT_NODE) {
@@ -246,7 +246,7 @@ XPathObject all_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain)
     bool absolute = false;
     for (const Term& t : plain.terms)
         absolute |=
-            t.kind == Term::Kind::DocumentElement || t.kind == Term::Kind::DocumentAttribute;
+            t.kind == Term::Kind::DOCUMENT_ELEMENT || t.kind == Term::Kind::DOCUMENT_ATTRIBUTE;
     const bool whole_document = absolute && doc != nullptr;
     auto visit = [&](xmlNode* n) {
         if (n->type != XML_ELEMENT_NODE)
@@ -256,9 +256,9 @@ XPathObject all_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain)
         for (const Term& t : plain.terms) {
             if (!element_named(n, t.name))
                 continue;
-            if (t.kind == Term::Kind::DocumentElement && whole_document) {
+            if (t.kind == Term::Kind::DOCUMENT_ELEMENT && whole_document) {
                 hit = true;
-            } else if (t.kind == Term::Kind::Descendant && node != nullptr) {
+            } else if (t.kind == Term::Kind::DESCENDANT && node != nullptr) {
                 if (!below)
                     below = !whole_document || inside(n, node);
                 hit |= *below;
@@ -269,7 +269,7 @@ XPathObject all_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain)
         // An element's attributes follow it, before its children.
         for (xmlAttr* a = n->properties; whole_document && a != nullptr; a = a->next) {
             for (const Term& t : plain.terms) {
-                if (t.kind == Term::Kind::DocumentAttribute &&
+                if (t.kind == Term::Kind::DOCUMENT_ATTRIBUTE &&
                     (a->ns == nullptr || a->ns->prefix == nullptr) && same_name(a->name, t.name)) {
                     xmlXPathNodeSetAddUnique(result->nodesetval, reinterpret_cast<xmlNode*>(a));
                     break;

@@ -1,7 +1,7 @@
 // XPath and tree lookups shared by the tools.
 #pragma once
 
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
 
 #include <memory>
 #include <optional>

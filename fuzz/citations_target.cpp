@@ -1,8 +1,8 @@
 // The reference lister's per-object work on a fuzzed object, read with its read options, under
 // every combination of the settings that change it (-a, -c, -f, -N, -q). File lookups go to a
 // directory made once per process, so the directory index is searched with every code built.
-#include "fuzz_support.hpp"
-#include "lister.hpp"
+#include "citations/lister.hpp"
+#include "fuzz/fuzz_support.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace pellux;
+using namespace pellux::citations;
 
 namespace {
 

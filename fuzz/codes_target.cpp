@@ -3,9 +3,9 @@
 // builders must agree with one another: the parts a code is composed from give the same text
 // as the builder, and a copy of an element outside any document (as the checker registers
 // addresses) gives the same codes as the element itself.
-#include "codes.hpp"
-#include "fuzz_support.hpp"
-#include "xpath.hpp"
+#include "core/codes.hpp"
+#include "core/xpath.hpp"
+#include "fuzz/fuzz_support.hpp"
 
 #include <cstring>
 #include <string>

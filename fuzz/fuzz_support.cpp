@@ -1,4 +1,4 @@
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
@@ -64,11 +64,11 @@ std::vector<std::string_view> split(const uint8_t* data, size_t size, size_t par
     std::vector<std::string_view> out;
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     while (out.size() + 1 < parts) {
-        size_t at = rest.find(separator);
+        size_t at = rest.find(SEPARATOR);
         if (at == std::string_view::npos)
             break;
         out.push_back(rest.substr(0, at));
-        rest.remove_prefix(at + separator.size());
+        rest.remove_prefix(at + SEPARATOR.size());
     }
     out.push_back(rest);
     return out;

@@ -3,7 +3,7 @@
 // targets that need several documents.
 #pragma once
 
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +24,7 @@ XmlDoc parse(std::string_view bytes, int options);
 
 // Splits the input at each separator into at most `parts` pieces (the last one takes the
 // rest). A NUL byte cannot stand in an XML document, so the separator never cuts one.
-inline constexpr std::string_view separator{"\0\0\0\0", 4};
+inline constexpr std::string_view SEPARATOR{"\0\0\0\0", 4};
 std::vector<std::string_view> split(const uint8_t* data, size_t size, size_t parts);
 
 // The checker targets' input: a source, a target (the source again when there is no second

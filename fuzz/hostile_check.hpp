@@ -3,7 +3,7 @@
 // (printed as "figures:" lines, which the reliability table is made from).
 #pragma once
 
-#include "cli_harness.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -39,9 +39,9 @@ inline std::string write_named(const test::TempDir& dir, const std::string& name
 }
 
 // Longer than any of these runs takes under the sanitizers; a run beyond it has lost its bound.
-inline constexpr double time_bound_seconds = 60;
+inline constexpr double TIME_BOUND_SECONDS = 60;
 // Peak memory bound, generous for AddressSanitizer's shadow memory and quarantine.
-inline constexpr long memory_bound_kib = 2L * 1024 * 1024;
+inline constexpr long MEMORY_BOUND_KIB = 2L * 1024 * 1024;
 
 struct Measured {
     test::Run run;
@@ -71,8 +71,8 @@ inline void expect_bounded(const std::string& label, const test::Command& comman
     for (const char* marker : {"Sanitizer", "runtime error:", "Segmentation", "Aborted"})
         EXPECT_EQ(m.run.err.find(marker), std::string::npos) << account;
     EXPECT_LT(m.run.status, 128) << account;
-    EXPECT_LT(m.seconds, time_bound_seconds) << account;
-    EXPECT_LT(m.peak_kib, memory_bound_kib) << account;
+    EXPECT_LT(m.seconds, TIME_BOUND_SECONDS) << account;
+    EXPECT_LT(m.peak_kib, MEMORY_BOUND_KIB) << account;
 }
 
 // Compares two texts that may be megabytes long: on a difference the message gives the sizes

@@ -1,11 +1,12 @@
 // The object lister's four row printers (and the header) on a fuzzed object, read with the
 // lister's read options, under column sets that reach every cell and both title layouts, with
 // and without the control-character replacement.
-#include "columns.hpp"
-#include "fuzz_support.hpp"
-#include "rows.hpp"
+#include "fuzz/fuzz_support.hpp"
+#include "inventory/columns.hpp"
+#include "inventory/rows.hpp"
 
 using namespace pellux;
+using namespace pellux::inventory;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::setup();
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         print_comment_row(doc.get(), path, columns);
         print_imf_row(doc.get(), path, columns);
     }
-    dm_ident_record record;
+    DmIdentRecord record;
     read_dm_ident(record, doc.get(), path);
     return 0;
 }

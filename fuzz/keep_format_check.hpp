@@ -4,8 +4,8 @@
 // elements is the original's.
 #pragma once
 
-#include "format_keeper.hpp"
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
+#include "linkaudit/format_keeper.hpp"
 
 #include <libxml/c14n.h>
 

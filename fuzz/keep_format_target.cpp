@@ -7,12 +7,12 @@
 // - kept bytes differ from the original only inside the spans reported as replaced;
 // - kept bytes parse to the canonical form of the whole write, apart from white space
 //   between elements inside references.
-#include "checker.hpp"
-#include "format_keeper.hpp"
-#include "fuzz_support.hpp"
-#include "keep_format_check.hpp"
-#include "source_offsets.hpp"
-#include "target_file.hpp"
+#include "core/source_offsets.hpp"
+#include "fuzz/fuzz_support.hpp"
+#include "fuzz/keep_format_check.hpp"
+#include "linkaudit/checker.hpp"
+#include "linkaudit/format_keeper.hpp"
+#include "linkaudit/target_file.hpp"
 
 #include <string>
 #include <vector>
@@ -29,21 +29,21 @@ using Input = fuzz::CheckerInput;
 // Registers and checks as the tool does for one target (the linkaudit target's run_checker).
 Resolution check(Checker& checker, const Input& in, xmlDoc* target) {
     const CheckerSettings& settings = checker.settings();
-    XmlDoc source = fuzz::parse(in.source, checker_read_options);
+    XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
     checker.register_document(source.get(), "DMC-SOURCE.XML", settings.source_object.has_value());
     if (!settings.source_object)
         checker.register_document(target, target_name);
     XmlDoc recode_doc;
     if (settings.recode_object)
-        recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, recode_read_options);
+        recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
     return checker.check_document(target, target_name, recode_doc.get());
 }
 
 void compare(const Input& in, const CheckerSettings& settings) {
-    XmlDoc plain = fuzz::parse(in.target, checker_read_options);
+    XmlDoc plain = fuzz::parse(in.target, CHECKER_READ_OPTIONS);
     SourceOffsets offsets;
     XmlDoc kept_doc =
-        parse_xml_with_offsets(std::string(in.target), target_name, checker_read_options, offsets);
+        parse_xml_with_offsets(std::string(in.target), target_name, CHECKER_READ_OPTIONS, offsets);
     FUZZ_CHECK((plain == nullptr) == (kept_doc == nullptr));
     if (!plain)
         return;
@@ -53,7 +53,7 @@ void compare(const Input& in, const CheckerSettings& settings) {
     FormatKeeper keeper(kept_doc.get(), offsets);
     Resolution kept_result = check(kept_checker, in, kept_doc.get());
     FUZZ_CHECK(plain_result == kept_result);
-    if (plain_result == Resolution::fail)
+    if (plain_result == Resolution::FAIL)
         return;
 
     std::string whole, again;
@@ -62,11 +62,11 @@ void compare(const Input& in, const CheckerSettings& settings) {
     FUZZ_CHECK(!encodable || again == whole);
 
     FormatKeeper::Outcome outcome = keeper.outcome();
-    if (outcome.kind == FormatKeeper::Outcome::whole)
+    if (outcome.kind == FormatKeeper::Outcome::WHOLE)
         return;
     const std::string& original = offsets.bytes();
     const std::string& kept =
-        outcome.kind == FormatKeeper::Outcome::unchanged ? original : outcome.bytes;
+        outcome.kind == FormatKeeper::Outcome::UNCHANGED ? original : outcome.bytes;
     FUZZ_CHECK(keep_format_check::outside_difference(original, kept, outcome.splices).empty());
     if (encodable)
         FUZZ_CHECK(keep_format_check::canonical(kept) == keep_format_check::canonical(whole));

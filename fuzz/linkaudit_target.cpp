@@ -10,14 +10,14 @@
 // - Through the checker's own entry points, under option sets that change the per-object work
 //   (-c, -e, -f, -F, -l, -n, -q, -u, -m, -v), a target that the tool would write back
 //   serializes to bytes that parse again.
-#include "checker.hpp"
-#include "codes.hpp"
-#include "fuzz_support.hpp"
-#include "recode.hpp"
-#include "selection.hpp"
-#include "update.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/codes.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "fuzz/fuzz_support.hpp"
+#include "linkaudit/checker.hpp"
+#include "linkaudit/recode.hpp"
+#include "linkaudit/selection.hpp"
+#include "linkaudit/update.hpp"
 
 #include <cstring>
 #include <string>
@@ -95,10 +95,10 @@ bool plain_match(xmlNode* ref, xmlNode* address, bool external) {
 
 Kind kind_of(const xmlNode* ref) {
     if (named(ref, "dmRef", "refdm"))
-        return Kind::data_module;
+        return Kind::DATA_MODULE;
     if (named(ref, "pmRef", "refpm"))
-        return Kind::pub_module;
-    return Kind::external_pub;
+        return Kind::PUB_MODULE;
+    return Kind::EXTERNAL_PUB;
 }
 
 // The walk over every registered address, acting on each match in registry order.
@@ -112,7 +112,7 @@ bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings
         if (!settings.update_refs)
             continue;
         Kind kind = kind_of(ref);
-        if (kind != Kind::external_pub && recode_address != nullptr && registry.moved(i))
+        if (kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry.moved(i))
             recode_reference(kind, ref, recode_address, false);
         else
             update_address_items(kind, ref, registry.entry(i));
@@ -135,11 +135,11 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     settings.check_external_pubs = true;
     settings.update_refs = update || recode;
     Checker checker(settings);
-    XmlDoc source = fuzz::parse(in.source, checker_read_options);
+    XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
     // With -m the source is the -s object; the target registered as well stands for the
     // other objects a -d directory registers, whose matches are updated, not recoded.
     checker.register_document(source.get(), "DMC-SOURCE.XML", recode);
-    XmlDoc target = fuzz::parse(in.target, checker_read_options);
+    XmlDoc target = fuzz::parse(in.target, CHECKER_READ_OPTIONS);
     if (!target)
         return;
     XmlDoc plain_target(xmlCopyDoc(target.get(), 1));
@@ -147,7 +147,7 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     checker.register_document(target.get(), target_name);
     XmlDoc recode_doc;
     if (recode)
-        recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, recode_read_options);
+        recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
     xmlNode* recode_address = recode_doc ? first_address(recode_doc.get()) : nullptr;
 
     Resolver resolver(checker.settings(), checker.registry());
@@ -156,7 +156,7 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     FUZZ_CHECK(refs.size() == plain_refs.size());
     for (size_t i = 0; i < refs.size(); ++i) {
         bool indexed =
-            resolver.resolve_reference(refs[i], target_name, recode_address) == Resolution::valid;
+            resolver.resolve_reference(refs[i], target_name, recode_address) == Resolution::VALID;
         bool plain =
             plain_resolve(plain_refs[i], checker.registry(), checker.settings(), recode_address);
         FUZZ_CHECK(indexed == plain);
@@ -168,21 +168,21 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
 // One option set through Checker::check_document, as check_target runs it.
 void run_checker(const Input& in, const CheckerSettings& settings) {
     Checker checker(settings);
-    XmlDoc source = fuzz::parse(in.source, checker_read_options);
+    XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
     checker.register_document(source.get(), "DMC-SOURCE.XML", settings.source_object.has_value());
-    XmlDoc target = fuzz::parse(in.target, checker_read_options);
+    XmlDoc target = fuzz::parse(in.target, CHECKER_READ_OPTIONS);
     if (!settings.source_object)
         checker.register_document(target.get(), target_name);
     XmlDoc recode_doc;
     if (settings.recode_object)
-        recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, recode_read_options);
+        recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
     Resolution r = checker.check_document(target.get(), target_name, recode_doc.get());
-    if (!target || r == Resolution::fail || !settings.update_refs)
+    if (!target || r == Resolution::FAIL || !settings.update_refs)
         return;
     std::string bytes;
     if (!serialize_document(target.get(), bytes))
         return; // the tool reports the target as not written and leaves the file alone
-    XmlDoc again = fuzz::parse(bytes, checker_read_options);
+    XmlDoc again = fuzz::parse(bytes, CHECKER_READ_OPTIONS);
     FUZZ_CHECK(again != nullptr);
 }
 
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in = fuzz::split_checker_input(data, size);
 
     // The checker's own selection walk picks what the expressions pick, in the same order.
-    XmlDoc target = fuzz::parse(in.target, checker_read_options);
+    XmlDoc target = fuzz::parse(in.target, CHECKER_READ_OPTIONS);
     for (int bits = 0; bits < 4; ++bits) {
         bool content_only = (bits & 1) != 0, external = (bits & 2) != 0;
         FUZZ_CHECK(select_references(target.get(), content_only, external) ==

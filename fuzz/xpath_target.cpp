@@ -5,8 +5,8 @@
 // first_xpath_node the same first node and first_xpath_text the same text. The direct walk
 // that answers plain unions is what this holds to libxml2; the expressions the tools use are
 // the seeds.
-#include "fuzz_support.hpp"
-#include "xpath.hpp"
+#include "core/xpath.hpp"
+#include "fuzz/fuzz_support.hpp"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "columns.hpp"
+#include "inventory/columns.hpp"
 
 #include <cstdio>
 #include <string>
 
-namespace pellux {
+namespace pellux::inventory {
 
 void print_header(unsigned columns) {
     std::string row;
@@ -35,4 +35,4 @@ void print_header(unsigned columns) {
     std::fwrite(row.data(), 1, row.size(), stdout);
 }
 
-} // namespace pellux
+} // namespace pellux::inventory

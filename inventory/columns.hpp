@@ -1,7 +1,7 @@
 // The columns of the object listing: their bits in `columns` and the header row.
 #pragma once
 
-namespace pellux {
+namespace pellux::inventory {
 
 // Column bits. The order of the columns in a row is fixed (file name, code, language,
 // issue, date, titles, responsible partner company, originator, applicability), whatever
@@ -24,4 +24,4 @@ inline constexpr unsigned SHOW_ALL_BUT_TITLE = 0x7BF;
 // Writes the header row for `columns` on standard output; cannot fail.
 void print_header(unsigned columns);
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -1,10 +1,9 @@
-#include "command_line.hpp"
+#include "inventory/command_line.hpp"
 
-#include "frame.hpp"
+#include "core/frame.hpp"
+#include "inventory/inventory.hpp"
 
-#include <unistd.h>
-
-namespace pellux {
+namespace pellux::inventory {
 namespace {
 
 void usage() {
@@ -36,87 +35,90 @@ void usage() {
     });
 }
 
-} // namespace
-
-bool parse_command_line(int argc, char** argv, InventorySettings& settings) {
-    settings = InventorySettings();
-    reset_option_parser();
-    int option;
-    // Column options act in command-line order: -A then -f drops the file name again, -f
-    // then -A brings it back.
-    while ((option = getopt(argc, argv, "fclItTiroaAHwRnLpDPCMh?")) != -1) {
-        switch (option) {
-        case 'f':
-            settings.columns &= ~SHOW_FILENAME;
-            break;
-        case 'c':
-            settings.columns |= SHOW_CODE;
-            break;
-        case 'n':
-            settings.columns |= SHOW_ISSUE;
-            break;
-        case 'L':
-            settings.columns |= SHOW_LANG;
-            break;
-        case 'i':
-            settings.columns |= SHOW_DATE;
-            break;
-        case 't':
-            settings.columns |= SHOW_TECH_NAME | SHOW_INFO_NAME;
-            break;
-        case 'T':
-            settings.columns |= SHOW_TITLE;
-            break;
-        case 'r':
-            settings.columns |= SHOW_RPC;
-            break;
-        case 'o':
-            settings.columns |= SHOW_ORIG;
-            break;
-        case 'a':
-            settings.columns |= SHOW_APPLIC;
-            break;
-        case 'A':
-            settings.columns |= SHOW_ALL_BUT_TITLE;
-            break;
-        case 'H':
-            settings.show_header = true;
-            break;
-        case 'l':
-            settings.latest_only = true;
-            break;
-        case 'I':
-            settings.official_only = true;
-            break;
-        case 'w':
-            settings.discovery.writable_only = true;
-            break;
-        case 'R':
-            settings.discovery.recursive = true;
-            break;
-        case 'p':
-            settings.replace_control_chars = false;
-            break;
-        case 'D':
-            settings.object_kinds |= LIST_DMS;
-            break;
-        case 'P':
-            settings.object_kinds |= LIST_PMS;
-            break;
-        case 'C':
-            settings.object_kinds |= LIST_COMMENTS;
-            break;
-        case 'M':
-            settings.object_kinds |= LIST_IMFS;
-            break;
-        default: // 'h', '?' and whatever getopt has already reported as unknown
-            usage();
-            return false;
-        }
+// Column options act in command-line order: -A then -f drops the file name again, -f then -A
+// brings it back.
+void take_option(InventorySettings& settings, int option) {
+    switch (option) {
+    case 'f':
+        settings.columns &= ~SHOW_FILENAME;
+        break;
+    case 'c':
+        settings.columns |= SHOW_CODE;
+        break;
+    case 'n':
+        settings.columns |= SHOW_ISSUE;
+        break;
+    case 'L':
+        settings.columns |= SHOW_LANG;
+        break;
+    case 'i':
+        settings.columns |= SHOW_DATE;
+        break;
+    case 't':
+        settings.columns |= SHOW_TECH_NAME | SHOW_INFO_NAME;
+        break;
+    case 'T':
+        settings.columns |= SHOW_TITLE;
+        break;
+    case 'r':
+        settings.columns |= SHOW_RPC;
+        break;
+    case 'o':
+        settings.columns |= SHOW_ORIG;
+        break;
+    case 'a':
+        settings.columns |= SHOW_APPLIC;
+        break;
+    case 'A':
+        settings.columns |= SHOW_ALL_BUT_TITLE;
+        break;
+    case 'H':
+        settings.show_header = true;
+        break;
+    case 'l':
+        settings.latest_only = true;
+        break;
+    case 'I':
+        settings.official_only = true;
+        break;
+    case 'w':
+        settings.discovery.writable_only = true;
+        break;
+    case 'R':
+        settings.discovery.recursive = true;
+        break;
+    case 'p':
+        settings.replace_control_chars = false;
+        break;
+    case 'D':
+        settings.object_kinds |= LIST_DMS;
+        break;
+    case 'P':
+        settings.object_kinds |= LIST_PMS;
+        break;
+    case 'C':
+        settings.object_kinds |= LIST_COMMENTS;
+        break;
+    case 'M':
+        settings.object_kinds |= LIST_IMFS;
+        break;
+    default:
+        break;
     }
-    if (settings.object_kinds == 0)
-        settings.object_kinds = LIST_ALL;
-    return true;
 }
 
-} // namespace pellux
+} // namespace
+
+CommandLine<InventorySettings> parse_command_line(int argc, char** argv) {
+    CommandLine<InventorySettings> line;
+    // The lister has no version of its own: its banner gives the suite's.
+    const ToolFrame tool{TOOL_NAME, suite_version, usage};
+    auto take = [&](int option, const char*) { take_option(line.settings, option); };
+    line.exit_status =
+        take_options(argc, argv, tool, "fclItTiroaAHwRnLpDPCMh?", take, line.operands);
+    if (line.settings.object_kinds == 0)
+        line.settings.object_kinds = LIST_ALL;
+    return line;
+}
+
+} // namespace pellux::inventory

@@ -1,10 +1,11 @@
 // The object lister's options and the settings they make.
 #pragma once
 
-#include "columns.hpp"
-#include "discovery.hpp"
+#include "core/frame.hpp"
+#include "inventory/columns.hpp"
+#include "inventory/discovery.hpp"
 
-namespace pellux {
+namespace pellux::inventory {
 
 // Kind bits of `object_kinds`; also the order in which the lists are printed.
 inline constexpr unsigned LIST_DMS = 1;
@@ -13,7 +14,7 @@ inline constexpr unsigned LIST_COMMENTS = 4;
 inline constexpr unsigned LIST_IMFS = 8;
 inline constexpr unsigned LIST_ALL = LIST_DMS | LIST_PMS | LIST_COMMENTS | LIST_IMFS;
 
-// What one run lists and how; made afresh by parse_command_line.
+// What one run lists and how.
 struct InventorySettings {
     unsigned columns = SHOW_FILENAME;
     unsigned object_kinds = 0; // none named means all four
@@ -24,9 +25,8 @@ struct InventorySettings {
     DiscoveryOptions discovery; // -R, -w
 };
 
-// Reads the options of argv into `settings` (fresh ones each call) with getopt, leaving
-// optind at the first operand. Returns false when the usage text was printed (-h, -?, an
-// unknown option): the run then ends with status 0.
-bool parse_command_line(int argc, char** argv, InventorySettings& settings);
+// The settings and operands of argv, or the status the run ends with at once: 0 after the
+// usage (-h, -?, --help) or the version banner (--version), 2 after an unknown option.
+CommandLine<InventorySettings> parse_command_line(int argc, char** argv);
 
-} // namespace pellux
+} // namespace pellux::inventory

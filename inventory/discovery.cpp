@@ -1,27 +1,25 @@
-#include "discovery.hpp"
+#include "inventory/discovery.hpp"
 
-#include "frame.hpp"
-#include "objects.hpp"
+#include "core/directory_walk.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
+#include "inventory/inventory.hpp"
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <memory>
 #include <utility>
 
-namespace pellux {
+namespace pellux::inventory {
 
 std::vector<std::string>& ObjectLists::of(ObjectKind kind) {
     switch (kind) {
-    case ObjectKind::data_module:
+    case ObjectKind::DATA_MODULE:
         return dms;
-    case ObjectKind::pub_module:
+    case ObjectKind::PUB_MODULE:
         return pms;
-    case ObjectKind::comment:
+    case ObjectKind::COMMENT:
         return comments;
-    case ObjectKind::icn_metadata:
+    case ObjectKind::ICN_METADATA:
         break;
     }
     return imfs;
@@ -42,46 +40,27 @@ bool is_imf_file(std::string_view name) {
 
 std::optional<ObjectKind> object_kind(std::string_view name) {
     if (is_dm_file(name))
-        return ObjectKind::data_module;
+        return ObjectKind::DATA_MODULE;
     if (is_pm_file(name))
-        return ObjectKind::pub_module;
+        return ObjectKind::PUB_MODULE;
     if (is_comment_file(name))
-        return ObjectKind::comment;
+        return ObjectKind::COMMENT;
     if (is_imf_file(name))
-        return ObjectKind::icn_metadata;
+        return ObjectKind::ICN_METADATA;
     return std::nullopt;
-}
-
-namespace {
-
-// A directory by device and inode: what tells that a walk has come back to where it is.
-using DirectoryId = std::pair<dev_t, ino_t>;
-
-// The identity of `path` when a stat of it succeeds and reports a directory (links followed).
-std::optional<DirectoryId> directory_id(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return std::nullopt;
-    return DirectoryId{info.st_dev, info.st_ino};
-}
-
-} // namespace
-
-bool is_directory(const std::string& path) {
-    return directory_id(path).has_value();
 }
 
 namespace {
 
 const char* full_list_message(ObjectKind kind) {
     switch (kind) {
-    case ObjectKind::data_module:
+    case ObjectKind::DATA_MODULE:
         return "Maximum data modules reached (%d).\n";
-    case ObjectKind::pub_module:
+    case ObjectKind::PUB_MODULE:
         return "Maximum pub modules reached (%d).\n";
-    case ObjectKind::comment:
+    case ObjectKind::COMMENT:
         return "Maximum comments reached (%d).\n";
-    case ObjectKind::icn_metadata:
+    case ObjectKind::ICN_METADATA:
         break;
     }
     return "Maximum IMFs reached (%d).\n";
@@ -90,7 +69,7 @@ const char* full_list_message(ObjectKind kind) {
 bool append_object(ObjectLists& lists, ObjectKind kind, std::string path) {
     std::vector<std::string>& list = lists.of(kind);
     if (list.size() >= MAX_OBJECTS) {
-        print_error("pellux-inventory", full_list_message(kind), static_cast<int>(MAX_OBJECTS));
+        print_error(TOOL_NAME, full_list_message(kind), static_cast<int>(MAX_OBJECTS));
         return false;
     }
     list.push_back(std::move(path));
@@ -127,22 +106,8 @@ bool discover_operand(ObjectLists& lists, const std::string& operand,
     return true;
 }
 
-namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const noexcept { closedir(dir); }
-};
-
-} // namespace
-
-namespace {
-
-// Walks `directory`; `chain` holds the directories being walked, from the start down to this
-// one. Symbolic links are followed, so a link back up the tree would lead into a directory
-// already on the chain and the walk would list its objects again and again under ever longer
-// paths; such a subdirectory is not entered.
-bool walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptions& options,
-          std::vector<DirectoryId>& chain) {
+bool walk_directory(ObjectLists& lists, const std::string& directory,
+                    const DiscoveryOptions& options) {
     // Objects of the working directory keep their bare names; others get the directory in
     // front, followed by a '/' unless it already ends in one (so sub and sub/ agree).
     std::string prefix;
@@ -151,42 +116,14 @@ bool walk(ObjectLists& lists, const std::string& directory, const DiscoveryOptio
         if (prefix.empty() || prefix.back() != '/')
             prefix += '/';
     }
-    std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
-    if (!dir)
-        return true;
-    std::string path;
-    while (const dirent* entry = readdir(dir.get())) {
-        std::string_view name = entry->d_name;
-        path.assign(prefix).append(name);
+    auto visit = [&](std::string_view name, const std::string& path) {
         if (!accessible(path, options))
-            continue;
-        if (std::optional<ObjectKind> kind = object_kind(name)) {
-            if (!append_object(lists, *kind, path))
-                return false;
-            continue;
-        }
-        if (!options.recursive || name == "." || name == "..")
-            continue;
-        std::optional<DirectoryId> id = directory_id(path);
-        if (!id || std::find(chain.begin(), chain.end(), *id) != chain.end())
-            continue;
-        chain.push_back(*id);
-        bool go_on = walk(lists, path, options, chain);
-        chain.pop_back();
-        if (!go_on)
-            return false;
-    }
-    return true;
+            return Visit::NEXT;
+        if (std::optional<ObjectKind> kind = object_kind(name))
+            return append_object(lists, *kind, path) ? Visit::NEXT : Visit::STOP;
+        return Visit::DESCEND;
+    };
+    return walk_tree(directory, prefix, options.recursive, visit) != WalkEnd::STOPPED;
 }
 
-} // namespace
-
-bool walk_directory(ObjectLists& lists, const std::string& directory,
-                    const DiscoveryOptions& options) {
-    std::vector<DirectoryId> chain;
-    if (std::optional<DirectoryId> id = directory_id(directory))
-        chain.push_back(*id);
-    return walk(lists, directory, options, chain);
-}
-
-} // namespace pellux
+} // namespace pellux::inventory

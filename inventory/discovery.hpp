@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-namespace pellux {
+namespace pellux::inventory {
 
 // The most objects of one kind a run lists; one more ends the run with status 1.
 inline constexpr size_t MAX_OBJECTS = 10240;
 
 // The four kinds the lister knows, in the order their lists are printed.
-enum class ObjectKind { data_module, pub_module, comment, icn_metadata };
+enum class ObjectKind { DATA_MODULE, PUB_MODULE, COMMENT, ICN_METADATA };
 
 // The four discovery lists, each holding paths exactly as they were found.
 struct ObjectLists {
@@ -42,9 +42,6 @@ bool is_imf_file(std::string_view name);
 // publication module, comment, ICN metadata file; nullopt when it passes none.
 std::optional<ObjectKind> object_kind(std::string_view name);
 
-// True when stat on `path` succeeds and reports a directory.
-bool is_directory(const std::string& path);
-
 // Files one operand: an object file name goes to its list as typed, a directory is walked,
 // anything else (or an unreadable operand) is passed over silently. Returns false after
 // printing the message when a list was already full: the run must end with status 1.
@@ -59,4 +56,4 @@ bool discover_operand(ObjectLists& lists, const std::string& operand,
 bool walk_directory(ObjectLists& lists, const std::string& directory,
                     const DiscoveryOptions& options);
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -1,22 +1,22 @@
-#include "inventory.hpp"
+#include "inventory/inventory.hpp"
 
-#include "command_line.hpp"
-#include "rows.hpp"
-#include "selection.hpp"
+#include "inventory/command_line.hpp"
+#include "inventory/rows.hpp"
+#include "inventory/selection.hpp"
 
 #include <libxml/parser.h>
-#include <unistd.h>
 
 #include <cstdio>
 
-namespace pellux {
+namespace pellux::inventory {
 namespace {
 
-bool discover(ObjectLists& lists, int argc, char** argv, const DiscoveryOptions& options) {
-    if (optind >= argc)
+bool discover(ObjectLists& lists, const std::vector<std::string>& operands,
+              const DiscoveryOptions& options) {
+    if (operands.empty())
         return walk_directory(lists, ".", options);
-    for (int i = optind; i < argc; ++i) {
-        if (!discover_operand(lists, argv[i], options))
+    for (const std::string& operand : operands) {
+        if (!discover_operand(lists, operand, options))
             return false;
     }
     return true;
@@ -26,9 +26,9 @@ bool discover(ObjectLists& lists, int argc, char** argv, const DiscoveryOptions&
 // are never filtered.
 void select_objects(ObjectLists& lists, const InventorySettings& settings) {
     if (settings.official_only) {
-        lists.dms = official_paths(std::move(lists.dms), ObjectKind::data_module);
-        lists.pms = official_paths(std::move(lists.pms), ObjectKind::pub_module);
-        lists.imfs = official_paths(std::move(lists.imfs), ObjectKind::icn_metadata);
+        lists.dms = official_paths(std::move(lists.dms), ObjectKind::DATA_MODULE);
+        lists.pms = official_paths(std::move(lists.pms), ObjectKind::PUB_MODULE);
+        lists.imfs = official_paths(std::move(lists.imfs), ObjectKind::ICN_METADATA);
     }
     if (settings.latest_only) {
         lists.dms = keep_latest(std::move(lists.dms));
@@ -51,21 +51,21 @@ void print_listing(const ObjectLists& lists, const InventorySettings& settings) 
 }
 
 } // namespace
-} // namespace pellux
+} // namespace pellux::inventory
 
 int inventory_main(int argc, char** argv) {
     using namespace pellux;
-    InventorySettings settings;
-    if (!parse_command_line(argc, argv, settings)) {
-        std::fflush(stdout);
-        return 0;
-    }
+    using namespace pellux::inventory;
+    CommandLine<InventorySettings> line = parse_command_line(argc, argv);
+    if (line.exit_status)
+        return *line.exit_status;
+    const InventorySettings& settings = line.settings;
     if (settings.columns == 0)
         return 0;
 
     ObjectLists lists;
     // A full list ends the run before anything reaches standard output.
-    if (!discover(lists, argc, argv, settings.discovery))
+    if (!discover(lists, line.operands, settings.discovery))
         return 1;
     // Comments stay in the order they were found.
     sort_paths(lists.dms);

@@ -1,3 +1,5 @@
-#include "inventory.hpp"
+#include "inventory/inventory.hpp"
 
-int main(int argc, char** argv) { return inventory_main(argc, argv); }
+int main(int argc, char** argv) {
+    return inventory_main(argc, argv);
+}

@@ -1,14 +1,15 @@
-#include "rows.hpp"
+#include "inventory/rows.hpp"
 
-#include "columns.hpp"
-#include "frame.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/frame.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "inventory/columns.hpp"
+#include "inventory/inventory.hpp"
 
 #include <cstdio>
 #include <initializer_list>
 
-namespace pellux {
+namespace pellux::inventory {
 namespace {
 
 using Text = std::optional<std::string>;
@@ -94,8 +95,8 @@ bool find_required(std::vector<xmlNode*>& nodes, const std::vector<RequiredChild
         xmlNode* parent = nodes[step.parent];
         xmlNode* child = find_child(parent, step.name);
         if (child == nullptr) {
-            print_error("pellux-inventory", "Element %s missing child element %s (%s).\n",
-                        node_name(parent), step.name, path.c_str());
+            print_error(TOOL_NAME, "Element %s missing child element %s (%s).\n", node_name(parent),
+                        step.name, path.c_str());
             return false;
         }
         nodes.push_back(child);
@@ -130,23 +131,23 @@ void append_date_cell(std::string& row, const xmlNode* issue_date) {
 
 } // namespace
 
-bool read_dm_ident(dm_ident_record& record, xmlDoc* doc, const std::string& path) {
-    enum { root, section, address, ident };
+bool read_dm_ident(DmIdentRecord& record, xmlDoc* doc, const std::string& path) {
+    enum { ROOT, SECTION, ADDRESS, IDENT };
     std::vector<xmlNode*> nodes{root_of(doc)};
     static const std::vector<RequiredChild> address_lookups{
-        {root, "identAndStatusSection"}, {section, "dmAddress"}, {address, "dmIdent"}};
+        {ROOT, "identAndStatusSection"}, {SECTION, "dmAddress"}, {ADDRESS, "dmIdent"}};
     if (!find_required(nodes, address_lookups, path))
         return false;
-    record.ident_and_status = nodes[section];
-    record.address = nodes[address];
-    if (xmlNode* extension = find_child(nodes[ident], "identExtension")) {
+    record.ident_and_status = nodes[SECTION];
+    record.address = nodes[ADDRESS];
+    if (xmlNode* extension = find_child(nodes[IDENT], "identExtension")) {
         record.has_extension = true;
         record.extension_producer = get_prop(extension, "extensionProducer");
         record.extension_code = get_prop(extension, "extensionCode");
     }
-    enum { code = ident + 1, language, issue };
+    enum { CODE = IDENT + 1, LANGUAGE, ISSUE };
     static const std::vector<RequiredChild> ident_lookups{
-        {ident, "dmCode"}, {ident, "language"}, {ident, "issueInfo"}};
+        {IDENT, "dmCode"}, {IDENT, "language"}, {IDENT, "issueInfo"}};
     if (!find_required(nodes, ident_lookups, path))
         return false;
     static const char* const code_fields[] = {"modelIdentCode",  "systemDiffCode",     "systemCode",
@@ -154,30 +155,30 @@ bool read_dm_ident(dm_ident_record& record, xmlDoc* doc, const std::string& path
                                               "disassyCode",     "disassyCodeVariant", "infoCode",
                                               "infoCodeVariant", "itemLocationCode"};
     for (size_t i = 0; i < record.code.size(); ++i)
-        record.code[i] = get_prop(nodes[code], code_fields[i]);
-    record.learn_code = get_prop(nodes[code], "learnCode");
-    record.learn_event_code = get_prop(nodes[code], "learnEventCode");
-    record.language = get_prop(nodes[language], "languageIsoCode");
-    record.country = get_prop(nodes[language], "countryIsoCode");
-    record.issue_number = get_prop(nodes[issue], "issueNumber");
-    record.in_work = get_prop(nodes[issue], "inWork");
+        record.code[i] = get_prop(nodes[CODE], code_fields[i]);
+    record.learn_code = get_prop(nodes[CODE], "learnCode");
+    record.learn_event_code = get_prop(nodes[CODE], "learnEventCode");
+    record.language = get_prop(nodes[LANGUAGE], "languageIsoCode");
+    record.country = get_prop(nodes[LANGUAGE], "countryIsoCode");
+    record.issue_number = get_prop(nodes[ISSUE], "issueNumber");
+    record.in_work = get_prop(nodes[ISSUE], "inWork");
     return true;
 }
 
 bool print_dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
                   bool replace_control_chars) {
-    dm_ident_record record;
+    DmIdentRecord record;
     if (!read_dm_ident(record, doc, path))
         return false;
-    enum { section, address, items, title, tech_name, status };
+    enum { SECTION, ADDRESS, ITEMS, TITLE, TECH_NAME, STATUS };
     std::vector<xmlNode*> nodes{record.ident_and_status, record.address};
-    static const std::vector<RequiredChild> status_lookups{{address, "dmAddressItems"},
-                                                           {items, "dmTitle"},
-                                                           {title, "techName"},
-                                                           {section, "dmStatus"}};
+    static const std::vector<RequiredChild> status_lookups{{ADDRESS, "dmAddressItems"},
+                                                           {ITEMS, "dmTitle"},
+                                                           {TITLE, "techName"},
+                                                           {SECTION, "dmStatus"}};
     if (!find_required(nodes, status_lookups, path))
         return false;
-    xmlNode* info_name = next_sibling_named(nodes[tech_name], "infoName");
+    xmlNode* info_name = next_sibling_named(nodes[TECH_NAME], "infoName");
 
     std::string row;
     if (columns & SHOW_FILENAME)
@@ -205,9 +206,9 @@ bool print_dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
     if (columns & SHOW_ISSUE)
         append_cell(row, {&record.issue_number, &record.in_work});
     if (columns & SHOW_DATE)
-        append_date_cell(row, find_child(nodes[items], "issueDate"));
+        append_date_cell(row, find_child(nodes[ITEMS], "issueDate"));
     if (columns & (SHOW_TITLE | SHOW_TECH_NAME | SHOW_INFO_NAME)) {
-        Text tech = title_text(nodes[tech_name], replace_control_chars);
+        Text tech = title_text(nodes[TECH_NAME], replace_control_chars);
         Text info = title_text(info_name, replace_control_chars);
         if (columns & SHOW_TITLE) {
             append_value(row, tech);
@@ -228,15 +229,15 @@ bool print_dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
         }
     }
     if (columns & SHOW_RPC)
-        append_optional_cell(row, find_child(find_child(nodes[status], "responsiblePartnerCompany"),
+        append_optional_cell(row, find_child(find_child(nodes[STATUS], "responsiblePartnerCompany"),
                                              "enterpriseName"));
     if (columns & SHOW_ORIG)
         append_optional_cell(row,
-                             find_child(find_child(nodes[status], "originator"), "enterpriseName"));
+                             find_child(find_child(nodes[STATUS], "originator"), "enterpriseName"));
     if (columns & SHOW_APPLIC) {
         // Without applic or displayText the cell stays empty, keeping the row in step with
         // the header; a displayText without simplePara prints "(null)" like any absent value.
-        xmlNode* display = find_child(find_child(nodes[status], "applic"), "displayText");
+        xmlNode* display = find_child(find_child(nodes[STATUS], "applic"), "displayText");
         if (display != nullptr)
             append_value(row, node_content(find_child(display, "simplePara")));
         row += '\t';
@@ -249,7 +250,7 @@ bool print_dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
 namespace {
 
 // Marks a cell that a kind does not have: it is printed empty.
-constexpr size_t no_node = static_cast<size_t>(-1);
+constexpr size_t NO_NODE = static_cast<size_t>(-1);
 
 // Where the cells of a publication module, comment or ICN metadata file come from: the
 // kind's required lookups, and the indexes (into the nodes those find, the root being 0)
@@ -258,10 +259,10 @@ struct ModuleLayout {
     std::vector<RequiredChild> lookups;
     size_t code;
     std::vector<const char*> code_attributes;
-    size_t language; // no_node: an empty cell
-    size_t issue;    // no_node: an empty cell
+    size_t language; // NO_NODE: an empty cell
+    size_t issue;    // NO_NODE: an empty cell
     size_t issue_date;
-    size_t title;               // the required title element; no_node when the title is...
+    size_t title;               // the required title element; NO_NODE when the title is...
     size_t title_parent;        // ...the optional child `optional_title` of this node, an empty
     const char* optional_title; // cell when it is absent
 };
@@ -277,14 +278,14 @@ bool print_module_row(xmlDoc* doc, const std::string& path, unsigned columns,
     if (columns & SHOW_CODE)
         append_attribute_cell(row, nodes[layout.code], layout.code_attributes);
     if (columns & SHOW_LANG) {
-        if (layout.language == no_node)
+        if (layout.language == NO_NODE)
             row += '\t';
         else
             append_attribute_cell(row, nodes[layout.language],
                                   {"languageIsoCode", "countryIsoCode"});
     }
     if (columns & SHOW_ISSUE) {
-        if (layout.issue == no_node)
+        if (layout.issue == NO_NODE)
             row += '\t';
         else
             append_attribute_cell(row, nodes[layout.issue], {"issueNumber", "inWork"});
@@ -292,7 +293,7 @@ bool print_module_row(xmlDoc* doc, const std::string& path, unsigned columns,
     if (columns & SHOW_DATE)
         append_date_cell(row, nodes[layout.issue_date]);
     if (wants_single_title(columns)) {
-        if (layout.title != no_node)
+        if (layout.title != NO_NODE)
             append_cell(row, title_text(nodes[layout.title], replace_control_chars));
         else
             append_optional_cell(row,
@@ -307,64 +308,64 @@ bool print_module_row(xmlDoc* doc, const std::string& path, unsigned columns,
 
 bool print_pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
                   bool replace_control_chars) {
-    enum { root, section, address, ident, items, title, code, language, issue, issue_date };
-    static const ModuleLayout layout{{{root, "identAndStatusSection"},
-                                      {section, "pmAddress"},
-                                      {address, "pmIdent"},
-                                      {address, "pmAddressItems"},
-                                      {items, "pmTitle"},
-                                      {ident, "pmCode"},
-                                      {ident, "language"},
-                                      {ident, "issueInfo"},
-                                      {items, "issueDate"}},
-                                     code,
+    enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, TITLE, CODE, LANGUAGE, ISSUE, ISSUE_DATE };
+    static const ModuleLayout layout{{{ROOT, "identAndStatusSection"},
+                                      {SECTION, "pmAddress"},
+                                      {ADDRESS, "pmIdent"},
+                                      {ADDRESS, "pmAddressItems"},
+                                      {ITEMS, "pmTitle"},
+                                      {IDENT, "pmCode"},
+                                      {IDENT, "language"},
+                                      {IDENT, "issueInfo"},
+                                      {ITEMS, "issueDate"}},
+                                     CODE,
                                      {"modelIdentCode", "pmIssuer", "pmNumber", "pmVolume"},
-                                     language,
-                                     issue,
-                                     issue_date,
-                                     title,
-                                     no_node,
+                                     LANGUAGE,
+                                     ISSUE,
+                                     ISSUE_DATE,
+                                     TITLE,
+                                     NO_NODE,
                                      nullptr};
     return print_module_row(doc, path, columns, layout, replace_control_chars);
 }
 
 bool print_comment_row(xmlDoc* doc, const std::string& path, unsigned columns) {
-    enum { root, section, address, ident, items, code, language, issue_date };
+    enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, CODE, LANGUAGE, ISSUE_DATE };
     static const ModuleLayout layout{
-        {{root, "identAndStatusSection"},
-         {section, "commentAddress"},
-         {address, "commentIdent"},
-         {address, "commentAddressItems"},
-         {ident, "commentCode"},
-         {ident, "language"},
-         {items, "issueDate"}},
-        code,
+        {{ROOT, "identAndStatusSection"},
+         {SECTION, "commentAddress"},
+         {ADDRESS, "commentIdent"},
+         {ADDRESS, "commentAddressItems"},
+         {IDENT, "commentCode"},
+         {IDENT, "language"},
+         {ITEMS, "issueDate"}},
+        CODE,
         {"modelIdentCode", "senderIdent", "yearOfDataIssue", "seqNumber", "commentType"},
-        language,
-        no_node,
-        issue_date,
-        no_node,
-        items,
+        LANGUAGE,
+        NO_NODE,
+        ISSUE_DATE,
+        NO_NODE,
+        ITEMS,
         "commentTitle"};
     return print_module_row(doc, path, columns, layout, false);
 }
 
 bool print_imf_row(xmlDoc* doc, const std::string& path, unsigned columns) {
-    enum { root, section, address, ident, items, code, issue, issue_date };
-    static const ModuleLayout layout{{{root, "imfIdentAndStatusSection"},
-                                      {section, "imfAddress"},
-                                      {address, "imfIdent"},
-                                      {address, "imfAddressItems"},
-                                      {ident, "imfCode"},
-                                      {ident, "issueInfo"},
-                                      {items, "issueDate"}},
-                                     code,
+    enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, CODE, ISSUE, ISSUE_DATE };
+    static const ModuleLayout layout{{{ROOT, "imfIdentAndStatusSection"},
+                                      {SECTION, "imfAddress"},
+                                      {ADDRESS, "imfIdent"},
+                                      {ADDRESS, "imfAddressItems"},
+                                      {IDENT, "imfCode"},
+                                      {IDENT, "issueInfo"},
+                                      {ITEMS, "issueDate"}},
+                                     CODE,
                                      {"imfIdentIcn"},
-                                     no_node,
-                                     issue,
-                                     issue_date,
-                                     no_node,
-                                     items,
+                                     NO_NODE,
+                                     ISSUE,
+                                     ISSUE_DATE,
+                                     NO_NODE,
+                                     ITEMS,
                                      "icnTitle"};
     return print_module_row(doc, path, columns, layout, false);
 }
@@ -407,4 +408,4 @@ void print_imf_rows(const std::vector<std::string>& paths, unsigned columns) {
                [&](xmlDoc* doc, const std::string& path) { print_imf_row(doc, path, columns); });
 }
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -2,18 +2,18 @@
 // that `columns` selects, found by walking the object's tree child by child.
 #pragma once
 
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
 
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace pellux {
+namespace pellux::inventory {
 
 // The identity of a data module, read from its dmIdent once before its row is printed.
 // Absent values stay nullopt and print as "(null)". The nodes belong to the document.
-struct dm_ident_record {
+struct DmIdentRecord {
     bool has_extension = false;
     std::optional<std::string> extension_producer;
     std::optional<std::string> extension_code;
@@ -31,7 +31,7 @@ struct dm_ident_record {
 // Fills `record` from the data module `doc` (identAndStatusSection, dmAddress, dmIdent,
 // dmCode, language, issueInfo). Returns false after printing the missing-element message
 // with `path` for the first of them that is missing; the record is then incomplete.
-bool read_dm_ident(dm_ident_record& record, xmlDoc* doc, const std::string& path);
+bool read_dm_ident(DmIdentRecord& record, xmlDoc* doc, const std::string& path);
 
 // Each prints the row of one already parsed object (data module, publication module,
 // comment, ICN metadata file) on standard output, `path` being the text of its file-name
@@ -53,4 +53,4 @@ void print_pm_rows(const std::vector<std::string>& paths, unsigned columns,
 void print_comment_rows(const std::vector<std::string>& paths, unsigned columns);
 void print_imf_rows(const std::vector<std::string>& paths, unsigned columns);
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -1,11 +1,11 @@
-#include "selection.hpp"
+#include "inventory/selection.hpp"
 
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
 
 #include <algorithm>
 
-namespace pellux {
+namespace pellux::inventory {
 
 namespace {
 
@@ -49,7 +49,7 @@ bool is_official(const std::string& path, ObjectKind kind) {
     XmlDoc doc = read_xml(path, 0);
     if (!doc)
         return false;
-    const XPathExpr& expr = kind == ObjectKind::icn_metadata ? icn_in_work : module_in_work;
+    const XPathExpr& expr = kind == ObjectKind::ICN_METADATA ? icn_in_work : module_in_work;
     return first_xpath_text(doc.get(), nullptr, expr) == "00";
 }
 
@@ -75,4 +75,4 @@ std::vector<std::string> keep_latest(std::vector<std::string>&& sorted) {
     return latest;
 }
 
-} // namespace pellux
+} // namespace pellux::inventory

@@ -2,13 +2,13 @@
 // issue of each object (-l).
 #pragma once
 
-#include "discovery.hpp"
+#include "inventory/discovery.hpp"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace pellux {
+namespace pellux::inventory {
 
 // Negative, zero or positive as `a` sorts before, with or after `b`: the whole paths
 // compared byte by byte with ASCII letters folded to lower case (as strcasecmp in the POSIX
@@ -32,4 +32,4 @@ std::vector<std::string> official_paths(std::vector<std::string>&& paths, Object
 // belongs to it and a code never merges with a longer code that begins with it.
 std::vector<std::string> keep_latest(std::vector<std::string>&& sorted);
 
-} // namespace pellux
+} // namespace pellux::inventory

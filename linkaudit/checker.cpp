@@ -1,13 +1,14 @@
-#include "checker.hpp"
+#include "linkaudit/checker.hpp"
 
-#include "atomic_file.hpp"
-#include "format_keeper.hpp"
-#include "frame.hpp"
-#include "selection.hpp"
-#include "source_offsets.hpp"
-#include "target_file.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/atomic_file.hpp"
+#include "core/frame.hpp"
+#include "core/source_offsets.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "linkaudit/format_keeper.hpp"
+#include "linkaudit/linkaudit.hpp"
+#include "linkaudit/selection.hpp"
+#include "linkaudit/target_file.hpp"
 
 #include <sys/stat.h>
 
@@ -29,7 +30,7 @@ Checker::Checker(CheckerSettings settings)
     : settings_(std::move(settings)), resolver_(settings_, registry_) {}
 
 void Checker::register_source(const std::string& path, bool moved) {
-    XmlDoc doc = read_xml(path, checker_read_options);
+    XmlDoc doc = read_xml(path, CHECKER_READ_OPTIONS);
     register_document(doc.get(), path, moved);
 }
 
@@ -52,7 +53,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
 
 Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
     if (doc == nullptr)
-        return Resolution::valid;
+        return Resolution::VALID;
     // Recoding copies from the recode object into the target; the two must not share nodes.
     XmlDoc own_copy;
     if (recode_doc == doc) {
@@ -80,17 +81,17 @@ bool Checker::check_target(const std::string& path) {
         finish_writes();
     bool keep_format = settings_.keep_format && settings_.update_refs;
     SourceOffsets offsets;
-    XmlDoc doc = keep_format ? read_xml_with_offsets(path, checker_read_options, offsets)
-                             : read_xml_with_lines(path, checker_read_options);
+    XmlDoc doc = keep_format ? read_xml_with_offsets(path, CHECKER_READ_OPTIONS, offsets)
+                             : read_xml_with_lines(path, CHECKER_READ_OPTIONS);
     if (!doc)
         return true;
     XmlDoc recode_doc;
     if (settings_.recode_object)
-        recode_doc = read_xml(*settings_.recode_object, recode_read_options);
+        recode_doc = read_xml(*settings_.recode_object, RECODE_READ_OPTIONS);
     std::optional<FormatKeeper> keeper;
     if (keep_format)
         keeper.emplace(doc.get(), offsets);
-    if (check_document(doc.get(), path, recode_doc.get()) == Resolution::fail)
+    if (check_document(doc.get(), path, recode_doc.get()) == Resolution::FAIL)
         return false;
     if (keeper)
         write_kept(doc.get(), path, keeper->outcome(), offsets);
@@ -102,12 +103,12 @@ bool Checker::check_target(const std::string& path) {
 bool Checker::write_kept(xmlDoc* doc, const std::string& path, const FormatKeeper::Outcome& outcome,
                          const SourceOffsets& offsets) {
     switch (outcome.kind) {
-    case FormatKeeper::Outcome::unchanged:
+    case FormatKeeper::Outcome::UNCHANGED:
         // A file keeps its bytes, inode and times; standard output still gets the document.
         return path != "-" || write_bytes(offsets.bytes(), path);
-    case FormatKeeper::Outcome::spliced:
+    case FormatKeeper::Outcome::SPLICED:
         return write_bytes(outcome.bytes, path);
-    case FormatKeeper::Outcome::whole:
+    case FormatKeeper::Outcome::WHOLE:
         break;
     }
     if (settings_.verbose)
@@ -149,7 +150,7 @@ void Checker::report_failures(const std::vector<CommitBatch::Failure>& failures)
     for (const CommitBatch::Failure& failure : failures) {
         write_failed_ = true;
         std::fflush(stdout);
-        print_error(tool_name, "Could not write %s: %s\n", failure.path.c_str(),
+        print_error(TOOL_NAME, "Could not write %s: %s\n", failure.path.c_str(),
                     failure.reason.c_str());
     }
 }

@@ -4,23 +4,23 @@
 // standard error exactly as the tool prints it.
 #pragma once
 
-#include "commit_batch.hpp"
-#include "format_keeper.hpp"
-#include "registry.hpp"
-#include "resolver.hpp"
-#include "settings.hpp"
-#include "source_offsets.hpp"
-#include "xml_handles.hpp"
+#include "core/commit_batch.hpp"
+#include "core/source_offsets.hpp"
+#include "core/xml_handles.hpp"
+#include "linkaudit/format_keeper.hpp"
+#include "linkaudit/registry.hpp"
+#include "linkaudit/resolver.hpp"
+#include "linkaudit/settings.hpp"
 
 #include <string>
 
 namespace pellux::linkaudit {
 
 // libxml2 options for sources and targets: no messages for unreadable files, no network.
-inline constexpr int checker_read_options =
+inline constexpr int CHECKER_READ_OPTIONS =
     XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET;
 // libxml2 options for the -m object, whose read errors libxml2 reports itself.
-inline constexpr int recode_read_options = XML_PARSE_NONET;
+inline constexpr int RECODE_READ_OPTIONS = XML_PARSE_NONET;
 
 class Checker {
   public:
@@ -45,7 +45,7 @@ class Checker {
     // selects the reference elements and resolves them, changing `doc` in place in update
     // mode (serialize it with serialize_document to get the bytes the tool would write).
     // `recode_doc` is the parsed -m object or null; it is only read (when it is `doc`
-    // itself, a copy is taken first). Returns Resolution::fail when -F ends the run, else
+    // itself, a copy is taken first). Returns Resolution::FAIL when -F ends the run, else
     // valid or invalid. A null doc does nothing and gives valid.
     Resolution check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc);
 

@@ -1,13 +1,9 @@
-#include "command_line.hpp"
+#include "linkaudit/command_line.hpp"
 
-#include "frame.hpp"
-
-#include <cstdio>
+#include "linkaudit/linkaudit.hpp"
 
 namespace pellux::linkaudit {
 namespace {
-
-const char* const tool_version = "1.2.1";
 
 void usage() {
     show_usage({
@@ -26,6 +22,7 @@ void usage() {
         "  -m <object>    Change refs to <source> into refs to <object>.",
         "  -n             Include filename in list of invalid references.",
         "  -q             Do not show an error on invalid references.",
+        "  -R             With -d, check the subdirectories of <dir> too.",
         "  -s <source>    Use only <source> as source.",
         "  -t <target>    Only check references in <target>.",
         "  -u             Update address items of references.",
@@ -35,13 +32,11 @@ void usage() {
     });
 }
 
-// --version returns 0, as in the shared table; --keep-format returns this.
-constexpr int keep_format_option = 1;
+// What getopt_long returns for --keep-format: no option letter, nor a value of the frame's.
+constexpr int KEEP_FORMAT_OPTION = 0x101;
 
 const struct option long_options[] = {
-    {"version", no_argument, nullptr, 0},
-    {"keep-format", no_argument, nullptr, keep_format_option},
-    {nullptr, 0, nullptr, 0},
+    {"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION},
 };
 
 // The first value given for a file-name option counts; later ones are ignored.
@@ -50,80 +45,75 @@ void take_first(std::optional<std::string>& setting, const char* value) {
         setting = value;
 }
 
+void take_option(CheckerSettings& settings, int option, const char* value) {
+    switch (option) {
+    case 's':
+        take_first(settings.source_object, value);
+        break;
+    case 't':
+        take_first(settings.target_object, value);
+        break;
+    case 'c':
+        settings.content_only = true;
+        break;
+    case 'u':
+        settings.update_refs = true;
+        break;
+    case 'F':
+        settings.fail_on_invalid = true;
+        break;
+    case 'f':
+        settings.list_mode = ListMode::LIST_FILES;
+        break;
+    case 'v':
+        settings.verbose = true;
+        break;
+    case 'e':
+        settings.check_external_pubs = true;
+        break;
+    case 'l':
+        settings.list_mode = ListMode::LIST_REFS;
+        break;
+    case 'd':
+        take_first(settings.directory, value);
+        break;
+    case 'L':
+        settings.list_input = true;
+        break;
+    case 'm':
+        take_first(settings.recode_object, value);
+        settings.update_refs = true;
+        break;
+    case 'n':
+        settings.show_filename = true;
+        break;
+    case 'q':
+        settings.quiet = true;
+        break;
+    case 'R':
+        settings.recursive = true;
+        break;
+    case KEEP_FORMAT_OPTION:
+        settings.keep_format = true;
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
-std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& settings,
-                                      int& first_operand) {
-    reset_option_parser();
-    int option;
-    while ((option = getopt_long(argc, argv, "s:t:cuFfveld:Lm:nqh?", long_options, nullptr)) !=
-           -1) {
-        switch (option) {
-        case 's':
-            take_first(settings.source_object, optarg);
-            break;
-        case 't':
-            take_first(settings.target_object, optarg);
-            break;
-        case 'c':
-            settings.content_only = true;
-            break;
-        case 'u':
-            settings.update_refs = true;
-            break;
-        case 'F':
-            settings.fail_on_invalid = true;
-            break;
-        case 'f':
-            settings.list_mode = ListMode::LIST_FILES;
-            break;
-        case 'v':
-            settings.verbose = true;
-            break;
-        case 'e':
-            settings.check_external_pubs = true;
-            break;
-        case 'l':
-            settings.list_mode = ListMode::LIST_REFS;
-            break;
-        case 'd':
-            take_first(settings.directory, optarg);
-            break;
-        case 'L':
-            settings.list_input = true;
-            break;
-        case 'm':
-            take_first(settings.recode_object, optarg);
-            settings.update_refs = true;
-            break;
-        case 'n':
-            settings.show_filename = true;
-            break;
-        case 'q':
-            settings.quiet = true;
-            break;
-        case keep_format_option:
-            settings.keep_format = true;
-            break;
-        case 0:
-            show_version(tool_name, tool_version);
-            std::fflush(stdout);
-            return 0;
-        case 'h':
-        case '?':
-            usage();
-            std::fflush(stdout);
-            return 0;
-        default:
-            break;
-        }
+CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
+    CommandLine<CheckerSettings> line;
+    const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
+    auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
+    line.exit_status =
+        take_options(argc, argv, tool, "s:t:cuFfveld:Lm:nqRh?", take, line.operands, long_options);
+    if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
+        print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");
+        line.exit_status = 2;
     }
-    first_operand = optind;
-    if (settings.recode_object && !settings.source_object) {
-        print_error(tool_name, "Source object must be specified with -s to be moved with -m.\n");
-        return 2;
-    }
-    return std::nullopt;
+    return line;
 }
 
 } // namespace pellux::linkaudit

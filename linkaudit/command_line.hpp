@@ -1,16 +1,14 @@
 // The checker's command line: options into settings, usage and version.
 #pragma once
 
-#include "settings.hpp"
-
-#include <optional>
+#include "core/frame.hpp"
+#include "linkaudit/settings.hpp"
 
 namespace pellux::linkaudit {
 
-// Takes the options of argv into `settings` (which the caller starts from defaults) and sets
-// `first_operand` to the index of the first operand. Returns the exit status when the run
-// ends here (usage, version: 0; -m without -s: 2), nullopt when the work should start.
-std::optional<int> parse_command_line(int argc, char** argv, CheckerSettings& settings,
-                                      int& first_operand);
+// The settings and operands of argv, or the status the run ends with at once: 0 after the
+// usage (-h, -?, --help) or the version banner (--version), 2 after an unknown option, a
+// missing option value, or -m without -s.
+CommandLine<CheckerSettings> parse_command_line(int argc, char** argv);
 
 } // namespace pellux::linkaudit

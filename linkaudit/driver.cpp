@@ -1,30 +1,31 @@
-#include "driver.hpp"
+#include "linkaudit/driver.hpp"
 
-#include "checker.hpp"
-#include "frame.hpp"
-#include "objects.hpp"
-
-#include <dirent.h>
+#include "core/directory_walk.hpp"
+#include "core/frame.hpp"
+#include "core/objects.hpp"
+#include "linkaudit/checker.hpp"
+#include "linkaudit/linkaudit.hpp"
 
 #include <optional>
 
 namespace pellux::linkaudit {
 namespace {
 
-// The CSDB object files of `directory` (not its subdirectories), as "<directory>/<entry>"
-// in the order the platform lists them; nullopt when it cannot be opened. The list is read
-// once and serves both phases: write-back renames new files into the directory, which a
-// second listing might show again.
-std::optional<std::vector<std::string>> directory_objects(const std::string& directory) {
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr)
-        return std::nullopt;
+// The CSDB object files of `directory` (with `recursive`, of its subdirectories too, depth
+// first), as "<directory>/<entry>" in the order the platform lists them; nullopt when it
+// cannot be opened. The list is read once and serves both phases: write-back renames new
+// files into the directory, which a second listing might show again.
+std::optional<std::vector<std::string>> directory_objects(const std::string& directory,
+                                                          bool recursive) {
     std::vector<std::string> paths;
-    while (const dirent* entry = readdir(dir)) {
-        if (is_csdb_object(entry->d_name))
-            paths.push_back(directory + "/" + entry->d_name);
-    }
-    closedir(dir);
+    auto visit = [&](std::string_view name, const std::string& path) {
+        if (!is_csdb_object(name))
+            return Visit::DESCEND;
+        paths.push_back(path);
+        return Visit::NEXT;
+    };
+    if (walk_tree(directory, directory + "/", recursive, visit) == WalkEnd::UNOPENED)
+        return std::nullopt;
     return paths;
 }
 
@@ -48,9 +49,9 @@ class Run {
     // False when the -d directory cannot be opened.
     bool source_phase() {
         if (settings_.directory) {
-            directory_paths_ = directory_objects(*settings_.directory);
+            directory_paths_ = directory_objects(*settings_.directory, settings_.recursive);
             if (!directory_paths_) {
-                print_error(tool_name, "Directory %s does not exist.\n",
+                print_error(TOOL_NAME, "Directory %s does not exist.\n",
                             settings_.directory->c_str());
                 return false;
             }
@@ -104,11 +105,11 @@ class Run {
             paths_.push_back(name);
         };
         if (operands_.empty()) {
-            read_list(tool_name, nullptr, take);
+            read_list(TOOL_NAME, nullptr, take);
             return;
         }
         for (const std::string& list : operands_)
-            read_list(tool_name, list.c_str(), take);
+            read_list(TOOL_NAME, list.c_str(), take);
     }
 
     Checker checker_;

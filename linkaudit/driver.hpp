@@ -1,7 +1,7 @@
 // The order of a checker run: the source phase, then the target phase.
 #pragma once
 
-#include "settings.hpp"
+#include "linkaudit/settings.hpp"
 
 #include <string>
 #include <vector>

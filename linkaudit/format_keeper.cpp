@@ -1,6 +1,6 @@
-#include "format_keeper.hpp"
+#include "linkaudit/format_keeper.hpp"
 
-#include "xml_io.hpp"
+#include "core/xml_io.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -217,7 +217,7 @@ void FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
 FormatKeeper::Outcome FormatKeeper::outcome() const {
     Outcome result;
     auto whole = [&](std::string reason) {
-        result.kind = Outcome::whole;
+        result.kind = Outcome::WHOLE;
         result.bytes.clear();
         result.splices.clear();
         result.reason = std::move(reason);
@@ -268,7 +268,7 @@ FormatKeeper::Outcome FormatKeeper::outcome() const {
         kept_from = span.end;
     }
     result.bytes.append(original, kept_from, std::string::npos);
-    result.kind = Outcome::spliced;
+    result.kind = Outcome::SPLICED;
     return result;
 }
 

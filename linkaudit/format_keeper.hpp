@@ -2,8 +2,8 @@
 // or a recoding replaced are written anew, each in the place of its old bytes.
 #pragma once
 
-#include "source_offsets.hpp"
-#include "xml_handles.hpp"
+#include "core/source_offsets.hpp"
+#include "core/xml_handles.hpp"
 
 #include <optional>
 #include <string>
@@ -28,10 +28,10 @@ class FormatKeeper {
 
     struct Outcome {
         enum Kind {
-            unchanged, // no replaced element differs but in white space between elements
-            spliced,   // `bytes` are the original bytes with the changed elements written anew
-            whole,     // splicing is not safe here for the reason in `reason`
-        } kind = unchanged;
+            UNCHANGED, // no replaced element differs but in white space between elements
+            SPLICED,   // `bytes` are the original bytes with the changed elements written anew
+            WHOLE,     // splicing is not safe here for the reason in `reason`
+        } kind = UNCHANGED;
         std::string bytes;
         std::string reason;
         // For spliced bytes, in order: each original span written anew and the length of

@@ -1,7 +1,7 @@
-#include "identity.hpp"
+#include "linkaudit/identity.hpp"
 
-#include "codes.hpp"
-#include "xpath.hpp"
+#include "core/codes.hpp"
+#include "core/xpath.hpp"
 
 #include <cstring>
 
@@ -17,33 +17,33 @@ bool named(const xmlNode* node, const char* name) {
 
 Kind reference_kind(const xmlNode* ref) {
     if (named(ref, "dmRef") || named(ref, "refdm"))
-        return Kind::data_module;
+        return Kind::DATA_MODULE;
     if (named(ref, "pmRef") || named(ref, "refpm"))
-        return Kind::pub_module;
+        return Kind::PUB_MODULE;
     if (named(ref, "externalPubRef"))
-        return Kind::external_pub;
-    return Kind::none;
+        return Kind::EXTERNAL_PUB;
+    return Kind::NONE;
 }
 
 Kind address_kind(const xmlNode* address) {
     if (named(address, "dmAddress") || named(address, "dmaddres"))
-        return Kind::data_module;
+        return Kind::DATA_MODULE;
     if (named(address, "pmAddress") || named(address, "pmaddres"))
-        return Kind::pub_module;
+        return Kind::PUB_MODULE;
     if (named(address, "externalPubAddress"))
-        return Kind::external_pub;
-    return Kind::none;
+        return Kind::EXTERNAL_PUB;
+    return Kind::NONE;
 }
 
 const char* kind_word(Kind kind) {
     switch (kind) {
-    case Kind::data_module:
+    case Kind::DATA_MODULE:
         return "data module";
-    case Kind::pub_module:
+    case Kind::PUB_MODULE:
         return "pub module";
-    case Kind::external_pub:
+    case Kind::EXTERNAL_PUB:
         return "external pub";
-    case Kind::none:
+    case Kind::NONE:
         break;
     }
     return "";
@@ -53,13 +53,13 @@ xmlNode* reference_ident(Kind kind, xmlNode* ref) {
     static const XPathExpr dm("dmRefIdent|self::refdm");
     static const XPathExpr pm("pmRefIdent|self::refpm");
     switch (kind) {
-    case Kind::data_module:
+    case Kind::DATA_MODULE:
         return first_xpath_node(nullptr, ref, dm);
-    case Kind::pub_module:
+    case Kind::PUB_MODULE:
         return first_xpath_node(nullptr, ref, pm);
-    case Kind::external_pub:
+    case Kind::EXTERNAL_PUB:
         return find_child(ref, "externalPubRefIdent");
-    case Kind::none:
+    case Kind::NONE:
         break;
     }
     return nullptr;
@@ -69,13 +69,13 @@ xmlNode* address_ident(Kind kind, xmlNode* address) {
     static const XPathExpr dm("dmIdent|self::dmaddres");
     static const XPathExpr pm("pmIdent|self::pmaddres");
     switch (kind) {
-    case Kind::data_module:
+    case Kind::DATA_MODULE:
         return first_xpath_node(nullptr, address, dm);
-    case Kind::pub_module:
+    case Kind::PUB_MODULE:
         return first_xpath_node(nullptr, address, pm);
-    case Kind::external_pub:
+    case Kind::EXTERNAL_PUB:
         return find_child(address, "externalPubIdent");
-    case Kind::none:
+    case Kind::NONE:
         break;
     }
     return nullptr;
@@ -86,7 +86,7 @@ ReferenceIdentity identify_reference(xmlNode* ref) {
     id.kind = reference_kind(ref);
     xmlNode* ident = reference_ident(id.kind, ref);
     switch (id.kind) {
-    case Kind::data_module: {
+    case Kind::DATA_MODULE: {
         // A data module reference names an issue or a language anywhere inside it.
         static const XPathExpr issue(".//issueInfo|.//issno");
         static const XPathExpr language(".//language");
@@ -97,7 +97,7 @@ ReferenceIdentity identify_reference(xmlNode* ref) {
         id.bare = parts.stem;
         break;
     }
-    case Kind::pub_module: {
+    case Kind::PUB_MODULE: {
         // A publication module reference names them in its identification only.
         static const XPathExpr issue("issueInfo|issno");
         id.switches.with_issue = first_xpath_node(nullptr, ident, issue) != nullptr;
@@ -107,7 +107,7 @@ ReferenceIdentity identify_reference(xmlNode* ref) {
         id.bare = parts.stem;
         break;
     }
-    case Kind::external_pub: {
+    case Kind::EXTERNAL_PUB: {
         build_external_pub_code(id.code, ident);
         // Reports find the identification by element name, which a processing instruction
         // or other node of the same name before it cannot shadow.
@@ -115,7 +115,7 @@ ReferenceIdentity identify_reference(xmlNode* ref) {
         build_external_pub_code(id.bare, first_xpath_node(nullptr, ref, report_ident));
         break;
     }
-    case Kind::none:
+    case Kind::NONE:
         break;
     }
     return id;

@@ -2,22 +2,22 @@
 // and the code under which a reference is looked up in the registry.
 #pragma once
 
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
 
 #include <string>
 
 namespace pellux::linkaudit {
 
-enum class Kind { none, data_module, pub_module, external_pub };
+enum class Kind { NONE, DATA_MODULE, PUB_MODULE, EXTERNAL_PUB };
 
 // The kind of a reference element by its name (dmRef/refdm, pmRef/refpm, externalPubRef);
-// Kind::none for any other node or null.
+// Kind::NONE for any other node or null.
 Kind reference_kind(const xmlNode* ref);
 // The kind of an address element by its name (dmAddress/dmaddres, pmAddress/pmaddres,
-// externalPubAddress); Kind::none for any other node or null.
+// externalPubAddress); Kind::NONE for any other node or null.
 Kind address_kind(const xmlNode* address);
 
-// "data module", "pub module" or "external pub" (empty for Kind::none).
+// "data module", "pub module" or "external pub" (empty for Kind::NONE).
 const char* kind_word(Kind kind);
 
 // The identification element of a reference of `kind` (dmRefIdent or the refdm itself,
@@ -40,13 +40,13 @@ struct Switches {
 
 // A reference as the resolver compares and reports it, read from its current state.
 struct ReferenceIdentity {
-    Kind kind = Kind::none;
+    Kind kind = Kind::NONE;
     Switches switches;
     std::string code; // the code compared: the identity with the parts the switches allow
     std::string bare; // the code reported: no issue and no language part
 };
 
-// Reads the kind, switches and codes of `ref`; kind is Kind::none (and the codes empty) for
+// Reads the kind, switches and codes of `ref`; kind is Kind::NONE (and the codes empty) for
 // an element that is no reference.
 ReferenceIdentity identify_reference(xmlNode* ref);
 

@@ -1,20 +1,19 @@
-#include "linkaudit.hpp"
+#include "linkaudit/linkaudit.hpp"
 
-#include "command_line.hpp"
-#include "driver.hpp"
+#include "linkaudit/command_line.hpp"
+#include "linkaudit/driver.hpp"
 
 #include <libxml/parser.h>
 
 #include <cstdio>
 
 int linkaudit_main(int argc, char** argv) {
+    using namespace pellux;
     using namespace pellux::linkaudit;
-    CheckerSettings settings;
-    int first_operand = 0;
-    if (std::optional<int> status = parse_command_line(argc, argv, settings, first_operand))
-        return *status;
-    std::vector<std::string> operands(argv + first_operand, argv + argc);
-    int status = run_checker(settings, operands);
+    CommandLine<CheckerSettings> line = parse_command_line(argc, argv);
+    if (line.exit_status)
+        return *line.exit_status;
+    int status = run_checker(line.settings, line.operands);
     std::fflush(stdout);
     xmlCleanupParser();
     return status;

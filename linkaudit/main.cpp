@@ -1,4 +1,4 @@
-#include "linkaudit.hpp"
+#include "linkaudit/linkaudit.hpp"
 
 int main(int argc, char** argv) {
     return linkaudit_main(argc, argv);

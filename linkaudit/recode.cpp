@@ -1,8 +1,8 @@
-#include "recode.hpp"
+#include "linkaudit/recode.hpp"
 
-#include "codes.hpp"
-#include "update.hpp"
-#include "xpath.hpp"
+#include "core/codes.hpp"
+#include "core/xpath.hpp"
+#include "linkaudit/update.hpp"
 
 #include <cstdio>
 
@@ -21,14 +21,14 @@ IdentParts parts_of(Kind kind, xmlNode* ident) {
     static const XPathExpr issue("issueInfo|issno");
     if (ident == nullptr)
         return {};
-    return {first_xpath_node(nullptr, ident, kind == Kind::data_module ? dm_code : pm_code),
+    return {first_xpath_node(nullptr, ident, kind == Kind::DATA_MODULE ? dm_code : pm_code),
             first_xpath_node(nullptr, ident, issue), find_child(ident, "language")};
 }
 
 } // namespace
 
 void recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address, bool verbose) {
-    if (kind != Kind::data_module && kind != Kind::pub_module)
+    if (kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE)
         return;
     xmlNode* new_ident = address_ident(kind, recode_address);
     IdentParts now = parts_of(kind, new_ident);
@@ -38,7 +38,7 @@ void recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address, bool ver
 
     if (verbose) {
         std::string code;
-        if (kind == Kind::data_module)
+        if (kind == Kind::DATA_MODULE)
             build_dm_code(code, new_ident, old.issue != nullptr, old.language != nullptr);
         else
             build_pm_code(code, new_ident, old.issue != nullptr, old.language != nullptr);

@@ -1,8 +1,8 @@
 // Turning a reference into a reference to another object (-m).
 #pragma once
 
-#include "identity.hpp"
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
+#include "linkaudit/identity.hpp"
 
 namespace pellux::linkaudit {
 

@@ -1,6 +1,6 @@
-#include "registry.hpp"
+#include "linkaudit/registry.hpp"
 
-#include "codes.hpp"
+#include "core/codes.hpp"
 
 #include <algorithm>
 
@@ -24,18 +24,18 @@ void Registry::index(xmlNode* entry, size_t position) {
     auto at = static_cast<uint32_t>(position);
     Kind kind = address_kind(entry);
     xmlNode* ident = address_ident(kind, entry);
-    if (kind == Kind::external_pub) {
+    if (kind == Kind::EXTERNAL_PUB) {
         std::string code;
         build_external_pub_code(code, ident);
         external_codes_[code].push_back(at);
         return;
     }
-    if (kind != Kind::data_module && kind != Kind::pub_module)
+    if (kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE)
         return;
     // The parts are read once; each combination composes them exactly as build_dm_code
     // and build_pm_code would with those switches.
-    CodeParts parts = kind == Kind::data_module ? dm_code_parts(ident) : pm_code_parts(ident);
-    auto& maps = kind == Kind::data_module ? dm_codes_ : pm_codes_;
+    CodeParts parts = kind == Kind::DATA_MODULE ? dm_code_parts(ident) : pm_code_parts(ident);
+    auto& maps = kind == Kind::DATA_MODULE ? dm_codes_ : pm_codes_;
     std::string code;
     for (int issue = 0; issue < 2; ++issue) {
         for (int language = 0; language < 2; ++language) {
@@ -49,24 +49,24 @@ void Registry::index(xmlNode* entry, size_t position) {
 size_t Registry::find(Kind kind, Switches switches, const std::string& code, size_t from) const {
     const CodeMap* map = nullptr;
     switch (kind) {
-    case Kind::data_module:
+    case Kind::DATA_MODULE:
         map = &dm_codes_[static_cast<size_t>(switches.index())];
         break;
-    case Kind::pub_module:
+    case Kind::PUB_MODULE:
         map = &pm_codes_[static_cast<size_t>(switches.index())];
         break;
-    case Kind::external_pub:
+    case Kind::EXTERNAL_PUB:
         map = &external_codes_;
         break;
-    case Kind::none:
-        return npos;
+    case Kind::NONE:
+        return NPOS;
     }
     auto found = map->find(code);
     if (found == map->end())
-        return npos;
+        return NPOS;
     const Positions& positions = found->second;
     auto next = std::lower_bound(positions.begin(), positions.end(), from);
-    return next == positions.end() ? npos : *next;
+    return next == positions.end() ? NPOS : *next;
 }
 
 } // namespace pellux::linkaudit

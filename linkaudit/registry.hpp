@@ -2,8 +2,8 @@
 // registration order, and an index that finds the entries a reference code matches.
 #pragma once
 
-#include "identity.hpp"
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
+#include "linkaudit/identity.hpp"
 
 #include <array>
 #include <cstdint>
@@ -34,11 +34,11 @@ class Registry {
     bool moved(size_t position) const { return moved_[position]; }
 
     // The first position at or after `from` whose entry is of `kind` and whose code, built
-    // with `switches`, equals `code`; npos when there is none. For the code shown for that
+    // with `switches`, equals `code`; NPOS when there is none. For the code shown for that
     // match, use `code` itself: the two are equal.
     size_t find(Kind kind, Switches switches, const std::string& code, size_t from) const;
 
-    static constexpr size_t npos = static_cast<size_t>(-1);
+    static constexpr size_t NPOS = static_cast<size_t>(-1);
 
   private:
     using Positions = std::vector<uint32_t>; // ascending

@@ -1,9 +1,10 @@
-#include "resolver.hpp"
+#include "linkaudit/resolver.hpp"
 
-#include "frame.hpp"
-#include "recode.hpp"
-#include "update.hpp"
-#include "xml_io.hpp"
+#include "core/frame.hpp"
+#include "core/xml_io.hpp"
+#include "linkaudit/linkaudit.hpp"
+#include "linkaudit/recode.hpp"
+#include "linkaudit/update.hpp"
 
 #include <cstdio>
 
@@ -26,13 +27,13 @@ Resolver::Resolver(const CheckerSettings& settings, const Registry& registry)
 Resolution Resolver::resolve_reference(xmlNode* ref, const std::string& target,
                                        xmlNode* recode_address) {
     ReferenceIdentity id = identify_reference(ref);
-    bool searchable = id.kind == Kind::data_module || id.kind == Kind::pub_module ||
-                      (id.kind == Kind::external_pub && settings_.check_external_pubs);
+    bool searchable = id.kind == Kind::DATA_MODULE || id.kind == Kind::PUB_MODULE ||
+                      (id.kind == Kind::EXTERNAL_PUB && settings_.check_external_pubs);
     bool found = false;
     size_t from = 0;
     while (searchable) {
         size_t position = registry_.find(id.kind, id.switches, id.code, from);
-        if (position == Registry::npos)
+        if (position == Registry::NPOS)
             break;
         found = true;
         // Without updates the reference stays as it is: one match decides.
@@ -43,18 +44,18 @@ Resolution Resolver::resolve_reference(xmlNode* ref, const std::string& target,
         from = position + 1;
     }
     if (found)
-        return Resolution::valid;
+        return Resolution::VALID;
     return report_invalid_reference(ref, id, target);
 }
 
 Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
                                         const std::string& target, xmlNode* recode_address) {
-    Resolution overall = Resolution::valid;
+    Resolution overall = Resolution::VALID;
     for (xmlNode* ref : refs) {
         Resolution r = resolve_reference(ref, target, recode_address);
-        if (r == Resolution::fail)
+        if (r == Resolution::FAIL)
             return r;
-        if (r == Resolution::invalid) {
+        if (r == Resolution::INVALID) {
             overall = r;
             if (settings_.list_mode == ListMode::LIST_FILES)
                 break;
@@ -71,7 +72,7 @@ void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_
                                 xmlNode* recode_address) {
     if (settings_.verbose)
         std::printf("    Updating reference to %s %s...\n", kind_word(id.kind), id.code.c_str());
-    if (id.kind != Kind::external_pub && recode_address != nullptr && registry_.moved(position))
+    if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.moved(position))
         recode_reference(id.kind, ref, recode_address, settings_.verbose);
     else
         update_address_items(id.kind, ref, registry_.entry(position));
@@ -93,12 +94,12 @@ Resolution Resolver::report_invalid_reference(xmlNode* ref, const ReferenceIdent
         if (!settings_.quiet) {
             // Progress lines before it come first where both streams go to one log.
             std::fflush(stdout);
-            print_error(tool_name, "%s (Line %ld): invalid reference to %s %s.\n", target.c_str(),
+            print_error(TOOL_NAME, "%s (Line %ld): invalid reference to %s %s.\n", target.c_str(),
                         element_line(ref), kind_word(id.kind), id.bare.c_str());
         }
         break;
     }
-    return settings_.fail_on_invalid ? Resolution::fail : Resolution::invalid;
+    return settings_.fail_on_invalid ? Resolution::FAIL : Resolution::INVALID;
 }
 
 } // namespace pellux::linkaudit

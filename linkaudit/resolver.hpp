@@ -2,9 +2,9 @@
 // match in update mode, and reporting the references that point at nothing.
 #pragma once
 
-#include "registry.hpp"
-#include "settings.hpp"
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
+#include "linkaudit/registry.hpp"
+#include "linkaudit/settings.hpp"
 
 #include <string>
 #include <vector>
@@ -12,9 +12,9 @@
 namespace pellux::linkaudit {
 
 enum class Resolution {
-    valid,   // matched at least one registered address
-    invalid, // matched none and has been reported
-    fail,    // matched none, was reported, and -F ends the run
+    VALID,   // matched at least one registered address
+    INVALID, // matched none and has been reported
+    FAIL,    // matched none, was reported, and -F ends the run
 };
 
 class Resolver {
@@ -28,13 +28,13 @@ class Resolver {
     Resolution resolve_reference(xmlNode* ref, const std::string& target, xmlNode* recode_address);
 
     // Resolves `refs` in order; in LIST_FILES mode stops after the first invalid one.
-    // Returns Resolution::fail when -F ended the run, otherwise valid or invalid (whether
+    // Returns Resolution::FAIL when -F ended the run, otherwise valid or invalid (whether
     // any reference was invalid).
     Resolution resolve_references(const std::vector<xmlNode*>& refs, const std::string& target,
                                   xmlNode* recode_address);
 
     // Prints the report of one invalid reference in the chosen form. Returns
-    // Resolution::fail with -F, Resolution::invalid otherwise.
+    // Resolution::FAIL with -F, Resolution::INVALID otherwise.
     Resolution report_invalid_reference(xmlNode* ref, const ReferenceIdentity& id,
                                         const std::string& target);
 

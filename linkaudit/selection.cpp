@@ -1,4 +1,4 @@
-#include "selection.hpp"
+#include "linkaudit/selection.hpp"
 
 #include <cstring>
 

@@ -23,14 +23,12 @@ struct CheckerSettings {
     std::optional<std::string> recode_object;   // -m
     bool show_filename = false;                 // -n
     bool quiet = false;                         // -q
+    bool recursive = false;                     // -R: -d walks the subdirectories too
     std::optional<std::string> source_object;   // -s
     std::optional<std::string> target_object;   // -t
     bool update_refs = false;                   // -u (and -m)
     bool verbose = false;                       // -v
     bool keep_format = false;                   // --keep-format
 };
-
-// The name every message of the checker starts with.
-inline constexpr const char* tool_name = "pellux-linkaudit";
 
 } // namespace pellux::linkaudit

@@ -1,6 +1,6 @@
-#include "target_file.hpp"
+#include "linkaudit/target_file.hpp"
 
-#include "xml_io.hpp"
+#include "core/xml_io.hpp"
 
 #include <libxml/hash.h>
 #include <libxml/valid.h>

@@ -1,7 +1,7 @@
 // A checked target's bytes as they are written back, and writing them to standard output.
 #pragma once
 
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "update.hpp"
+#include "linkaudit/update.hpp"
 
-#include "format_keeper.hpp"
-#include "xpath.hpp"
+#include "core/xpath.hpp"
+#include "linkaudit/format_keeper.hpp"
 
 #include <libxml/entities.h>
 
@@ -133,16 +133,16 @@ void update_address_items(Kind kind, xmlNode* ref, xmlNode* source) {
     static const XPathExpr pm_ref_items("pmRefAddressItems|self::refpm");
     static const XPathExpr pm_title("pmTitle|pmtitle");
     switch (kind) {
-    case Kind::data_module:
+    case Kind::DATA_MODULE:
         update_module_items(ref, source, {dm_source_items, dm_ref_items, dm_title});
         break;
-    case Kind::pub_module:
+    case Kind::PUB_MODULE:
         update_module_items(ref, source, {pm_source_items, pm_ref_items, pm_title});
         break;
-    case Kind::external_pub:
+    case Kind::EXTERNAL_PUB:
         update_external_items(ref, source);
         break;
-    case Kind::none:
+    case Kind::NONE:
         break;
     }
 }

@@ -2,8 +2,8 @@
 // from the address of the object it points at.
 #pragma once
 
-#include "identity.hpp"
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
+#include "linkaudit/identity.hpp"
 
 namespace pellux::linkaudit {
 

@@ -1,5 +1,5 @@
 // pellux-citations run as a program, in a fresh directory per case.
-#include "cli_harness.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,18 @@ namespace {
 
 const std::string bin = PELLUX_CITATIONS_BIN;
 
-const char* const usage_text =
-    "Usage: pellux-citations [-acflNqh?] [<object>...]\n"
-    "\n"
-    "Options:\n"
-    "  -a         Print unmatched codes\n"
-    "  -c         Only show references in content section\n"
-    "  -f         Print the source filename for each reference\n"
-    "  -l         Treat input as list of CSDB objects\n"
-    "  -N         Assume filenames omit issue info\n"
-    "  -q         Quiet mode\n"
-    "  -h -?      Show help/usage message\n"
-    "  --version  Show version information\n"
-    "  <object>   CSDB object to list references in\n";
+const char* const usage_text = "Usage: pellux-citations [-acflNqh?] [<object>...]\n"
+                               "\n"
+                               "Options:\n"
+                               "  -a         Print unmatched codes\n"
+                               "  -c         Only show references in content section\n"
+                               "  -f         Print the source filename for each reference\n"
+                               "  -l         Treat input as list of CSDB objects\n"
+                               "  -N         Assume filenames omit issue info\n"
+                               "  -q         Quiet mode\n"
+                               "  -h -?      Show help/usage message\n"
+                               "  --version  Show version information\n"
+                               "  <object>   CSDB object to list references in\n";
 
 const char* const code_attrs =
     "modelIdentCode='EX' systemDiffCode='A' systemCode='00' subSystemCode='0' "
@@ -49,8 +48,7 @@ std::string dm_ref(bool issue, bool language) {
 // A data module whose status section and content hold the given references.
 std::string module(const std::string& status_refs, const std::string& content_refs) {
     return "<dmodule><identAndStatusSection><dmStatus>" + status_refs +
-           "</dmStatus></identAndStatusSection><content>" + content_refs +
-           "</content></dmodule>\n";
+           "</dmStatus></identAndStatusSection><content>" + content_refs + "</content></dmodule>\n";
 }
 
 const std::string full_code = "DMC-EX-A-00-00-00-00A-040A-D_001-00_en-US";
@@ -71,7 +69,7 @@ TEST(CitationsCli, UsageAndVersion) {
     TempDir dir;
     expect_run(dir, bin, {"-h"}, usage_text, "", 0);
     expect_run(dir, bin, {"-?", "missing.XML"}, usage_text, "", 0);
-    expect_run(dir, bin, {"-x"}, usage_text, bin + ": invalid option -- 'x'\n", 0);
+    expect_run(dir, bin, {"-x"}, usage_text, bin + ": invalid option -- 'x'\n", 2);
     expect_run(dir, bin, {"--version", "-h"},
                std::string("pellux-citations (pellux-tools) 1.3.1\nUsing libxml ") +
                    xmlParserVersion + "\n",
@@ -134,8 +132,8 @@ TEST(CitationsCli, CodesQuietAndUnmatched) {
                0);
     expect_run(dir, bin, {"-q", "src.XML"}, "", "", 0);
     expect_run(dir, bin, {"-a", "src.XML"}, full_code + "\nICN-NONE\n", "", 0);
-    expect_run(dir, bin, {"-a", "-f", "src.XML"},
-               "src.XML: " + full_code + "\nsrc.XML: ICN-NONE\n", "", 0);
+    expect_run(dir, bin, {"-a", "-f", "src.XML"}, "src.XML: " + full_code + "\nsrc.XML: ICN-NONE\n",
+               "", 0);
 }
 
 TEST(CitationsCli, EveryKindOfReferenceInDocumentOrder) {
@@ -162,8 +160,8 @@ TEST(CitationsCli, EveryKindOfReferenceInDocumentOrder) {
     // Info entity values are looked up as they stand; a subdirectory matches like a file.
     dir.write("ICN-EX-1-001-01.CGM", "");
     mkdir((dir / "PMC-EX-K0378-00001-00_001-00_EN-US").c_str(), 0755);
-    expect_run(dir, bin, {"-q", "src.XML"}, "PMC-EX-K0378-00001-00_001-00_EN-US\nICN-EX-1-001-01.CGM\n",
-               "", 0);
+    expect_run(dir, bin, {"-q", "src.XML"},
+               "PMC-EX-K0378-00001-00_001-00_EN-US\nICN-EX-1-001-01.CGM\n", "", 0);
     // An empty value names nothing: it is unmatched, not answered by the first entry read.
     dir.write("empty.XML", "<dmodule><graphic infoEntityIdent=''/><x boardno=''/></dmodule>");
     expect_run(dir, bin, {"-f", "empty.XML"}, "",
@@ -177,10 +175,8 @@ TEST(CitationsCli, ContentOnlyKeepsAttributesFromAnywhere) {
     dir.write("src.XML", module(dm_ref(false, false) + "<graphic infoEntityIdent='ICN-S'/>",
                                 "<infoEntityRef infoEntityRefIdent='ICN-C'/>"));
     dir.write("nocontent.XML", "<dmodule><dmRef/><x boardno='ICN-B'/></dmodule>");
-    expect_run(dir, bin, {"-a", "src.XML"},
-               "DMC-EX-A-00-00-00-00A-040A-D\nICN-S\nICN-C\n", "", 0);
-    expect_run(dir, bin, {"-a", "-c", "src.XML", "nocontent.XML"}, "ICN-S\nICN-C\nICN-B\n", "",
-               0);
+    expect_run(dir, bin, {"-a", "src.XML"}, "DMC-EX-A-00-00-00-00A-040A-D\nICN-S\nICN-C\n", "", 0);
+    expect_run(dir, bin, {"-a", "-c", "src.XML", "nocontent.XML"}, "ICN-S\nICN-C\nICN-B\n", "", 0);
 }
 
 TEST(CitationsCli, StandardInputAndLists) {
@@ -189,10 +185,8 @@ TEST(CitationsCli, StandardInputAndLists) {
     dir.write("src.XML", object);
     dir.write("list", "src.XML\tsome title\r\nsrc.XML");
     expect_run(dir, bin, {"-a", "-f"}, "-: " + full_code + "\n", "", 0, object);
-    expect_run(dir, bin, {"-a", "-f", "-l"}, "src.XML: " + full_code + "\n", "", 0,
-               "src.XML\n");
-    expect_run(dir, bin, {"-a", "-l", "missing-list", "list"},
-               full_code + "\n" + full_code + "\n",
+    expect_run(dir, bin, {"-a", "-f", "-l"}, "src.XML: " + full_code + "\n", "", 0, "src.XML\n");
+    expect_run(dir, bin, {"-a", "-l", "missing-list", "list"}, full_code + "\n" + full_code + "\n",
                "pellux-citations: ERROR: Could not read list: missing-list\n", 0);
 }
 

@@ -1,5 +1,5 @@
-#include "cli_harness.hpp"
-#include "file_index.hpp"
+#include "citations/file_index.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include <random>
 
-using pellux::DirectoryIndex;
+using pellux::citations::DirectoryIndex;
 using pellux::test::TempDir;
 
 namespace {

@@ -1,9 +1,9 @@
 // pellux-citations on hostile inputs: each file ends the run normally, in bounded time and
 // with no sanitizer report, with the outcome the reference lister gives for it (an unreadable
 // object lists nothing and libxml2 says why; a readable one lists its codes exactly).
-#include "../fuzz/hostile_check.hpp"
-#include "../fuzz/hostile_files.hpp"
-#include "cli_harness.hpp"
+#include "fuzz/hostile_check.hpp"
+#include "fuzz/hostile_files.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -33,10 +33,11 @@ expect 'pellux-linkaudit -m DMC' 'DMC-A_001-00_EN-US.XML'
 expect 'pellux-linkaudit -u' '-u'
 expect 'pellux-linkaudit --v' '--version'
 expect 'pellux-linkaudit --k' '--keep-format'
+expect 'pellux-linkaudit -R' '-R'
 expect 'pellux-linkaudit -u l' 'list.txt'
-expect 'pellux-inventory -' '-A|-C|-D|-H|-I|-L|-M|-P|-R|-T|-a|-c|-f|-h|-i|-l|-n|-o|-p|-r|-t|-w'
+expect 'pellux-inventory -' '--help|--version|-A|-C|-D|-H|-I|-L|-M|-P|-R|-T|-a|-c|-f|-h|-i|-l|-n|-o|-p|-r|-t|-w'
 expect 'pellux-inventory su' 'sub dir|sub.txt|subset'
-expect 'pellux-citations -' '--version|-N|-a|-c|-f|-h|-l|-q'
+expect 'pellux-citations -' '--help|--version|-N|-a|-c|-f|-h|-l|-q'
 expect 'pellux-citations -f D' 'DMC-A_001-00_EN-US.XML'
 
 finish "bash completion"

@@ -1,6 +1,6 @@
-#include "codes.hpp"
-#include "xml_fixture.hpp"
-#include "xpath.hpp"
+#include "core/codes.hpp"
+#include "core/xpath.hpp"
+#include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,54 +72,59 @@ TEST(BuildDmCode, Table) {
         {"language only", current, "dmIdent", false, true, "EX-A-00-00-00-00A-040A-D_en-US"},
         {"older vocabulary, avee at depth", older, "dmaddres", true, true,
          "EX-A-00-00-00-00A-040A-D_001-00_en-US"},
-        {"extension", std::string("<dmIdent><identExtension extensionProducer='KX7Q2' "
-                                  "extensionCode='XYZ'/><dmCode ") +
-                          example_dm_code + "/></dmIdent>",
+        {"extension",
+         std::string("<dmIdent><identExtension extensionProducer='KX7Q2' "
+                     "extensionCode='XYZ'/><dmCode ") +
+             example_dm_code + "/></dmIdent>",
          "dmIdent", true, true, "KX7Q2-XYZ-EX-A-00-00-00-00A-040A-D"},
-        {"extension without attributes", std::string("<dmIdent><identExtension/><dmCode ") +
-                                             example_dm_code + "/></dmIdent>",
+        {"extension without attributes",
+         std::string("<dmIdent><identExtension/><dmCode ") + example_dm_code + "/></dmIdent>",
          "dmIdent", false, false, "(null)-(null)-EX-A-00-00-00-00A-040A-D"},
-        {"older extension", std::string("<dmaddres><dmcextension><dmeproducer>P</dmeproducer>"
-                                        "<dmecode>X</dmecode></dmcextension><dmc>") +
-                                example_avee + "</dmc></dmaddres>",
+        {"older extension",
+         std::string("<dmaddres><dmcextension><dmeproducer>P</dmeproducer>"
+                     "<dmecode>X</dmecode></dmcextension><dmc>") +
+             example_avee + "</dmc></dmaddres>",
          "dmaddres", false, false, "P-X-EX-A-00-00-00-00A-040A-D"},
-        {"learn codes", std::string("<dmIdent><dmCode ") + example_dm_code +
-                            " learnCode='H10' learnEventCode='A'/>"
-                            "<issueInfo issueNumber='002' inWork='01'/></dmIdent>",
+        {"learn codes",
+         std::string("<dmIdent><dmCode ") + example_dm_code +
+             " learnCode='H10' learnEventCode='A'/>"
+             "<issueInfo issueNumber='002' inWork='01'/></dmIdent>",
          "dmIdent", true, false, "EX-A-00-00-00-00A-040A-D-H10A_002-01"},
-        {"learn code alone adds nothing", std::string("<dmIdent><dmCode ") + example_dm_code +
-                                              " learnCode='H10'/></dmIdent>",
+        {"learn code alone adds nothing",
+         std::string("<dmIdent><dmCode ") + example_dm_code + " learnCode='H10'/></dmIdent>",
          "dmIdent", false, false, "EX-A-00-00-00-00A-040A-D"},
-        {"flags without issue or language", std::string("<dmIdent><dmCode ") + example_dm_code +
-                                                "/><x><language languageIsoCode='en'/></x>"
-                                                "</dmIdent>",
+        {"flags without issue or language",
+         std::string("<dmIdent><dmCode ") + example_dm_code +
+             "/><x><language languageIsoCode='en'/></x>"
+             "</dmIdent>",
          "dmIdent", true, true, "EX-A-00-00-00-00A-040A-D"},
-        {"missing item location and country", "<dmIdent><dmCode modelIdentCode='EX' "
-                                              "systemDiffCode='A' systemCode='00' "
-                                              "subSystemCode='0' subSubSystemCode='0' "
-                                              "assyCode='00' disassyCode='00' "
-                                              "disassyCodeVariant='A' infoCode='040' "
-                                              "infoCodeVariant='A'/><language "
-                                              "languageIsoCode='en'/></dmIdent>",
+        {"missing item location and country",
+         "<dmIdent><dmCode modelIdentCode='EX' "
+         "systemDiffCode='A' systemCode='00' "
+         "subSystemCode='0' subSubSystemCode='0' "
+         "assyCode='00' disassyCode='00' "
+         "disassyCodeVariant='A' infoCode='040' "
+         "infoCodeVariant='A'/><language "
+         "languageIsoCode='en'/></dmIdent>",
          "dmIdent", false, true, "EX-A-00-00-00-00A-040A-(null)_en-(null)"},
-        {"no code element", "<dmIdent><issueInfo issueNumber='1' inWork='2'/></dmIdent>",
-         "dmIdent", true, false,
+        {"no code element", "<dmIdent><issueInfo issueNumber='1' inWork='2'/></dmIdent>", "dmIdent",
+         true, false,
          "(null)-(null)-(null)-(null)(null)-(null)-(null)(null)-(null)(null)-(null)_1-2"},
         {"no identification", "<x/>", "dmIdent", true, true,
          "(null)-(null)-(null)-(null)(null)-(null)-(null)(null)-(null)(null)-(null)"},
-        {"current issueInfo without inWork", std::string("<dmIdent><dmCode ") +
-                                                 example_dm_code +
-                                                 "/><issueInfo issueNumber='003'/></dmIdent>",
+        {"current issueInfo without inWork",
+         std::string("<dmIdent><dmCode ") + example_dm_code +
+             "/><issueInfo issueNumber='003'/></dmIdent>",
          "dmIdent", true, false, "EX-A-00-00-00-00A-040A-D_003-(null)"},
-        {"older issno without inwork defaults to 00", std::string("<dmaddres><dmc>") +
-                                                          example_avee +
-                                                          "</dmc><issno issno='003'/></dmaddres>",
+        {"older issno without inwork defaults to 00",
+         std::string("<dmaddres><dmc>") + example_avee + "</dmc><issno issno='003'/></dmaddres>",
          "dmaddres", true, false, "EX-A-00-00-00-00A-040A-D_003-00"},
-        {"letter case kept", "<dmIdent><dmCode modelIdentCode='ex' systemDiffCode='a' "
-                             "systemCode='00' subSystemCode='0' subSubSystemCode='0' "
-                             "assyCode='00' disassyCode='00' disassyCodeVariant='a' "
-                             "infoCode='040' infoCodeVariant='a' itemLocationCode='d'/>"
-                             "<language languageIsoCode='EN' countryIsoCode='us'/></dmIdent>",
+        {"letter case kept",
+         "<dmIdent><dmCode modelIdentCode='ex' systemDiffCode='a' "
+         "systemCode='00' subSystemCode='0' subSubSystemCode='0' "
+         "assyCode='00' disassyCode='00' disassyCodeVariant='a' "
+         "infoCode='040' infoCodeVariant='a' itemLocationCode='d'/>"
+         "<language languageIsoCode='EN' countryIsoCode='us'/></dmIdent>",
          "dmIdent", false, true, "ex-a-00-00-00-00a-040a-d_EN-us"},
     };
     for (const IdentCase& c : cases)
@@ -181,25 +186,28 @@ TEST(BuildRefCodes, Table) {
          "dmRef", false, "DME-KX7Q2-XYZ-EX-A-00-00-00-00A-040A-D-H10A"},
         {"dmRef without identification", "<dmRef/>", "dmRef", false,
          "DMC-(null)-(null)-(null)-(null)(null)-(null)-(null)(null)-(null)(null)-(null)"},
-        {"pmRef", "<pmRef><pmRefIdent><identExtension extensionProducer='P' extensionCode='X'/>"
-                  "<pmCode modelIdentCode='EX' pmIssuer='K' pmNumber='1' pmVolume='0'/>"
-                  "<issueInfo issueNumber='003' inWork='01'/><language languageIsoCode='fr' "
-                  "countryIsoCode='FR'/></pmRefIdent></pmRef>",
+        {"pmRef",
+         "<pmRef><pmRefIdent><identExtension extensionProducer='P' extensionCode='X'/>"
+         "<pmCode modelIdentCode='EX' pmIssuer='K' pmNumber='1' pmVolume='0'/>"
+         "<issueInfo issueNumber='003' inWork='01'/><language languageIsoCode='fr' "
+         "countryIsoCode='FR'/></pmRefIdent></pmRef>",
          "pmRef", false, "PME-P-X-EX-K-1-0_003-01_fr-FR"},
         {"refpm omitting issue",
          "<refpm><pmc><modelic>EX</modelic><pmissuer>K</pmissuer><pmnumber>1</pmnumber>"
          "<pmvolume>0</pmvolume></pmc><issno issno='3' inwork='1'/></refpm>",
          "refpm", true, "PMC-EX-K-1-0"},
-        {"commentRef", "<commentRef><commentRefIdent><commentCode modelIdentCode='EX' "
-                       "senderIdent='K' yearOfDataIssue='2026' seqNumber='00001' "
-                       "commentType='q'/><language languageIsoCode='en' countryIsoCode='US'/>"
-                       "</commentRefIdent></commentRef>",
+        {"commentRef",
+         "<commentRef><commentRefIdent><commentCode modelIdentCode='EX' "
+         "senderIdent='K' yearOfDataIssue='2026' seqNumber='00001' "
+         "commentType='q'/><language languageIsoCode='en' countryIsoCode='US'/>"
+         "</commentRefIdent></commentRef>",
          "commentRef", false, "COM-EX-K-2026-00001-q_en-US"},
-        {"commentRef with missing fields", "<commentRef><commentRefIdent><commentCode "
-                                           "modelIdentCode='EX'/></commentRefIdent></commentRef>",
+        {"commentRef with missing fields",
+         "<commentRef><commentRefIdent><commentCode "
+         "modelIdentCode='EX'/></commentRefIdent></commentRef>",
          "commentRef", false, "COM-EX-(null)-(null)-(null)-(null)"},
-        {"infoEntityRef", "<infoEntityRef infoEntityRefIdent='ICN-EX-A-001-01'/>",
-         "infoEntityRef", false, "ICN-EX-A-001-01"},
+        {"infoEntityRef", "<infoEntityRef infoEntityRefIdent='ICN-EX-A-001-01'/>", "infoEntityRef",
+         false, "ICN-EX-A-001-01"},
         {"infoEntityRef without ident", "<infoEntityRef/>", "infoEntityRef", false, "(null)"},
     };
     for (const RefCase& c : cases)

@@ -1,5 +1,5 @@
-#include "cli_harness.hpp"
-#include "commit_batch.hpp"
+#include "core/commit_batch.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "cli_harness.hpp"
-#include "objects.hpp"
+#include "core/objects.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 

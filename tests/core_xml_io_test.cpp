@@ -1,7 +1,7 @@
-#include "atomic_file.hpp"
-#include "cli_harness.hpp"
-#include "xml_fixture.hpp"
-#include "xml_io.hpp"
+#include "core/atomic_file.hpp"
+#include "core/xml_io.hpp"
+#include "tests/support/cli_harness.hpp"
+#include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "xml_fixture.hpp"
-#include "xpath.hpp"
+#include "core/xpath.hpp"
+#include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>
 

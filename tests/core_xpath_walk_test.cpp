@@ -1,9 +1,9 @@
 // The direct tree walk that answers plain expressions must give exactly what libxml2's
 // XPath evaluator gives, for every element of a document as context node.
-#include "cli_harness.hpp"
-#include "xml_fixture.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "tests/support/cli_harness.hpp"
+#include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +16,42 @@ namespace {
 
 // The expressions the tools evaluate, and a few shapes around them.
 const char* const expressions[] = {
-    "@modelIdentCode|modelic", "@systemDiffCode|sdc", "@itemLocationCode|itemloc",
-    "@learnCode", "@extensionProducer|dmeproducer", "identExtension|dmcextension",
-    "dmCode|.//avee", "issueInfo|issno", "@issueNumber|@issno", "@inWork|@inwork",
-    "@languageIsoCode|@language", "pmCode|pmc", "dmRefIdent/identExtension|dmcextension",
-    "dmRefIdent/dmCode|dmc/avee|avee", "dmRefIdent/issueInfo|issno",
-    "dmRefIdent/language|language", "pmRefIdent/identExtension", "pmRefIdent/pmCode|pmc",
-    "commentRefIdent/commentCode", "dmRefIdent|self::refdm", "dmIdent|self::dmaddres",
-    "pmRefIdent|self::refpm", ".//issueInfo|.//issno", ".//language", "issueInfo|issno",
-    "dmAddressItems|self::dmaddres", "issueDate|issdate", "dmTitle|dmtitle",
-    "//content|//dmlContent|//dml", "//dmAddress|//dmaddres|//pmAddress|//pmaddres",
+    "@modelIdentCode|modelic",
+    "@systemDiffCode|sdc",
+    "@itemLocationCode|itemloc",
+    "@learnCode",
+    "@extensionProducer|dmeproducer",
+    "identExtension|dmcextension",
+    "dmCode|.//avee",
+    "issueInfo|issno",
+    "@issueNumber|@issno",
+    "@inWork|@inwork",
+    "@languageIsoCode|@language",
+    "pmCode|pmc",
+    "dmRefIdent/identExtension|dmcextension",
+    "dmRefIdent/dmCode|dmc/avee|avee",
+    "dmRefIdent/issueInfo|issno",
+    "dmRefIdent/language|language",
+    "pmRefIdent/identExtension",
+    "pmRefIdent/pmCode|pmc",
+    "commentRefIdent/commentCode",
+    "dmRefIdent|self::refdm",
+    "dmIdent|self::dmaddres",
+    "pmRefIdent|self::refpm",
+    ".//issueInfo|.//issno",
+    ".//language",
+    "issueInfo|issno",
+    "dmAddressItems|self::dmaddres",
+    "issueDate|issdate",
+    "dmTitle|dmtitle",
+    "//content|//dmlContent|//dml",
+    "//dmAddress|//dmaddres|//pmAddress|//pmaddres",
     ".//dmRef|.//refdm|.//addresdm|.//pmRef|.//refpm|.//infoEntityRef|//@infoEntityIdent|"
     "//@boardno|.//commentRef",
-    "//externalPubAddress", "a/b/@c", "@href", "x|self::x|@x|.//x",
+    "//externalPubAddress",
+    "a/b/@c",
+    "@href",
+    "x|self::x|@x|.//x",
 };
 
 std::vector<xmlNode*> all_elements(xmlDoc* doc) {
@@ -128,8 +151,8 @@ TEST(XPathWalk, AgreesWithLibxml2OnTheExampleCsdb) {
             std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".XML" && ext != ".xml"))
                 continue;
-            XmlDoc doc = read_xml(entry.path().string(), XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                             XML_PARSE_NOWARNING);
+            XmlDoc doc = read_xml(entry.path().string(),
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
             if (!doc)
                 continue;
             ++files;

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Checks what an installation holds: `cmake --install` into a temporary prefix, and the Debian
 # package made by `cpack -G DEB` unpacked with `dpkg -x`. Both must hold the three programs,
-# their compressed manual pages and the bash completion, and each program installed there
-# must run and print its usage.
+# their compressed manual pages, the bash completion and the copyright file, and each program
+# installed there must run and print its usage; the package recommends bash-completion, which
+# loads the completion. `lintian` checks the package against Debian's
+# policy: no error and no warning, but for the two about the maintainer's address while the
+# package carries the default maintainer (which is no address on purpose).
 #
-# Usage: install_test.sh <build-dir> prefix|deb
+# Usage: install_test.sh <build-dir> prefix|deb|lintian [default-maintainer]
 source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 build=$(cd "${1:?build directory}" && pwd)
-mode=${2:?prefix or deb}
+mode=${2:?prefix, deb or lintian}
+default_maintainer=${3:-}
 programs=(pellux-linkaudit pellux-inventory pellux-citations)
 
 
@@ -47,11 +51,40 @@ check_tree() {
       [[ $registered == "complete -F "*" $program" ]] || fail "$completion does not register $program: $registered"
     fi
   done
-  # Nothing but the programs, the pages and the completion: no test or benchmark programs.
+  local copyright=$root/share/doc/pellux-tools/copyright
+  [[ $(head -1 "$copyright" 2>&1) == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+    fail "$copyright is not a machine-readable copyright file"
+  # Nothing but the programs, the pages, the completion and the documents: no test or benchmark
+  # programs.
   local extra
   extra=$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -e '^bin/pellux-' -e '^share/man/man1/pellux-' \
     -e '^share/bash-completion/completions/pellux-' -e '^share/doc/pellux-tools/')
   [[ -z $extra ]] || fail "unexpected files installed: $extra"
+}
+
+# Makes the package with cpack and sets $deb to it; returns 1 (a failure counted) if it cannot.
+make_deb() {
+  must cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" || return 1
+  deb=$(ls "$work"/package/pellux-tools_*.deb 2>/dev/null | head -1)
+  [[ -n $deb ]] || { fail "cpack made no pellux-tools_*.deb"; return 1; }
+}
+
+# Runs lintian on $deb; fails on each error or warning it reports, but for the maintainer
+# address tags while the package carries the default maintainer.
+check_lintian() {
+  local report=$work/lintian status allowed='^$'
+  lintian --fail-on none "$deb" >"$report" 2>&1
+  status=$?
+  if ((status != 0)); then
+    fail "lintian $deb: exit status $status"
+    sed 's/^/  /' "$report"
+    return
+  fi
+  [[ -n $default_maintainer && $(dpkg-deb -f "$deb" Maintainer) == "$default_maintainer" ]] &&
+    allowed='^[EW]: pellux-tools: (bogus-mail-host|bogus-mail-host-in-debian-changelog) '
+  local reported
+  reported=$(grep -E '^[EW]: ' "$report" | grep -v -E "$allowed")
+  [[ -z $reported ]] || fail "lintian reports:"$'\n'"$reported"
 }
 
 case $mode in
@@ -59,17 +92,17 @@ case $mode in
     must cmake --install "$build" --prefix "$work/prefix" && check_tree "$work/prefix"
     ;;
   deb)
-    if must cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package"; then
-      deb=$(ls "$work"/package/pellux-tools_*.deb 2>/dev/null | head -1)
-      if [[ -z $deb ]]; then
-        fail "cpack made no pellux-tools_*.deb"
-      else
-        [[ $(dpkg-deb -f "$deb" Package) == pellux-tools ]] || fail "package name is not pellux-tools"
-        depends=$(dpkg-deb -f "$deb" Depends)
-        [[ $depends == *libc6* && $depends == *libxml2* ]] || fail "Depends lacks libc6 or libxml2: $depends"
-        must dpkg -x "$deb" "$work/root" && check_tree "$work/root/usr"
-      fi
+    if make_deb; then
+      [[ $(dpkg-deb -f "$deb" Package) == pellux-tools ]] || fail "package name is not pellux-tools"
+      depends=$(dpkg-deb -f "$deb" Depends)
+      [[ $depends == *libc6* && $depends == *libxml2* ]] || fail "Depends lacks libc6 or libxml2: $depends"
+      recommends=$(dpkg-deb -f "$deb" Recommends)
+      [[ $recommends == bash-completion ]] || fail "Recommends is not bash-completion: $recommends"
+      must dpkg -x "$deb" "$work/root" && check_tree "$work/root/usr"
     fi
+    ;;
+  lintian)
+    make_deb && check_lintian
     ;;
   *)
     echo "unknown mode $mode" >&2

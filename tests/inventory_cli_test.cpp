@@ -1,8 +1,10 @@
 // pellux-inventory run as a program: the rows, cells and messages of each object kind, the
 // command line, discovery and the official and latest-issue selections.
-#include "cli_harness.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
+
+#include <libxml/xmlversion.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -283,15 +285,18 @@ TEST(InventoryRows, UnparseableFileHasLibxmlMessagesAndNoRow) {
                0);
 }
 
-TEST(InventoryCommandLine, UsageEndsTheRunWithStatusZero) {
+TEST(InventoryCommandLine, UsageAndVersionEndTheRun) {
     TempDir dir;
     dir.write("DMC-EX.XML", dm_text);
     expect_run(dir, bin, {"-h"}, usage_text(), "", 0);
     expect_run(dir, bin, {"DMC-EX.XML", "-?"}, usage_text(), "", 0);
     expect_run(dir, bin, {"-c", "-x", "DMC-EX.XML"}, usage_text(),
-               bin + ": invalid option -- 'x'\n", 0);
-    // There are no long options: "--version" is read as the unknown option '-'.
-    expect_run(dir, bin, {"--version"}, usage_text(), bin + ": invalid option -- '-'\n", 0);
+               bin + ": invalid option -- 'x'\n", 2);
+    // The lister has no version of its own: the banner gives the suite's.
+    expect_run(dir, bin, {"-c", "--version", "DMC-EX.XML"},
+               std::string("pellux-inventory (pellux-tools) ") + PELLUX_SUITE_VERSION +
+                   "\nUsing libxml " + LIBXML_VERSION_STRING + "\n",
+               "", 0);
 }
 
 TEST(InventoryCommandLine, ColumnOptionsActInOrder) {

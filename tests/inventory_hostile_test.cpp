@@ -2,9 +2,9 @@
 // with no sanitizer report, with the outcome the object lister gives for it (an unparseable
 // file gets no row and libxml2 says why; a readable one gets its row, cells whole and in
 // UTF-8 whatever the file's encoding).
-#include "../fuzz/hostile_check.hpp"
-#include "../fuzz/hostile_files.hpp"
-#include "cli_harness.hpp"
+#include "fuzz/hostile_check.hpp"
+#include "fuzz/hostile_files.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 // The object lister's pieces on their own: name tests, sort order, the latest-issue
 // reduction, and the row printers on documents that never touched the disk.
-#include "discovery.hpp"
-#include "inventory.hpp"
-#include "rows.hpp"
-#include "selection.hpp"
-#include "xml_fixture.hpp"
+#include "inventory/discovery.hpp"
+#include "inventory/inventory.hpp"
+#include "inventory/rows.hpp"
+#include "inventory/selection.hpp"
+#include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +12,18 @@
 #include <vector>
 
 using namespace pellux;
+using namespace pellux::inventory;
 
 TEST(ObjectKind, NameTestsInOrder) {
     struct Case {
         const char* name;
         std::optional<ObjectKind> kind;
     } cases[] = {
-        {"DMC-X.XML", ObjectKind::data_module},
-        {"DME-X.xml", ObjectKind::data_module},
-        {"PME-X.XmL", ObjectKind::pub_module},
-        {"COM-X.XML", ObjectKind::comment},
-        {"IMF-X.XML", ObjectKind::icn_metadata},
+        {"DMC-X.XML", ObjectKind::DATA_MODULE},
+        {"DME-X.xml", ObjectKind::DATA_MODULE},
+        {"PME-X.XmL", ObjectKind::PUB_MODULE},
+        {"COM-X.XML", ObjectKind::COMMENT},
+        {"IMF-X.XML", ObjectKind::ICN_METADATA},
         {"dmc-x.XML", std::nullopt},
         {"DDN-X.XML", std::nullopt},
         {"ICN-X.XML", std::nullopt},

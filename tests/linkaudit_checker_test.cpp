@@ -1,8 +1,8 @@
 // The checker's per-object work on parsed documents: registry entries outside any document,
 // and the walk over the matches going on from the reference's changed state.
-#include "checker.hpp"
-#include "linkaudit_fixtures.hpp"
-#include "xml_io.hpp"
+#include "core/xml_io.hpp"
+#include "linkaudit/checker.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
 using namespace pellux;
 using namespace pellux::linkaudit;
@@ -49,7 +49,7 @@ TEST(LinkauditChecker, RegistryEntriesBelongToNoDocumentAndStillMatch) {
 
     XmlDoc target = parsed(data_module(Module().info("050").content(dm_ref("040", issue("001")))));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(checker.check_document(target.get(), "DMC-T.XML", nullptr), Resolution::valid);
+    EXPECT_EQ(checker.check_document(target.get(), "DMC-T.XML", nullptr), Resolution::VALID);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -68,7 +68,7 @@ TEST(LinkauditChecker, WalkGoesOnFromTheChangedReference) {
     XmlDoc target =
         parsed(data_module(Module().info("050").content(dm_ref("040", "", dm_items("x", "1")))));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(checker.check_document(target.get(), "T", nullptr), Resolution::valid);
+    EXPECT_EQ(checker.check_document(target.get(), "T", nullptr), Resolution::VALID);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Checking refs in T...\n    Updating reference to data module " + code("040") +
                   "...\n");
@@ -104,7 +104,7 @@ TEST(LinkauditChecker, RecodeObjectThatIsTheTargetItself) {
     XmlDoc source = parsed(data_module(Module().info("040")));
     checker.register_document(source.get(), "S", true);
     XmlDoc target = parsed(data_module(Module().info("050").content(dm_ref("040"))));
-    EXPECT_EQ(checker.check_document(target.get(), "T", target.get()), Resolution::valid);
+    EXPECT_EQ(checker.check_document(target.get(), "T", target.get()), Resolution::VALID);
     XmlDoc expected = parsed(data_module(Module().info("050").content(dm_ref("050"))));
     EXPECT_EQ(saved(target.get()), saved(expected.get()));
 }

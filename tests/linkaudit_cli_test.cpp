@@ -1,5 +1,5 @@
 // The checker's command line: usage, version, early ends and option precedence.
-#include "linkaudit_fixtures.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
 #include <libxml/xmlversion.h>
 
@@ -24,6 +24,7 @@ const char* const usage_text =
     "  -m <object>    Change refs to <source> into refs to <object>.\n"
     "  -n             Include filename in list of invalid references.\n"
     "  -q             Do not show an error on invalid references.\n"
+    "  -R             With -d, check the subdirectories of <dir> too.\n"
     "  -s <source>    Use only <source> as source.\n"
     "  -t <target>    Only check references in <target>.\n"
     "  -u             Update address items of references.\n"
@@ -66,13 +67,16 @@ TEST(LinkauditCommandLine, UsageVersionAndTheMoveTest) {
     EXPECT_EQ(dir.read("DMC-A.XML"), data_module(Module().content(dm_ref("999"))));
 }
 
-TEST(LinkauditCommandLine, UnknownOptionAndMissingValueShowUsage) {
+TEST(LinkauditCommandLine, UnknownOptionAndMissingValueAreUsageErrors) {
     TempDir dir;
-    for (std::vector<std::string> args : {std::vector<std::string>{"-x"}, {"-s"}, {"--bogus"}}) {
+    // With -m and no -s the usage error is reported first: the move test never runs.
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"-x"}, {"-s"}, {"--bogus"}, {"-m", "DMC-A.XML", "-x"}}) {
         pellux::test::Run r = linkaudit(dir, args);
         EXPECT_EQ(r.out, usage_text);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("pellux-linkaudit"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
     }
 }
 

@@ -4,9 +4,9 @@
 // it, and well-formed; a normal or failed run leaves no temporary file behind (a killed one at
 // most those of the batch of written targets waiting for their flush to disk, under hidden
 // names no tool takes for an object).
-#include "../fuzz/hostile_files.hpp"
-#include "cli_harness.hpp"
-#include "xml_io.hpp"
+#include "core/xml_io.hpp"
+#include "fuzz/hostile_files.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,8 +1,14 @@
 // Which objects a run registers and checks, in which order, from operands, -s, -t, -d and
 // lists.
-#include "linkaudit_fixtures.hpp"
+#include "tests/linkaudit_fixtures.hpp"
+
+#include "core/objects.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
 
 using namespace pellux::test;
 using namespace pellux::test::la;
@@ -96,6 +102,51 @@ TEST(LinkauditDriver, DirectorySourcesAndTargets) {
     expect_run(dir, PELLUX_LINKAUDIT_BIN, {"-u", "-d", "nothere", "DMC-X.XML"}, "",
                "pellux-linkaudit: ERROR: Directory nothere does not exist.\n", 2);
     EXPECT_EQ(dir.read("DMC-X.XML"), data_module(Module().info("010").content(dm_ref("001"))));
+}
+
+TEST(LinkauditDriver, RecursiveDirectoryFindsWhatTheFlatCsdbFinds) {
+    TempDir dir;
+    dir.copy_from(PELLUX_EXAMPLES_DIR, "flat");
+    // The example CSDB's objects, spread over sub-folders of csdb/ at several depths, with a
+    // link back up the tree that the walk must not follow into csdb/ again.
+    const char* const folders[] = {"", "dm/", "dm/deep/", "other/"};
+    std::vector<std::string> objects;
+    for (const std::string& name : dir.list("flat")) {
+        if (!pellux::is_csdb_object(name))
+            continue;
+        objects.push_back(name);
+        std::string folder = folders[objects.size() % 4];
+        dir.write("csdb/" + folder + name, dir.read("flat/" + name));
+    }
+    ASSERT_EQ(symlink("..", (dir / "csdb/other/up").c_str()), 0);
+    // Each line "target: code" with the target's folders taken off, in sorted order.
+    auto by_name = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(line.rfind('/', line.find(':')) + 1));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    std::vector<std::string> flat_args = {"-l", "-n"};
+    flat_args.insert(flat_args.end(), objects.begin(), objects.end());
+    Command flat_run;
+    flat_run.binary = PELLUX_LINKAUDIT_BIN;
+    flat_run.args = flat_args;
+    flat_run.cwd = dir / "flat";
+    pellux::test::Run flat = run(flat_run);
+    ASSERT_EQ(flat.status, 0);
+    ASSERT_NE(flat.out, "");
+    pellux::test::Run split = linkaudit(dir, {"-l", "-n", "-d", "csdb", "-R"});
+    EXPECT_EQ(split.status, 0);
+    EXPECT_EQ(split.err, "");
+    EXPECT_EQ(by_name(split.out), by_name(flat.out)) << split.out;
+    // Paths name the folders below the directory as given; without -R only its own objects
+    // are registered and checked.
+    EXPECT_NE(split.out.find("csdb/dm/deep/"), std::string::npos) << split.out;
+    pellux::test::Run top = linkaudit(dir, {"-v", "-d", "csdb", "-q"});
+    EXPECT_EQ(top.out.find("csdb/dm/"), std::string::npos) << top.out;
+    EXPECT_NE(top.out.find("Checking refs in csdb/"), std::string::npos) << top.out;
 }
 
 TEST(LinkauditDriver, ListsFromFilesAndStandardInput) {

@@ -1,8 +1,8 @@
 // Small CSDB objects for the checker's tests, and checks of what it writes back.
 #pragma once
 
-#include "cli_harness.hpp"
-#include "xml_handles.hpp"
+#include "core/xml_handles.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <libxml/c14n.h>
 

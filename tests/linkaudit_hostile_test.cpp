@@ -3,11 +3,11 @@
 // target is skipped without a word and never written; a readable one is checked and written
 // back well-formed, in its own encoding, with nothing of an external entity in it; no
 // temporary file stays behind.
-#include "../fuzz/hostile_check.hpp"
-#include "../fuzz/hostile_files.hpp"
-#include "cli_harness.hpp"
-#include "xml_io.hpp"
-#include "xpath.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "fuzz/hostile_check.hpp"
+#include "fuzz/hostile_files.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

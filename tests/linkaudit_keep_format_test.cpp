@@ -1,7 +1,7 @@
 // --keep-format: a target keeps its own bytes but those of the elements replaced, unchanged
 // targets are not written, and the kept file means what the whole write means.
-#include "../fuzz/keep_format_check.hpp"
-#include "linkaudit_fixtures.hpp"
+#include "fuzz/keep_format_check.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
 #include <sys/stat.h>
 

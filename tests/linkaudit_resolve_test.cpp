@@ -1,6 +1,6 @@
 // Which references match the registry, what acting on the matches prints, and the three
 // report forms.
-#include "linkaudit_fixtures.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
 using namespace pellux::test;
 using namespace pellux::test::la;

@@ -1,7 +1,7 @@
 // The reference selection gives exactly the nodes that its XPath expressions select.
-#include "selection.hpp"
-#include "xml_fixture.hpp"
-#include "xpath.hpp"
+#include "core/xpath.hpp"
+#include "linkaudit/selection.hpp"
+#include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>
 

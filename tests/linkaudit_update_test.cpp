@@ -1,5 +1,5 @@
 // What -u and -m leave in the references of the targets they write back.
-#include "linkaudit_fixtures.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
 using namespace pellux::test;
 using namespace pellux::test::la;

@@ -1,5 +1,5 @@
 // Writing targets back: never a damaged file, always the named file, "-" on standard output.
-#include "linkaudit_fixtures.hpp"
+#include "tests/linkaudit_fixtures.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "cli_harness.hpp"
+#include "tests/support/cli_harness.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,8 +34,8 @@ void write_file(const std::string& path, const std::string& content) {
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/pellux-test-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/pellux-test-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr)
@@ -186,7 +186,8 @@ Run run(const Command& command) {
         drain(out_index, out_pipe[0], result.out, out_open);
         drain(err_index, err_pipe[0], result.err, err_open);
         if (in_index >= 0 && fds[in_index].revents != 0) {
-            ssize_t put = write(in_fd, command.input.data() + written, command.input.size() - written);
+            ssize_t put =
+                write(in_fd, command.input.data() + written, command.input.size() - written);
             if (put > 0)
                 written += static_cast<size_t>(put);
             if (put < 0 || written == command.input.size()) {
@@ -226,7 +227,8 @@ std::string describe(const Command& command, const Run& result, const std::strin
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
             s << "  " << fs::relative(it->path(), dir, ec).string() << "\n";
     }
-    s << "status: " << result.status << "\n--- stdout ---\n" << result.out << "--- stderr ---\n"
+    s << "status: " << result.status << "\n--- stdout ---\n"
+      << result.out << "--- stderr ---\n"
       << result.err << "---\n";
     return s.str();
 }

@@ -46,8 +46,8 @@ struct Command {
     std::string binary;
     std::vector<std::string> args;
     std::string cwd;
-    std::string input;         // fed to standard input
-    std::string shell_prefix;  // e.g. "ulimit -f 1; trap '' XFSZ;" run through /bin/sh first
+    std::string input;        // fed to standard input
+    std::string shell_prefix; // e.g. "ulimit -f 1; trap '' XFSZ;" run through /bin/sh first
 };
 
 // Runs the command and returns its streams and status.

@@ -1,4 +1,4 @@
-#include "xml_fixture.hpp"
+#include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>
 

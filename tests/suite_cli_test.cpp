@@ -1,0 +1,106 @@
+// The command line the three tools share: --help and --version, usage errors and "--".
+#include "tests/linkaudit_fixtures.hpp"
+
+#include <libxml/xmlversion.h>
+
+using namespace pellux::test;
+using namespace pellux::test::la;
+
+namespace {
+
+struct Tool {
+    std::string bin;
+    std::string name;
+    std::string version;
+    // What the parser reports for the operands "-odd.XML DMC-A.XML" taken as options: the
+    // first letter of "odd" that the tool has no option for.
+    std::string odd_error;
+    // The options that, with "--" before the operands, show that -odd.XML was read as a file.
+    std::vector<std::string> listing;
+    std::string listed;
+};
+
+std::vector<Tool> tools() {
+    return {
+        {PELLUX_LINKAUDIT_BIN,
+         "pellux-linkaudit",
+         "1.2.1",
+         "invalid option -- 'o'",
+         {"-l"},
+         code("999") + "\n"},
+        {PELLUX_INVENTORY_BIN,
+         "pellux-inventory",
+         PELLUX_SUITE_VERSION,
+         "invalid option -- 'd'",
+         {"-c"},
+         "DMC-A.XML\tEX-A-00-00-00-00A-040A-D\t\n"},
+        {PELLUX_CITATIONS_BIN,
+         "pellux-citations",
+         "1.3.1",
+         "invalid option -- 'o'",
+         {"-a"},
+         "DMC-EX-A-00-00-00-00A-999A-D\n"},
+    };
+}
+
+// The usage text that `bin -h` prints.
+std::string usage_of(const std::string& bin, const TempDir& dir) {
+    Command command;
+    command.binary = bin;
+    command.args = {"-h"};
+    command.cwd = dir.path();
+    pellux::test::Run help = run(command);
+    EXPECT_EQ(help.status, 0);
+    return help.out;
+}
+
+} // namespace
+
+TEST(SuiteCommandLine, HelpVersionUsageErrorsAndTheEndOfOptions) {
+    TempDir dir;
+    // What `*.XML` expands to in a folder holding a file whose name begins with a hyphen.
+    dir.write("-odd.XML", data_module(Module().info("030").content(dm_ref("999"))));
+    dir.write("DMC-A.XML", data_module(Module()));
+    const std::vector<std::string> glob = {"-odd.XML", "DMC-A.XML"};
+    for (const Tool& tool : tools()) {
+        SCOPED_TRACE(tool.name);
+        const std::string usage = usage_of(tool.bin, dir);
+        const std::string banner = tool.name + " (pellux-tools) " + tool.version +
+                                   "\nUsing libxml " + LIBXML_VERSION_STRING "\n";
+        struct Case {
+            std::vector<std::string> args;
+            std::string out;
+            std::string err;
+            int status;
+        } cases[] = {
+            {{"--help"}, usage, "", 0},
+            {{"-?", "--bogus"}, usage, "", 0},
+            {{"--version", "-x"}, banner, "", 0},
+            {{"--help", "--version"}, usage, "", 0},
+            {{"-x", "-h"}, usage, tool.bin + ": invalid option -- 'x'\n", 2},
+            {{"--bogus"}, usage, tool.bin + ": unrecognized option '--bogus'\n", 2},
+            {{"--version=1"},
+             usage,
+             tool.bin + ": option '--version' doesn't allow an argument\n",
+             2},
+            {glob, usage, tool.bin + ": " + tool.odd_error + "\n", 2},
+        };
+        for (const Case& c : cases)
+            expect_run(dir, tool.bin, c.args, c.out, c.err, c.status);
+        std::vector<std::string> ended = tool.listing;
+        ended.push_back("--");
+        ended.insert(ended.end(), glob.begin(), glob.end());
+        expect_run(dir, tool.bin, ended, tool.listed, "", 0);
+    }
+}
+
+TEST(SuiteCommandLine, AMissingOptionValueIsAUsageError) {
+    TempDir dir;
+    const std::string usage = usage_of(PELLUX_LINKAUDIT_BIN, dir);
+    for (const char* option : {"-d", "-m", "-s", "-t"}) {
+        expect_run(dir, PELLUX_LINKAUDIT_BIN, {"-c", option}, usage,
+                   std::string(PELLUX_LINKAUDIT_BIN) + ": option requires an argument -- '" +
+                       (option + 1) + "'\n",
+                   2);
+    }
+}
