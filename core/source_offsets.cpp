@@ -13,6 +13,32 @@
 
 namespace pellux {
 
+std::optional<size_t> SourceOffsets::raw_position(size_t decoded) const {
+    if (encoding_.empty())
+        return decoded;
+    if (decoded < anchor_decoded_ || anchor_raw_ > bytes_.size() || undecodable_)
+        return std::nullopt;
+    if (!decoded_) {
+        decoded_ = decode_text(std::string_view(bytes_).substr(anchor_raw_), encoding_);
+        if (!decoded_) {
+            undecodable_ = true;
+            return std::nullopt;
+        }
+    }
+    size_t wanted = decoded - anchor_decoded_;
+    if (wanted > decoded_->size())
+        return std::nullopt;
+    if (wanted < last_decoded_)
+        last_decoded_ = last_raw_ = 0;
+    std::optional<std::string> between = encode_text(
+        std::string_view(*decoded_).substr(last_decoded_, wanted - last_decoded_), encoding_);
+    if (!between)
+        return std::nullopt;
+    last_decoded_ = wanted;
+    last_raw_ += between->size();
+    return anchor_raw_ + last_raw_;
+}
+
 std::optional<ByteSpan> SourceOffsets::span(const xmlNode* node) const {
     if (node == nullptr || node->type != XML_ELEMENT_NODE || node->_private == nullptr)
         return std::nullopt;
@@ -22,13 +48,17 @@ std::optional<ByteSpan> SourceOffsets::span(const xmlNode* node) const {
     if (index >= entries_.size() || entries_[index].node != node ||
         entries_[index].end == std::string::npos)
         return std::nullopt;
-    return ByteSpan{entries_[index].begin, entries_[index].end};
+    std::optional<size_t> begin = raw_position(entries_[index].begin);
+    std::optional<size_t> end = raw_position(entries_[index].end);
+    if (!begin || !end)
+        return std::nullopt;
+    return ByteSpan{*begin, *end};
 }
 
 // Notes the parser's position at each element's start and end. The SAX callbacks see the
-// parser's decoded (UTF-8) buffer: unconverted, a position there is a position in the bytes;
-// through an encoding handler, libxml2's xmlByteConsumed tells how many of the original bytes
-// lie before the parser's current character.
+// parser's decoded (UTF-8) text: unconverted, a position there is a position in the bytes.
+// Through an encoding handler, the first element's place in the bytes is worked out once, and
+// every other position from it (see SourceOffsets::raw_position).
 class OffsetRecorder {
   public:
     OffsetRecorder(xmlParserCtxt* parser, SourceOffsets& out) : parser_(parser), out_(out) {}
@@ -45,10 +75,11 @@ class OffsetRecorder {
             --open;
         if (*open != '<')
             return;
-        std::optional<size_t> begin = position(parser, open);
-        if (!begin)
+        size_t begin = position(parser, open);
+        if (!anchored_ && !out_.encoding_.empty() && !anchor(parser, open, begin))
             return;
-        out_.entries_.push_back({node, *begin, std::string::npos});
+        anchored_ = true;
+        out_.entries_.push_back({node, begin, std::string::npos});
         node->_private = reinterpret_cast<void*>(static_cast<std::uintptr_t>(out_.entries_.size()));
     }
 
@@ -61,9 +92,7 @@ class OffsetRecorder {
         if (index >= out_.entries_.size() || out_.entries_[index].node != node)
             return;
         // The callback comes just after the ">" of the end tag, or of "/>".
-        std::optional<size_t> end = position(parser, parser->input->cur);
-        if (end)
-            out_.entries_[index].end = *end;
+        out_.entries_[index].end = position(parser, parser->input->cur);
     }
 
   private:
@@ -73,7 +102,8 @@ class OffsetRecorder {
         return parser == parser_ && parser->inputNr == 1 && parser->input != nullptr;
     }
 
-    std::optional<size_t> position(xmlParserCtxt* parser, const xmlChar* at) {
+    // The position of `at` in the parser's decoded text; notes the encoding in use.
+    size_t position(xmlParserCtxt* parser, const xmlChar* at) {
         xmlParserInput* input = parser->input;
         xmlCharEncodingHandler* encoder = input->buf != nullptr ? input->buf->encoder : nullptr;
         std::string name = encoder != nullptr && encoder->name != nullptr ? encoder->name : "";
@@ -83,24 +113,32 @@ class OffsetRecorder {
         } else if (name != out_.encoding_) {
             out_.unusable_ = "the character encoding changed within the document";
         }
-        if (encoder == nullptr)
-            return input->consumed + static_cast<size_t>(at - input->base);
-        // xmlByteConsumed counts the original bytes before input->cur; it is asked about `at`
-        // by moving the parser's position there for the call.
-        const xmlChar* cur = input->cur;
-        input->cur = at;
-        long consumed = xmlByteConsumed(parser);
-        input->cur = cur;
-        if (consumed < 0) {
+        return input->consumed + static_cast<size_t>(at - input->base);
+    }
+
+    // Ties `decoded`, the position of `at`, to its place in the bytes: of the bytes the
+    // handler has decoded so far, those of the text still buffered from `at` on lie after
+    // it. (libxml2's xmlByteConsumed reckons the same way, but counts at most 32000 bytes of
+    // that text.)
+    bool anchor(xmlParserCtxt* parser, const xmlChar* at, size_t decoded) {
+        xmlParserInput* input = parser->input;
+        std::optional<std::string> rest =
+            encode_text(std::string_view(reinterpret_cast<const char*>(at),
+                                         static_cast<size_t>(input->end - at)),
+                        out_.encoding_);
+        if (!rest || input->buf->rawconsumed < rest->size()) {
             out_.unusable_ = "a position in the original bytes could not be told";
-            return std::nullopt;
+            return false;
         }
-        return static_cast<size_t>(consumed);
+        out_.anchor_decoded_ = decoded;
+        out_.anchor_raw_ = input->buf->rawconsumed - rest->size();
+        return true;
     }
 
     xmlParserCtxt* parser_;
     SourceOffsets& out_;
     bool seen_encoding_ = false;
+    bool anchored_ = false;
 };
 
 namespace {

@@ -41,15 +41,29 @@ class SourceOffsets {
     friend XmlDoc read_xml_with_offsets(const std::string&, int, SourceOffsets&);
     friend XmlDoc parse_xml_with_offsets(std::string, const std::string&, int, SourceOffsets&);
 
+    // Where a position in the parser's decoded text stands in bytes(); nullopt when that
+    // cannot be told.
+    std::optional<size_t> raw_position(size_t decoded) const;
+
     struct Entry {
         const xmlNode* node;
-        size_t begin;
-        size_t end; // npos until the element is ended in the same input
+        size_t begin; // positions in the parser's decoded text
+        size_t end;   // npos until the element is ended in the same input
     };
     std::string bytes_;
     std::string encoding_;
     std::string unusable_;
     std::vector<Entry> entries_; // an element's `_private` holds its index plus one
+    // Through an encoding, the first element's "<" ties the decoded text to the bytes: a
+    // later position lies as many bytes further as the decoded text between them takes in
+    // the encoding. That text is made on demand, and the last answer is kept, so that
+    // positions asked in document order cost one pass over the document in all.
+    size_t anchor_decoded_ = 0;
+    size_t anchor_raw_ = 0;
+    mutable std::optional<std::string> decoded_;
+    mutable bool undecodable_ = false;
+    mutable size_t last_decoded_ = 0; // relative to the anchor
+    mutable size_t last_raw_ = 0;
 };
 
 // Reads the whole of `path` ("-" is standard input) into `offsets`, then parses the bytes as

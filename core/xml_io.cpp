@@ -3,6 +3,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
+#include <climits>
 #include <cstdint>
 
 namespace pellux {
@@ -145,15 +146,43 @@ bool serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std
     return close_output(buffer);
 }
 
-std::optional<std::string> encode_text(const char* text, const std::string& encoding) {
+std::optional<std::string> encode_text(std::string_view text, const std::string& encoding) {
     std::string out;
     xmlOutputBuffer* buffer = output_to(out, encoding);
     if (buffer == nullptr)
         return std::nullopt;
-    xmlOutputBufferWriteString(buffer, text);
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        xmlOutputBufferClose(buffer);
+        return std::nullopt;
+    }
+    xmlOutputBufferWrite(buffer, static_cast<int>(text.size()), text.data());
     if (!close_output(buffer))
         return std::nullopt;
     return out;
+}
+
+std::optional<std::string> decode_text(std::string_view bytes, const std::string& encoding) {
+    if (bytes.size() > static_cast<size_t>(INT_MAX))
+        return std::nullopt;
+    xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(encoding.c_str());
+    if (handler == nullptr)
+        return std::nullopt;
+    XmlBuffer in(xmlBufferCreate()), out(xmlBufferCreate());
+    bool ok = in && out &&
+              xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
+                           static_cast<int>(bytes.size())) == 0;
+    // Each call converts what fits the room it makes (twice the input); the loop goes on
+    // while it gets on. A remainder it cannot convert is a character cut short.
+    while (ok && xmlBufferLength(in.get()) > 0) {
+        int left = xmlBufferLength(in.get());
+        ok = xmlCharEncInFunc(handler, out.get(), in.get()) != -2 &&
+             xmlBufferLength(in.get()) < left;
+    }
+    xmlCharEncCloseFunc(handler);
+    if (!ok)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+                       static_cast<size_t>(xmlBufferLength(out.get())));
 }
 
 } // namespace pellux

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pellux {
 
@@ -36,6 +37,10 @@ bool serialize_document(xmlDoc* doc, std::string& out);
 bool serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out);
 
 // The UTF-8 `text` in `encoding` ("" for UTF-8), or nullopt when it cannot be written in it.
-std::optional<std::string> encode_text(const char* text, const std::string& encoding);
+std::optional<std::string> encode_text(std::string_view text, const std::string& encoding);
+
+// `bytes` in `encoding` (as libxml2 names a handler) decoded to UTF-8, or nullopt when the
+// encoding is unknown or the bytes are not text in it.
+std::optional<std::string> decode_text(std::string_view bytes, const std::string& encoding);
 
 } // namespace pellux

@@ -98,6 +98,30 @@ TEST(LinkauditKeepFormat, FixturesKeepEveryByteOutsideTheReplacedElements) {
     }
 }
 
+// Far from the start of a file read through an encoding, places are still found exactly.
+TEST(LinkauditKeepFormat, LargeFilesInOtherEncodingsAreSplicedInPlace) {
+    for (std::string name : {"iso-8859-1", "utf-16"}) {
+        SCOPED_TRACE(name);
+        std::string pad;
+        for (int i = 0; i < 4000; ++i)
+            pad += "<para>" + std::to_string(i) + "</para>\n";
+        std::string padding = name == "iso-8859-1" ? pad : std::string();
+        for (char c : name == "utf-16" ? pad : std::string()) {
+            padding += c;
+            padding += '\0';
+        }
+        auto padded = [&](std::string text) {
+            std::string mark = name == "utf-16" ? std::string("<\0p\0a\0r\0a\0", 10) : "<para";
+            return text.insert(text.find(mark), padding);
+        };
+        TempDir dir;
+        lay_out(dir, padded(fixture(name + ".XML")));
+        expect_run(dir, PELLUX_LINKAUDIT_BIN,
+                   {"--keep-format", "-u", "-s", "DMC-S.XML", "DMC-T.XML"}, "", "", 0);
+        EXPECT_EQ(dir.read("DMC-T.XML"), padded(fixture(name + ".expected")));
+    }
+}
+
 // A second update of a CSDB finds nothing to change and writes nothing: every file keeps its
 // bytes, inode and times.
 TEST(LinkauditKeepFormat, SecondUpdateWritesNothing) {
