@@ -2,8 +2,8 @@
 // target, optional recode object). Under each option set that writes targets back, the target
 // is checked twice, once as the tool reads it without the option and once as it reads it with
 // it, and:
-// - both runs resolve alike, and the document read with offsets serializes to the very bytes
-//   of the plain one (so a fallback writes what the tool writes without the option);
+// - both runs resolve alike, and where the keeper falls back to the whole write, the document
+//   serializes to the very bytes of the plain one (what the tool writes without the option);
 // - kept bytes differ from the original only inside the spans reported as replaced;
 // - kept bytes parse to the canonical form of the whole write, apart from white space
 //   between elements inside references.
@@ -26,14 +26,14 @@ const char* const target_name = "DMC-TARGET.XML";
 
 using Input = fuzz::CheckerInput;
 
-// Registers and checks as the tool does for one target (the linkaudit target's run_checker).
-Resolution check(Checker& checker, const Input& in, xmlDoc* target) {
+// Registers and checks as the tool does for one target (the linkaudit target's run_checker);
+// the -m object's document goes to `recode_doc`, which must outlive the target's write.
+Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& recode_doc) {
     const CheckerSettings& settings = checker.settings();
     XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
     checker.register_document(source.get(), "DMC-SOURCE.XML", settings.source_object.has_value());
     if (!settings.source_object)
         checker.register_document(target, target_name);
-    XmlDoc recode_doc;
     if (settings.recode_object)
         recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
     return checker.check_document(target, target_name, recode_doc.get());
@@ -48,22 +48,28 @@ void compare(const Input& in, const CheckerSettings& settings) {
     if (!plain)
         return;
     Checker plain_checker(settings);
-    Resolution plain_result = check(plain_checker, in, plain.get());
+    XmlDoc plain_recode, kept_recode;
+    Resolution plain_result = check(plain_checker, in, plain.get(), plain_recode);
     Checker kept_checker(settings);
     FormatKeeper keeper(kept_doc.get(), offsets);
-    Resolution kept_result = check(kept_checker, in, kept_doc.get());
+    Resolution kept_result = check(kept_checker, in, kept_doc.get(), kept_recode);
     FUZZ_CHECK(plain_result == kept_result);
     if (plain_result == Resolution::FAIL)
         return;
 
-    std::string whole, again;
+    std::string whole;
     bool encodable = serialize_target(plain.get(), whole);
-    FUZZ_CHECK(serialize_target(kept_doc.get(), again) == encodable);
-    FUZZ_CHECK(!encodable || again == whole);
-
     FormatKeeper::Outcome outcome = keeper.outcome();
-    if (outcome.kind == FormatKeeper::Outcome::WHOLE)
+    if (outcome.kind == FormatKeeper::Outcome::WHOLE) {
+        // The fallback writes what the tool writes without the option.
+        std::string again;
+        FUZZ_CHECK(serialize_target(kept_doc.get(), again) == encodable);
+        if (encodable && keeper.exact())
+            FUZZ_CHECK(again == whole);
+        if (encodable && !keeper.exact())
+            FUZZ_CHECK(keep_format_check::canonical(again) == keep_format_check::canonical(whole));
         return;
+    }
     const std::string& original = offsets.bytes();
     const std::string& kept =
         outcome.kind == FormatKeeper::Outcome::UNCHANGED ? original : outcome.bytes;

@@ -1,6 +1,7 @@
 #include "linkaudit/format_keeper.hpp"
 
 #include "core/xml_io.hpp"
+#include "linkaudit/update.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -21,83 +22,94 @@ bool has_element_child(const xmlNode* node) {
     return false;
 }
 
-void append_field(std::string& out, char tag, const xmlChar* text) {
-    const char* s = text != nullptr ? reinterpret_cast<const char*>(text) : "";
-    out += tag;
-    out += std::to_string(std::strlen(s));
-    out += ':';
-    out += s;
-}
-
-void append_shape(const xmlNode* node, std::string& out);
-
-void append_children_shape(const xmlNode* node, std::string& out) {
-    bool between_elements = has_element_child(node);
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (between_elements && child->type == XML_TEXT_NODE) {
-            const char* text = reinterpret_cast<const char*>(child->content);
-            if (text == nullptr || std::all_of(text, text + std::strlen(text), is_xml_space))
-                continue;
-        }
-        append_shape(child, out);
+bool blank(const xmlNode* text) {
+    for (const xmlChar* c = text->content; c != nullptr && *c != 0; ++c) {
+        if (!is_xml_space(static_cast<char>(*c)))
+            return false;
     }
+    return true;
 }
 
-// What an element means, written out so that two elements give the same text exactly when
-// they differ at most in white-space text between elements (the indentation a copy brings
-// from its source), and in how the same characters are written (quotes, character
-// references, an empty element's form).
-void append_shape(const xmlNode* node, std::string& out) {
-    switch (node->type) {
-    case XML_ELEMENT_NODE:
-        out += '<';
-        if (node->ns != nullptr) {
-            append_field(out, 'n', node->ns->href);
-            append_field(out, 'x', node->ns->prefix);
+// The next child from `child` on that counts in a comparison: white-space text between
+// elements (the indentation a copy brings from its source) does not.
+const xmlNode* counted(const xmlNode* child, bool between_elements) {
+    while (child != nullptr && between_elements && child->type == XML_TEXT_NODE && blank(child))
+        child = child->next;
+    return child;
+}
+
+bool same_namespace(const xmlNs* a, const xmlNs* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return xmlStrEqual(a->href, b->href) && xmlStrEqual(a->prefix, b->prefix);
+}
+
+bool same_value(const xmlAttr* a, const xmlAttr* b) {
+    const xmlNode* x = a->children;
+    const xmlNode* y = b->children;
+    if (x != nullptr && y != nullptr && x->next == nullptr && y->next == nullptr &&
+        x->type == XML_TEXT_NODE && y->type == XML_TEXT_NODE)
+        return xmlStrEqual(x->content, y->content);
+    XmlText u(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a)));
+    XmlText v(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(b)));
+    return xmlStrEqual(u.get(), v.get());
+}
+
+// Whether `a` and `b` (taken as named `b_name` when it is given) mean the same, but for
+// white-space text between elements and for how the same characters are written (quotes,
+// character references, an empty element's form).
+bool same_but_blanks(const xmlNode* a, const xmlNode* b, const xmlChar* b_name = nullptr) {
+    if (a->type != b->type)
+        return false;
+    switch (a->type) {
+    case XML_ELEMENT_NODE: {
+        if (!xmlStrEqual(a->name, b_name != nullptr ? b_name : b->name) ||
+            !same_namespace(a->ns, b->ns))
+            return false;
+        const xmlNs* m = a->nsDef;
+        const xmlNs* n = b->nsDef;
+        for (; m != nullptr && n != nullptr; m = m->next, n = n->next) {
+            if (!same_namespace(m, n))
+                return false;
         }
-        append_field(out, 'e', node->name);
-        for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
-            append_field(out, 'x', ns->prefix);
-            append_field(out, '=', ns->href);
+        if (m != n)
+            return false;
+        const xmlAttr* p = a->properties;
+        const xmlAttr* q = b->properties;
+        for (; p != nullptr && q != nullptr; p = p->next, q = q->next) {
+            if (!xmlStrEqual(p->name, q->name) || !same_namespace(p->ns, q->ns) ||
+                !same_value(p, q))
+                return false;
         }
-        for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
-            if (attr->ns != nullptr)
-                append_field(out, 'n', attr->ns->href);
-            append_field(out, 'a', attr->name);
-            XmlText value(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attr)));
-            append_field(out, '=', value.get());
+        if (p != q)
+            return false;
+        bool a_between = has_element_child(a), b_between = has_element_child(b);
+        const xmlNode* x = counted(a->children, a_between);
+        const xmlNode* y = counted(b->children, b_between);
+        for (; x != nullptr && y != nullptr;
+             x = counted(x->next, a_between), y = counted(y->next, b_between)) {
+            if (!same_but_blanks(x, y))
+                return false;
         }
-        out += '>';
-        append_children_shape(node, out);
-        out += '/';
-        break;
+        return x == y;
+    }
     case XML_TEXT_NODE:
-        append_field(out, 't', node->content);
-        break;
     case XML_CDATA_SECTION_NODE:
-        append_field(out, 'c', node->content);
-        break;
     case XML_COMMENT_NODE:
-        append_field(out, 'm', node->content);
-        break;
+        return xmlStrEqual(a->content, b->content);
     case XML_PI_NODE:
-        append_field(out, 'p', node->name);
-        append_field(out, '=', node->content);
-        break;
-    case XML_ENTITY_REF_NODE:
-        append_field(out, 'r', node->name);
-        break;
+        return xmlStrEqual(a->name, b->name) && xmlStrEqual(a->content, b->content);
     default:
-        out += '?';
-        out += std::to_string(static_cast<int>(node->type));
-        break;
+        return false;
     }
 }
 
-std::string shape_of(const xmlNode* node) {
-    std::string out;
-    append_shape(node, out);
-    return out;
+bool inside(const xmlNode* node, const xmlNode* ancestor) {
+    for (const xmlNode* up = node; up != nullptr; up = up->parent) {
+        if (up == ancestor)
+            return true;
+    }
+    return false;
 }
 
 bool holds_entity_reference(const xmlNode* node) {
@@ -145,14 +157,28 @@ FormatKeeper::FormatKeeper(xmlDoc* doc, const SourceOffsets& offsets)
 }
 
 FormatKeeper::~FormatKeeper() {
-    if (doc_ != nullptr)
+    if (doc_ != nullptr && doc_->_private == this)
         doc_->_private = nullptr;
 }
 
-void FormatKeeper::note_replacement(xmlNode* old, xmlNode* inserted) {
-    if (old == nullptr || old->doc == nullptr || old->doc->_private == nullptr)
-        return;
-    static_cast<FormatKeeper*>(old->doc->_private)->replaced(old, inserted);
+namespace {
+
+FormatKeeper* watcher(const xmlNode* node) {
+    if (node == nullptr || node->doc == nullptr)
+        return nullptr;
+    return static_cast<FormatKeeper*>(node->doc->_private);
+}
+
+} // namespace
+
+bool FormatKeeper::leaves_in_place(xmlNode* old, xmlNode* replacement) {
+    FormatKeeper* keeper = watcher(old);
+    return keeper != nullptr && keeper->leave(old, replacement);
+}
+
+bool FormatKeeper::take_replaced(xmlNode* old, xmlNode* inserted) {
+    FormatKeeper* keeper = watcher(old);
+    return keeper != nullptr && keeper->replaced(old, inserted);
 }
 
 void FormatKeeper::give_up(const char* reason) {
@@ -168,15 +194,32 @@ bool FormatKeeper::inside_current(const xmlNode* node) const {
     return false;
 }
 
-void FormatKeeper::forget_current(xmlNode* node) {
-    auto found = current_.find(node);
-    if (found == current_.end())
-        return;
-    sites_[found->second].current = nullptr;
-    current_.erase(found);
+bool FormatKeeper::leave(xmlNode* old, xmlNode* replacement) {
+    if (replacement == nullptr || !unsafe_.empty() || holds_entity_reference(old) ||
+        holds_entity_reference(replacement) || !same_but_blanks(old, replacement, old->name))
+        return false;
+    for (Pending& pending : pending_) {
+        if (pending.old == old) {
+            pending.replacement = replacement; // the last one counts, as when copied
+            return true;
+        }
+        // Without the option old would be a copy's element by now; it means the same.
+        if (inside(old, pending.old)) {
+            exact_ = false;
+            return true;
+        }
+    }
+    pending_.push_back({old, replacement});
+    return true;
 }
 
-void FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
+bool FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
+    // Replacements left out within old, or of old itself, are made void: old goes.
+    std::erase_if(pending_, [&](const Pending& pending) { return inside(pending.old, old); });
+    for (const Pending& pending : pending_) {
+        if (inside(old, pending.old))
+            exact_ = false;
+    }
     if (inserted != nullptr && holds_entity_reference(inserted))
         give_up("a replaced element holds an entity reference");
     // A site's element replaced again: the site now holds the newest copy.
@@ -186,37 +229,47 @@ void FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
         sites_[index].current = inserted;
         if (inserted != nullptr)
             current_[inserted] = index;
-        return;
+        return false;
     }
     // Inside an element already written anew: that element's new bytes will show it.
     if (inside_current(old))
-        return;
+        return false;
     std::optional<ByteSpan> span = offsets_.span(old);
     if (!span) {
         give_up("a replaced element was not read from the file's own bytes in one piece");
-        return;
+        return false;
     }
     if (holds_entity_reference(old))
         give_up("a replaced element holds an entity reference");
-    Site site{*span, inserted, shape_of(old)};
+    bool comparable = true;
     // Earlier sites inside this element go with it; as the element is no longer as it was
     // read, its new form is written whatever it is.
     for (Site& inner : sites_) {
-        if (inner.span.end != 0 && inner.span.begin >= span->begin && inner.span.end <= span->end) {
+        if (!inner.removed && inner.span.begin >= span->begin && inner.span.end <= span->end) {
             if (inner.current != nullptr)
                 current_.erase(inner.current);
-            inner.span.end = 0;
-            site.shape.reset();
+            inner.removed = true;
+            comparable = false;
         }
     }
-    sites_.push_back(site);
+    sites_.push_back({*span, XmlNode(old), comparable, inserted});
     if (inserted != nullptr)
         current_[inserted] = sites_.size() - 1;
+    return true;
 }
 
-FormatKeeper::Outcome FormatKeeper::outcome() const {
+void FormatKeeper::complete_whole_write() {
+    if (doc_ != nullptr)
+        doc_->_private = nullptr;
+    for (const Pending& pending : pending_)
+        replace_node(pending.old, pending.replacement);
+    pending_.clear();
+}
+
+FormatKeeper::Outcome FormatKeeper::outcome() {
     Outcome result;
     auto whole = [&](std::string reason) {
+        complete_whole_write();
         result.kind = Outcome::WHOLE;
         result.bytes.clear();
         result.splices.clear();
@@ -228,9 +281,10 @@ FormatKeeper::Outcome FormatKeeper::outcome() const {
 
     std::vector<const Site*> changed;
     for (const Site& site : sites_) {
-        if (site.span.end == 0)
+        if (site.removed)
             continue;
-        if (site.current != nullptr && site.shape && shape_of(site.current) == *site.shape)
+        if (site.current != nullptr && site.comparable &&
+            same_but_blanks(site.original.get(), site.current))
             continue;
         changed.push_back(&site);
     }

@@ -5,7 +5,6 @@
 #include "core/source_offsets.hpp"
 #include "core/xml_handles.hpp"
 
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,9 +21,17 @@ class FormatKeeper {
     FormatKeeper(const FormatKeeper&) = delete;
     FormatKeeper& operator=(const FormatKeeper&) = delete;
 
-    // Called by replace_node before `old` is unlinked and freed, with the node put in its
-    // place (null when old is only removed); does nothing when old's document is not watched.
-    static void note_replacement(xmlNode* old, xmlNode* inserted);
+    // Called by replace_node before anything else: true when `old` (in a watched document)
+    // and `replacement` differ at most in white-space text between elements, so that no copy
+    // is made; the replacement is remembered (it must outlive the keeper's outcome()) in case
+    // the whole document is written after all. False otherwise, and for unwatched documents.
+    static bool leaves_in_place(xmlNode* old, xmlNode* replacement);
+
+    // Called by replace_node once `inserted` (null when old is only removed) stands beside
+    // `old`, before old is unlinked. True when the keeper takes old (it frees it when
+    // destroyed, keeping it to compare with what ends in its place); false when the caller
+    // frees it.
+    static bool take_replaced(xmlNode* old, xmlNode* inserted);
 
     struct Outcome {
         enum Kind {
@@ -43,27 +50,43 @@ class FormatKeeper {
         std::vector<Splice> splices;
     };
 
-    // What to write back for the document as the replacements have left it.
-    Outcome outcome() const;
+    // What to write back for the document as the replacements have left it. For a whole
+    // write the replacements left out are made first, so the document is then the one the
+    // tool writes without --keep-format (see exact()). Call it once, last.
+    Outcome outcome();
+
+    // False when an element was replaced inside one left in place: a whole write then differs
+    // from the one without --keep-format in white space between elements inside replaced
+    // elements.
+    bool exact() const { return exact_; }
 
   private:
     // One place in the original bytes whose element was replaced, and what stands there now.
     struct Site {
         ByteSpan span;
-        xmlNode* current;                 // null once removed
-        std::optional<std::string> shape; // the original element's; none when not known
+        XmlNode original;     // the element read there, unlinked
+        bool comparable;      // false when replacements inside it had changed it first
+        xmlNode* current;     // null once removed
+        bool removed = false; // taken into a later site
+    };
+    struct Pending {
+        xmlNode* old;
+        xmlNode* replacement;
     };
 
-    void replaced(xmlNode* old, xmlNode* inserted);
+    bool leave(xmlNode* old, xmlNode* replacement);
+    bool replaced(xmlNode* old, xmlNode* inserted);
     void give_up(const char* reason);
     bool inside_current(const xmlNode* node) const;
-    void forget_current(xmlNode* node);
+    void complete_whole_write();
 
     xmlDoc* doc_;
     const SourceOffsets& offsets_;
-    std::vector<Site> sites_;                            // removed sites have span.end == 0
+    std::vector<Site> sites_;
     std::unordered_map<const xmlNode*, size_t> current_; // a site's current node -> its index
+    std::vector<Pending> pending_;                       // replacements left out, in order
     std::string unsafe_; // why splicing is not safe; empty when it is
+    bool exact_ = true;
 };
 
 } // namespace pellux::linkaudit

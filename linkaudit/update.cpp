@@ -54,6 +54,9 @@ void adopt_entity_references(xmlNode* node, xmlDoc* doc) {
 void replace_node(xmlNode* old, xmlNode* replacement) {
     if (old == nullptr)
         return;
+    // With --keep-format, a copy that would differ from old only in white space is not made.
+    if (FormatKeeper::leaves_in_place(old, replacement))
+        return;
     xmlNode* inserted = nullptr;
     if (replacement != nullptr) {
         // Copied outside any document and adopted by old's on insertion, so the copy owns
@@ -70,9 +73,10 @@ void replace_node(xmlNode* old, xmlNode* replacement) {
             }
         }
     }
-    FormatKeeper::note_replacement(old, inserted);
+    bool taken = FormatKeeper::take_replaced(old, inserted);
     xmlUnlinkNode(old);
-    XmlNode gone(old);
+    if (!taken)
+        XmlNode gone(old);
 }
 
 namespace {

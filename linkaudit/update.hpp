@@ -9,7 +9,9 @@ namespace pellux::linkaudit {
 
 // Puts a deep copy of `replacement` in the place of `old`, under old's element name, and
 // frees old; when replacement is null, old is only removed. The copy belongs to old's
-// document; replacement is only read. Does nothing when old is null.
+// document; replacement is only read. Does nothing when old is null. In a document that a
+// FormatKeeper watches, old is left in place when the copy would differ from it only in
+// white space, and the keeper may take old instead of its being freed.
 void replace_node(xmlNode* old, xmlNode* replacement);
 
 // Replaces each address item that `ref` (a reference of `kind`) already has by a copy of
