@@ -63,11 +63,8 @@ CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
 }
 
 } // namespace
-} // namespace pellux::citations
 
 int citations_main(int argc, char** argv) {
-    using namespace pellux;
-    using namespace pellux::citations;
     CommandLine<CitationSettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
         return *line.exit_status;
@@ -90,3 +87,5 @@ int citations_main(int argc, char** argv) {
     xmlCleanupParser();
     return 0;
 }
+
+} // namespace pellux::citations

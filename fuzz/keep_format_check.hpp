@@ -6,6 +6,7 @@
 
 #include "core/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
+#include "linkaudit/identity.hpp"
 
 #include <libxml/c14n.h>
 
@@ -16,15 +17,6 @@
 namespace pellux::keep_format_check {
 
 namespace detail {
-
-inline bool is_reference(const xmlNode* node) {
-    static const char* const names[] = {"dmRef", "refdm", "pmRef", "refpm", "externalPubRef"};
-    for (const char* name : names) {
-        if (std::strcmp(node_name(node), name) == 0)
-            return true;
-    }
-    return false;
-}
 
 inline bool blank(const xmlNode* text) {
     for (const xmlChar* c = text->content; c != nullptr && *c != 0; ++c) {
@@ -40,7 +32,7 @@ inline void drop_blanks_in_references(xmlNode* node, bool in_reference) {
     while (node != nullptr) {
         xmlNode* next = node->next;
         if (node->type == XML_ELEMENT_NODE) {
-            bool inside = in_reference || is_reference(node);
+            bool inside = in_reference || linkaudit::reference_kind(node) != linkaudit::Kind::NONE;
             if (inside) {
                 bool has_element = false;
                 for (xmlNode* c = node->children; c != nullptr; c = c->next)

@@ -1,5 +1,6 @@
 #include "inventory/inventory.hpp"
 
+#include "core/frame.hpp"
 #include "inventory/command_line.hpp"
 #include "inventory/rows.hpp"
 #include "inventory/selection.hpp"
@@ -11,15 +12,15 @@
 namespace pellux::inventory {
 namespace {
 
-bool discover(ObjectLists& lists, const std::vector<std::string>& operands,
-              const DiscoveryOptions& options) {
+Result discover(ObjectLists& lists, const std::vector<std::string>& operands,
+                const DiscoveryOptions& options) {
     if (operands.empty())
         return walk_directory(lists, ".", options);
     for (const std::string& operand : operands) {
-        if (!discover_operand(lists, operand, options))
-            return false;
+        if (Result filed = discover_operand(lists, operand, options); !filed)
+            return filed;
     }
-    return true;
+    return {};
 }
 
 // Official issues only (-I), then or else the latest issue of each object (-l). Comments
@@ -51,11 +52,8 @@ void print_listing(const ObjectLists& lists, const InventorySettings& settings) 
 }
 
 } // namespace
-} // namespace pellux::inventory
 
 int inventory_main(int argc, char** argv) {
-    using namespace pellux;
-    using namespace pellux::inventory;
     CommandLine<InventorySettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
         return *line.exit_status;
@@ -65,8 +63,10 @@ int inventory_main(int argc, char** argv) {
 
     ObjectLists lists;
     // A full list ends the run before anything reaches standard output.
-    if (!discover(lists, line.operands, settings.discovery))
+    if (Result discovered = discover(lists, line.operands, settings.discovery); !discovered) {
+        print_error(TOOL_NAME, "%s\n", discovered.reason().c_str());
         return 1;
+    }
     // Comments stay in the order they were found.
     sort_paths(lists.dms);
     sort_paths(lists.pms);
@@ -77,3 +77,5 @@ int inventory_main(int argc, char** argv) {
     xmlCleanupParser();
     return 0;
 }
+
+} // namespace pellux::inventory

@@ -127,15 +127,15 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
 
 bool Checker::write_bytes(const std::string& data, const std::string& path) {
     if (path == "-") {
-        std::string reason;
-        if (write_standard_output(data, reason))
+        Result written = write_standard_output(data);
+        if (written)
             return true;
-        report_failures({{path, reason}});
+        report_failures({written.about(path)});
         return false;
     }
     auto file = std::make_unique<AtomicFile>(path);
-    if (!file->write(data)) {
-        report_failures({{path, file->error()}});
+    if (Result written = file->write(data); !written) {
+        report_failures({written.about(path)});
         return false;
     }
     report_failures(written_.add(std::move(file), path));

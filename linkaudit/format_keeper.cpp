@@ -1,6 +1,7 @@
 #include "linkaudit/format_keeper.hpp"
 
 #include "core/xml_io.hpp"
+#include "linkaudit/identity.hpp"
 #include "linkaudit/update.hpp"
 
 #include <algorithm>
@@ -104,6 +105,14 @@ bool same_but_blanks(const xmlNode* a, const xmlNode* b, const xmlChar* b_name =
     }
 }
 
+bool holds_reference(const xmlNode* node) {
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (reference_kind(child) != Kind::NONE || holds_reference(child))
+            return true;
+    }
+    return false;
+}
+
 bool inside(const xmlNode* node, const xmlNode* ancestor) {
     for (const xmlNode* up = node; up != nullptr; up = up->parent) {
         if (up == ancestor)
@@ -176,9 +185,9 @@ bool FormatKeeper::leaves_in_place(xmlNode* old, xmlNode* replacement) {
     return keeper != nullptr && keeper->leave(old, replacement);
 }
 
-bool FormatKeeper::take_replaced(xmlNode* old, xmlNode* inserted) {
-    FormatKeeper* keeper = watcher(old);
-    return keeper != nullptr && keeper->replaced(old, inserted);
+void FormatKeeper::note_replacement(xmlNode* old, xmlNode* inserted) {
+    if (FormatKeeper* keeper = watcher(old))
+        keeper->replaced(old, inserted);
 }
 
 void FormatKeeper::give_up(const char* reason) {
@@ -195,8 +204,11 @@ bool FormatKeeper::inside_current(const xmlNode* node) const {
 }
 
 bool FormatKeeper::leave(xmlNode* old, xmlNode* replacement) {
+    // A reference inside old must go with it, as it would without the option (the resolver
+    // passes over references that replacements took out).
     if (replacement == nullptr || !unsafe_.empty() || holds_entity_reference(old) ||
-        holds_entity_reference(replacement) || !same_but_blanks(old, replacement, old->name))
+        holds_entity_reference(replacement) || holds_reference(old) ||
+        !same_but_blanks(old, replacement, old->name))
         return false;
     for (Pending& pending : pending_) {
         if (pending.old == old) {
@@ -213,7 +225,7 @@ bool FormatKeeper::leave(xmlNode* old, xmlNode* replacement) {
     return true;
 }
 
-bool FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
+void FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
     // Replacements left out within old, or of old itself, are made void: old goes.
     std::erase_if(pending_, [&](const Pending& pending) { return inside(pending.old, old); });
     for (const Pending& pending : pending_) {
@@ -229,15 +241,15 @@ bool FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
         sites_[index].current = inserted;
         if (inserted != nullptr)
             current_[inserted] = index;
-        return false;
+        return;
     }
     // Inside an element already written anew: that element's new bytes will show it.
     if (inside_current(old))
-        return false;
+        return;
     std::optional<ByteSpan> span = offsets_.span(old);
     if (!span) {
         give_up("a replaced element was not read from the file's own bytes in one piece");
-        return false;
+        return;
     }
     if (holds_entity_reference(old))
         give_up("a replaced element holds an entity reference");
@@ -252,17 +264,17 @@ bool FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
             comparable = false;
         }
     }
-    sites_.push_back({*span, XmlNode(old), comparable, inserted});
+    sites_.push_back({*span, comparable ? XmlNode(xmlCopyNode(old, 1)) : XmlNode(), inserted});
     if (inserted != nullptr)
         current_[inserted] = sites_.size() - 1;
-    return true;
 }
 
 void FormatKeeper::complete_whole_write() {
     if (doc_ != nullptr)
         doc_->_private = nullptr;
+    RemovedNodes removed;
     for (const Pending& pending : pending_)
-        replace_node(pending.old, pending.replacement);
+        replace_node(pending.old, pending.replacement, removed);
     pending_.clear();
 }
 
@@ -283,7 +295,7 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
     for (const Site& site : sites_) {
         if (site.removed)
             continue;
-        if (site.current != nullptr && site.comparable &&
+        if (site.current != nullptr && site.original &&
             same_but_blanks(site.original.get(), site.current))
             continue;
         changed.push_back(&site);

@@ -28,10 +28,8 @@ class FormatKeeper {
     static bool leaves_in_place(xmlNode* old, xmlNode* replacement);
 
     // Called by replace_node once `inserted` (null when old is only removed) stands beside
-    // `old`, before old is unlinked. True when the keeper takes old (it frees it when
-    // destroyed, keeping it to compare with what ends in its place); false when the caller
-    // frees it.
-    static bool take_replaced(xmlNode* old, xmlNode* inserted);
+    // `old`, before old is unlinked; does nothing when old's document is not watched.
+    static void note_replacement(xmlNode* old, xmlNode* inserted);
 
     struct Outcome {
         enum Kind {
@@ -64,8 +62,8 @@ class FormatKeeper {
     // One place in the original bytes whose element was replaced, and what stands there now.
     struct Site {
         ByteSpan span;
-        XmlNode original;     // the element read there, unlinked
-        bool comparable;      // false when replacements inside it had changed it first
+        XmlNode original;     // a copy of the element read there; null when replacements
+                              // inside it had changed it first
         xmlNode* current;     // null once removed
         bool removed = false; // taken into a later site
     };
@@ -75,7 +73,7 @@ class FormatKeeper {
     };
 
     bool leave(xmlNode* old, xmlNode* replacement);
-    bool replaced(xmlNode* old, xmlNode* inserted);
+    void replaced(xmlNode* old, xmlNode* inserted);
     void give_up(const char* reason);
     bool inside_current(const xmlNode* node) const;
     void complete_whole_write();

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
+namespace pellux::linkaudit {
+
 int linkaudit_main(int argc, char** argv) {
-    using namespace pellux;
-    using namespace pellux::linkaudit;
     CommandLine<CheckerSettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
         return *line.exit_status;
@@ -18,3 +18,5 @@ int linkaudit_main(int argc, char** argv) {
     xmlCleanupParser();
     return status;
 }
+
+} // namespace pellux::linkaudit

@@ -3,6 +3,7 @@
 
 #include "core/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
+#include "linkaudit/update.hpp"
 
 namespace pellux::linkaudit {
 
@@ -11,7 +12,9 @@ namespace pellux::linkaudit {
 // items from the same address. With `verbose`, first prints "      Recoding to <code>...".
 // When the recode address holds no identification or code of ref's kind, ref is left
 // unchanged and nothing is printed (a reference never loses its code). The copies belong
-// to ref's document; the recode address is only read.
-void recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address, bool verbose);
+// to ref's document and the replaced elements go to `removed`; the recode address is only
+// read.
+void recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address, bool verbose,
+                      RemovedNodes& removed);
 
 } // namespace pellux::linkaudit

@@ -25,7 +25,7 @@ Resolver::Resolver(const CheckerSettings& settings, const Registry& registry)
 // reference with the entries that follow. Kinds never cross, so only the reference's own
 // kind is looked up.
 Resolution Resolver::resolve_reference(xmlNode* ref, const std::string& target,
-                                       xmlNode* recode_address) {
+                                       xmlNode* recode_address, RemovedNodes& removed) {
     ReferenceIdentity id = identify_reference(ref);
     bool searchable = id.kind == Kind::DATA_MODULE || id.kind == Kind::PUB_MODULE ||
                       (id.kind == Kind::EXTERNAL_PUB && settings_.check_external_pubs);
@@ -39,7 +39,7 @@ Resolution Resolver::resolve_reference(xmlNode* ref, const std::string& target,
         // Without updates the reference stays as it is: one match decides.
         if (!settings_.update_refs)
             break;
-        update_reference(id, ref, position, recode_address);
+        update_reference(id, ref, position, recode_address, removed);
         id = identify_reference(ref);
         from = position + 1;
     }
@@ -51,8 +51,12 @@ Resolution Resolver::resolve_reference(xmlNode* ref, const std::string& target,
 Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
                                         const std::string& target, xmlNode* recode_address) {
     Resolution overall = Resolution::VALID;
+    // Destroyed when the last reference is done, before the caller frees the document.
+    RemovedNodes removed;
     for (xmlNode* ref : refs) {
-        Resolution r = resolve_reference(ref, target, recode_address);
+        if (removed.size() > 0 && !in_tree(ref))
+            continue;
+        Resolution r = resolve_reference(ref, target, recode_address, removed);
         if (r == Resolution::FAIL)
             return r;
         if (r == Resolution::INVALID) {
@@ -69,13 +73,13 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
 // update from it: recoding it as well would point every valid reference of the directory at
 // the -m object.
 void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                                xmlNode* recode_address) {
+                                xmlNode* recode_address, RemovedNodes& removed) {
     if (settings_.verbose)
         std::printf("    Updating reference to %s %s...\n", kind_word(id.kind), id.code.c_str());
     if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.moved(position))
-        recode_reference(id.kind, ref, recode_address, settings_.verbose);
+        recode_reference(id.kind, ref, recode_address, settings_.verbose, removed);
     else
-        update_address_items(id.kind, ref, registry_.entry(position));
+        update_address_items(id.kind, ref, registry_.entry(position), removed);
 }
 
 Resolution Resolver::report_invalid_reference(xmlNode* ref, const ReferenceIdentity& id,

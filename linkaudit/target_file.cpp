@@ -90,13 +90,13 @@ bool serialize_target(xmlDoc* doc, std::string& out) {
     return serialize_with_sorted_notations(doc, dtd, out);
 }
 
-bool write_standard_output(const std::string& data, std::string& reason) {
+Result write_standard_output(const std::string& data) {
     errno = 0;
     bool ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
     ok = std::fflush(stdout) == 0 && ok;
     if (!ok)
-        reason = std::strerror(errno != 0 ? errno : EIO);
-    return ok;
+        return Result::from_errno(errno != 0 ? errno : EIO);
+    return {};
 }
 
 } // namespace pellux::linkaudit
