@@ -62,9 +62,7 @@ CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
     return line;
 }
 
-} // namespace
-
-int citations_main(int argc, char** argv) {
+int run_citations(int argc, char** argv) {
     CommandLine<CitationSettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
         return *line.exit_status;
@@ -83,9 +81,14 @@ int citations_main(int argc, char** argv) {
     } else {
         lister.list_references("-");
     }
-    std::fflush(stdout);
     xmlCleanupParser();
     return 0;
+}
+
+} // namespace
+
+int citations_main(int argc, char** argv) {
+    return run_with_checked_output(TOOL_NAME, run_citations, argc, argv);
 }
 
 } // namespace pellux::citations

@@ -3,6 +3,7 @@
 #include "citations/citations.hpp"
 #include "core/codes.hpp"
 #include "core/frame.hpp"
+#include "core/standard_output.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
 
@@ -86,7 +87,7 @@ void ReferenceLister::print_line(const std::string& source, const std::string& t
 
 void ReferenceLister::report_unmatched(const std::string& source, const std::string& code) {
     // Keep the streams in order for a reader that merges them.
-    std::fflush(stdout);
+    flush_standard_output();
     if (settings_.show_source)
         print_error(TOOL_NAME, "%s: Unmatched reference: %s\n", source.c_str(), code.c_str());
     else

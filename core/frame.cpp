@@ -1,5 +1,7 @@
 #include "core/frame.hpp"
 
+#include "core/standard_output.hpp"
+
 #include <libxml/parser.h>
 
 #include <cstdio>
@@ -22,7 +24,7 @@ void reset_option_parser(bool report_errors) {
 
 // Flushes the usage or the banner just printed and gives the status the run ends with.
 int ended(int status) {
-    std::fflush(stdout);
+    flush_standard_output();
     return status;
 }
 
@@ -93,6 +95,17 @@ void print_error(const char* tool, const char* format, ...) {
     va_start(args, format);
     std::vfprintf(stderr, format, args);
     va_end(args);
+}
+
+int run_with_checked_output(const char* tool, int (*run)(int argc, char** argv), int argc,
+                            char** argv) {
+    hold_closed_standard_streams();
+    int status = run(argc, argv);
+    if (Result output = finish_standard_output(); !output) {
+        print_error(tool, "Could not write standard output: %s\n", output.reason().c_str());
+        return OUTPUT_FAILED_STATUS;
+    }
+    return status;
 }
 
 } // namespace pellux

@@ -60,4 +60,11 @@ void show_version(const char* tool, const char* version);
 // own line end).
 void print_error(const char* tool, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Runs a tool's work, `run` over the command line, with closed standard streams held closed
+// first, then checks standard output: when a write to it failed, prints "<tool>: ERROR: Could
+// not write standard output: <reason>" and returns OUTPUT_FAILED_STATUS; otherwise `run`'s
+// status.
+int run_with_checked_output(const char* tool, int (*run)(int argc, char** argv), int argc,
+                            char** argv);
+
 } // namespace pellux

@@ -5,7 +5,6 @@
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -174,35 +173,23 @@ bool read_all(int fd, std::string& out) {
     }
 }
 
-bool read_bytes(const std::string& path, std::string& out) {
-    if (path == "-")
-        return read_all(STDIN_FILENO, out);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = read_all(fd, out);
-    close(fd);
-    return ok;
-}
-
 } // namespace
 
 XmlDoc read_xml_with_offsets(const std::string& path, int options, SourceOffsets& offsets) {
     offsets = SourceOffsets();
-    std::string bytes;
-    if (!read_bytes(path, bytes))
-        return nullptr;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
-        static_cast<unsigned char>(bytes[1]) == 0x8b && path != "-") {
-        offsets.bytes_ = std::move(bytes);
-        offsets.unusable_ = "the file is compressed";
-        return read_xml_with_lines(path, options);
-    }
-    if (bytes.size() > static_cast<size_t>(INT_MAX) && path != "-") {
-        offsets.unusable_ = "the file is too large to be parsed from memory";
-        return read_xml_with_lines(path, options);
-    }
-    return parse_xml_with_offsets(std::move(bytes), path, options, offsets);
+    return read_by_name(path, options, [&](int fd) -> XmlDoc {
+        std::string bytes;
+        bool whole = read_all(fd, bytes);
+        if (whole && bytes.size() <= static_cast<size_t>(INT_MAX))
+            return parse_xml_with_offsets(std::move(bytes), path, options, offsets);
+        // libxml2 reads such a file itself from its start, with the messages and the outcome
+        // of a read without offsets; a stream that cannot be read again gives nothing.
+        offsets.unusable_ = whole ? "the file is too large to be parsed from memory"
+                                  : "the file could not be read in one piece";
+        if (lseek(fd, 0, SEEK_SET) != 0)
+            return nullptr;
+        return parse_descriptor_with_lines(fd, path, options);
+    });
 }
 
 XmlDoc parse_xml_with_offsets(std::string bytes, const std::string& name, int options,

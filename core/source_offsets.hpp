@@ -27,8 +27,8 @@ class SourceOffsets {
     // ("UTF-16LE", "ISO-8859-1"...); empty when the bytes were read as UTF-8 unconverted.
     const std::string& encoding() const { return encoding_; }
 
-    // Why the spans cannot be trusted for this document (the file is compressed, the
-    // parser's encoding changed after the first element, a position could not be told);
+    // Why the spans cannot be trusted for this document (the file could not be read whole,
+    // the parser's encoding changed after the first element, a position could not be told);
     // empty when they can.
     const std::string& unusable() const { return unusable_; }
 
@@ -66,16 +66,17 @@ class SourceOffsets {
     mutable size_t last_raw_ = 0;
 };
 
-// Reads the whole of `path` ("-" is standard input) into `offsets`, then parses the bytes as
-// read_xml_with_lines parses a file (true lines past 65535), recording every element's span.
-// Each element's `_private` field is used for the record, so the document must not use it
-// otherwise. A compressed file, which libxml2 inflates only when it reads the file itself, is
-// read that way and marked unusable. Returns null when the file cannot be read or parsed; the
-// caller owns the document, whose spans are valid while `offsets` lives.
+// Reads the whole of the file named `path` ("-" is standard input), opened as read_xml opens
+// it, into `offsets`, then parses the bytes as read_xml_with_lines parses a file (true lines
+// past 65535), recording every element's span. Each element's `_private` field is used for
+// the record, so the document must not use it otherwise. A file that cannot be read into
+// memory whole is parsed as read_xml_with_lines parses it, where it can be read again from its
+// start, and marked unusable. Returns null when the file cannot be read or parsed; the caller
+// owns the document, whose spans are valid while `offsets` lives.
 XmlDoc read_xml_with_offsets(const std::string& path, int options, SourceOffsets& offsets);
 
 // As read_xml_with_offsets, on `bytes` (taken into `offsets`) named `name`, for callers that
-// have no file; compressed bytes are not inflated.
+// have no file.
 XmlDoc parse_xml_with_offsets(std::string bytes, const std::string& name, int options,
                               SourceOffsets& offsets);
 

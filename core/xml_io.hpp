@@ -3,19 +3,34 @@
 
 #include "core/xml_handles.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace pellux {
 
-// Reads `path` with xmlReadFile, no encoding and the given options ("-" is standard
-// input). Returns null when the file cannot be read or parsed; the caller owns the document.
+// Reads the file named `path` (that very name, never an un-escaped or URI form of it; "-" is
+// standard input) with libxml2, no encoding and the given options, as xmlReadFile would with
+// the same messages. Returns null when the file cannot be read or parsed; the caller owns the
+// document.
 XmlDoc read_xml(const std::string& path, int options);
+
+// The one way the tools open a file to read it: opens the file named `path` under that very
+// name ("-" is standard input), silences libxml2's file layer as XML_PARSE_NOERROR in
+// `options` asks, and returns what `parse` makes of the open descriptor (which it must not
+// close). A file that cannot be opened is reported as xmlReadFile reports it (within
+// `options`) and gives null without calling `parse`.
+XmlDoc read_by_name(const std::string& path, int options,
+                    const std::function<XmlDoc(int fd)>& parse);
 
 // As read_xml, but also records the true line of every element that starts on line 65535
 // or later, where libxml2's own 16-bit field saturates; element_line then reports it.
 XmlDoc read_xml_with_lines(const std::string& path, int options);
+
+// As read_xml_with_lines, on the open descriptor `fd` (read from where it stands, not closed)
+// of the file called `name`.
+XmlDoc parse_descriptor_with_lines(int fd, const std::string& name, int options);
 
 // The SAX2 start-element callback of read_xml_with_lines, for readers that wrap it in turn.
 void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar* prefix,

@@ -51,9 +51,7 @@ void print_listing(const ObjectLists& lists, const InventorySettings& settings) 
         print_imf_rows(lists.imfs, settings.columns);
 }
 
-} // namespace
-
-int inventory_main(int argc, char** argv) {
+int run_inventory(int argc, char** argv) {
     CommandLine<InventorySettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
         return *line.exit_status;
@@ -73,9 +71,14 @@ int inventory_main(int argc, char** argv) {
     sort_paths(lists.imfs);
     select_objects(lists, settings);
     print_listing(lists, settings);
-    std::fflush(stdout);
     xmlCleanupParser();
     return 0;
+}
+
+} // namespace
+
+int inventory_main(int argc, char** argv) {
+    return run_with_checked_output(TOOL_NAME, run_inventory, argc, argv);
 }
 
 } // namespace pellux::inventory

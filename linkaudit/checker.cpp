@@ -3,6 +3,7 @@
 #include "core/atomic_file.hpp"
 #include "core/frame.hpp"
 #include "core/source_offsets.hpp"
+#include "core/standard_output.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
 #include "linkaudit/format_keeper.hpp"
@@ -134,7 +135,12 @@ bool Checker::write_bytes(const std::string& data, const std::string& path) {
         return false;
     }
     auto file = std::make_unique<AtomicFile>(path);
-    if (Result written = file->write(data); !written) {
+    Result written = file->write(data);
+    for (const std::string& warning : file->warnings()) {
+        flush_standard_output();
+        std::fprintf(stderr, "%s: WARNING: %s: %s\n", TOOL_NAME, path.c_str(), warning.c_str());
+    }
+    if (!written) {
         report_failures({written.about(path)});
         return false;
     }
@@ -149,7 +155,7 @@ void Checker::finish_writes() {
 void Checker::report_failures(const std::vector<CommitBatch::Failure>& failures) {
     for (const CommitBatch::Failure& failure : failures) {
         write_failed_ = true;
-        std::fflush(stdout);
+        flush_standard_output();
         print_error(TOOL_NAME, "Could not write %s: %s\n", failure.path.c_str(),
                     failure.reason.c_str());
     }

@@ -1,6 +1,7 @@
 #include "linkaudit/resolver.hpp"
 
 #include "core/frame.hpp"
+#include "core/standard_output.hpp"
 #include "core/xml_io.hpp"
 #include "linkaudit/linkaudit.hpp"
 #include "linkaudit/recode.hpp"
@@ -97,7 +98,7 @@ Resolution Resolver::report_invalid_reference(xmlNode* ref, const ReferenceIdent
     case ListMode::SHOW_ERRORS:
         if (!settings_.quiet) {
             // Progress lines before it come first where both streams go to one log.
-            std::fflush(stdout);
+            flush_standard_output();
             print_error(TOOL_NAME, "%s (Line %ld): invalid reference to %s %s.\n", target.c_str(),
                         element_line(ref), kind_word(id.kind), id.bare.c_str());
         }

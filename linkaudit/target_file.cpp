@@ -94,8 +94,12 @@ Result write_standard_output(const std::string& data) {
     errno = 0;
     bool ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
     ok = std::fflush(stdout) == 0 && ok;
-    if (!ok)
-        return Result::from_errno(errno != 0 ? errno : EIO);
+    if (!ok) {
+        int reason = errno != 0 ? errno : EIO;
+        // Reported as this target's failed write, not again when the run ends.
+        std::clearerr(stdout);
+        return Result::from_errno(reason);
+    }
     return {};
 }
 

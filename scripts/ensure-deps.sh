@@ -6,7 +6,7 @@ set -euo pipefail
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for pkg in cmake g++ make libxml2-dev pkg-config googletest libgtest-dev mandoc dpkg-dev file clang-format lintian "$@"; do
+for pkg in cmake g++ make libxml2-dev pkg-config googletest libgtest-dev mandoc dpkg-dev file clang-format lintian acl attr "$@"; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
