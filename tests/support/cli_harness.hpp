@@ -68,7 +68,8 @@ struct Command {
 };
 
 // Why `binary` cannot run unprivileged here with `as_nobody` (root, but no user `nobody`, or
-// a temporary folder or binary that user cannot reach), or empty when it can.
+// a temporary folder `nobody` cannot reach); "" when it can, or when the tests do not run as
+// root. A program in a folder `nobody` cannot reach is run from a copy that it can.
 std::string unprivileged_skip_reason(const std::string& binary);
 
 // Runs the command and returns its streams and status.
