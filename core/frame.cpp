@@ -147,8 +147,10 @@ bool parse_jobs(const char* text, unsigned& jobs) {
 std::optional<int>
 take_options_with_jobs(int argc, char** argv, const ToolFrame& tool, const char* short_options,
                        const std::function<void(int option, const char* value)>& take,
-                       std::vector<std::string>& operands, unsigned& jobs) {
-    static const struct option jobs_option = {"jobs", required_argument, nullptr, 'j'};
+                       std::vector<std::string>& operands, unsigned& jobs,
+                       std::span<const struct option> long_options) {
+    std::vector<struct option> table(long_options.begin(), long_options.end());
+    table.push_back({"jobs", required_argument, nullptr, 'j'});
     jobs = available_cpus();
     std::optional<std::string> refused;
     auto take_or_jobs = [&](int option, const char* value) {
@@ -160,7 +162,7 @@ take_options_with_jobs(int argc, char** argv, const ToolFrame& tool, const char*
             refused = value != nullptr ? value : "";
     };
     std::optional<int> status =
-        take_options(argc, argv, tool, short_options, take_or_jobs, operands, {&jobs_option, 1});
+        take_options(argc, argv, tool, short_options, take_or_jobs, operands, table);
     if (status || !refused)
         return status;
     print_error(tool.name, "Invalid number of jobs: %s\n", refused->c_str());

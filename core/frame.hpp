@@ -80,7 +80,8 @@ bool parse_jobs(const char* text, unsigned& jobs);
 std::optional<int>
 take_options_with_jobs(int argc, char** argv, const ToolFrame& tool, const char* short_options,
                        const std::function<void(int option, const char* value)>& take,
-                       std::vector<std::string>& operands, unsigned& jobs);
+                       std::vector<std::string>& operands, unsigned& jobs,
+                       std::span<const struct option> long_options = {});
 
 // Runs a tool's work, `run` over the command line, with closed standard streams held closed
 // and the buffered standard streams begun first, then checks standard output: when a write to it

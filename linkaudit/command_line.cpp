@@ -28,9 +28,17 @@ void usage() {
         "  -t <target>    Only check references in <target>.",
         "  -u             Update address items of references.",
         "  -v             Verbose output.",
+        "  --keep-format  With -u or -m, write only the changed elements anew.",
         "  --version      Show version information.",
     });
 }
+
+// What getopt_long returns for --keep-format: no option letter, nor a value of the frame's.
+constexpr int KEEP_FORMAT_OPTION = 0x101;
+
+const struct option long_options[] = {
+    {"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION},
+};
 
 // The first value given for a file-name option counts; later ones are ignored.
 void take_first(std::optional<std::string>& setting, const char* value) {
@@ -86,6 +94,9 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
     case 'R':
         settings.recursive = true;
         break;
+    case KEEP_FORMAT_OPTION:
+        settings.keep_format = true;
+        break;
     default:
         break;
     }
@@ -98,7 +109,7 @@ CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
     auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
     line.exit_status = take_options_with_jobs(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
-                                              line.operands, line.settings.jobs);
+                                              line.operands, line.settings.jobs, long_options);
     if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
         print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");
         line.exit_status = 2;

@@ -29,6 +29,7 @@ struct CheckerSettings {
     bool update_refs = false;                   // -u (and -m)
     bool verbose = false;                       // -v
     unsigned jobs = 1;                          // -j: workers
+    bool keep_format = false;                   // --keep-format
 };
 
 } // namespace pellux::linkaudit

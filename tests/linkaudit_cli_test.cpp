@@ -30,6 +30,7 @@ const char* const usage_text =
     "  -t <target>    Only check references in <target>.\n"
     "  -u             Update address items of references.\n"
     "  -v             Verbose output.\n"
+    "  --keep-format  With -u or -m, write only the changed elements anew.\n"
     "  --version      Show version information.\n";
 
 std::string version_text() {
