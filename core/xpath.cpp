@@ -2,6 +2,7 @@
 
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pellux {
@@ -106,9 +107,13 @@ bool element_named(const xmlNode* node, const std::string& name) {
     return node->type == XML_ELEMENT_NODE && node->ns == nullptr && same_name(node->name, name);
 }
 
+bool attribute_matches(const xmlAttr* a, const std::string& name) {
+    return (a->ns == nullptr || a->ns->prefix == nullptr) && same_name(a->name, name);
+}
+
 xmlNode* attribute_named(const xmlNode* element, const std::string& name) {
     for (xmlAttr* a = element->properties; a != nullptr; a = a->next) {
-        if ((a->ns == nullptr || a->ns->prefix == nullptr) && same_name(a->name, name))
+        if (attribute_matches(a, name))
             return reinterpret_cast<xmlNode*>(a);
     }
     return nullptr;
@@ -210,7 +215,45 @@ bool walk_applies(const XPathExpr& expr, const xmlNode* node) {
     return expr.plain() != nullptr && (node == nullptr || node->type == XML_ELEMENT_NODE);
 }
 
+bool anywhere_in_document(const Term& term) {
+    return term.kind == Term::Kind::DOCUMENT_ELEMENT || term.kind == Term::Kind::DOCUMENT_ATTRIBUTE;
+}
+
+// The first node of a union of "//" terms: one walk that stops at the first node any term
+// names, where a walk per term would cross the whole document for each term that names
+// nothing (as a module's address in the other vocabularies). An element comes before its
+// attributes, and those come in their own order, as in xmlXPathCmpNodes.
+xmlNode* first_in_document(xmlDoc* doc, const std::vector<Term>& terms) {
+    xmlNode* found = nullptr;
+    if (doc == nullptr)
+        return nullptr;
+    walk_document(doc, [&](xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE)
+            return true;
+        for (const Term& term : terms) {
+            if (term.kind == Term::Kind::DOCUMENT_ELEMENT && element_named(n, term.name)) {
+                found = n;
+                return false;
+            }
+        }
+        for (xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+            for (const Term& term : terms) {
+                if (term.kind == Term::Kind::DOCUMENT_ATTRIBUTE &&
+                    attribute_matches(a, term.name)) {
+                    found = reinterpret_cast<xmlNode*>(a);
+                    return false;
+                }
+            }
+        }
+        return true;
+    });
+    return found;
+}
+
 xmlNode* first_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain) {
+    if (plain.terms.size() > 1 &&
+        std::all_of(plain.terms.begin(), plain.terms.end(), anywhere_in_document))
+        return first_in_document(doc, plain.terms);
     xmlNode* best = nullptr;
     for (const Term& term : plain.terms) {
         xmlNode* found = first_of_term(doc, node, term);
@@ -269,8 +312,7 @@ XPathObject all_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain)
         // An element's attributes follow it, before its children.
         for (xmlAttr* a = n->properties; whole_document && a != nullptr; a = a->next) {
             for (const Term& t : plain.terms) {
-                if (t.kind == Term::Kind::DOCUMENT_ATTRIBUTE &&
-                    (a->ns == nullptr || a->ns->prefix == nullptr) && same_name(a->name, t.name)) {
+                if (t.kind == Term::Kind::DOCUMENT_ATTRIBUTE && attribute_matches(a, t.name)) {
                     xmlXPathNodeSetAddUnique(result->nodesetval, reinterpret_cast<xmlNode*>(a));
                     break;
                 }

@@ -49,6 +49,8 @@ const char* const expressions[] = {
     ".//dmRef|.//refdm|.//addresdm|.//pmRef|.//refpm|.//infoEntityRef|//@infoEntityIdent|"
     "//@boardno|.//commentRef",
     "//externalPubAddress",
+    "//@infoEntityIdent|//dmRef|//@boardno|//refdm",
+    "//x|//@x",
     "a/b/@c",
     "@href",
     "x|self::x|@x|.//x",
@@ -112,6 +114,9 @@ TEST(XPathWalk, AgreesWithLibxml2OnTrickyTrees) {
         "<dmRef infoEntityIdent='top'><dml><dmRef/></dml><content><pmRef><refpm/></pmRef>"
         "<commentRef/><infoEntityRef/></content><dmlContent/><a><b c='1'/><b/><b c='2'/></a>"
         "</dmRef>",
+        // Unions of "//" terms: the root's attribute first, attributes in their own order
+        // whatever the order of the terms, an element before its attributes.
+        "<r x='0'><p boardno='B0' infoEntityIdent='I0'/><x x='1'><refdm/></x></r>",
     };
     int i = 0;
     for (const char* text : documents) {
