@@ -24,6 +24,7 @@ void Registry::index(xmlNode* entry, size_t position) {
     auto at = static_cast<uint32_t>(position);
     Kind kind = address_kind(entry);
     xmlNode* ident = address_ident(kind, entry);
+    variant_keys_.push_back({nullptr, nullptr});
     if (kind == Kind::EXTERNAL_PUB) {
         std::string code;
         build_external_pub_code(code, ident);
@@ -41,7 +42,11 @@ void Registry::index(xmlNode* entry, size_t position) {
         for (int language = 0; language < 2; ++language) {
             Switches switches{issue == 1, language == 1};
             parts.compose(code, switches.with_issue, switches.with_language);
-            maps[static_cast<size_t>(switches.index())][code].push_back(at);
+            auto& [key, positions] =
+                *maps[static_cast<size_t>(switches.index())].try_emplace(code).first;
+            positions.push_back(at);
+            if (switches.with_issue != switches.with_language)
+                variant_keys_.back()[switches.with_issue ? 0 : 1] = &key;
         }
     }
 }
@@ -67,6 +72,22 @@ size_t Registry::find(Kind kind, Switches switches, const std::string& code, siz
     const Positions& positions = found->second;
     auto next = std::lower_bound(positions.begin(), positions.end(), from);
     return next == positions.end() ? NPOS : *next;
+}
+
+std::vector<Registry::Variant> Registry::variants(Kind kind, const std::string& bare) const {
+    std::vector<Variant> found;
+    if (kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE)
+        return found;
+    const CodeMap& map = (kind == Kind::DATA_MODULE ? dm_codes_ : pm_codes_)[0];
+    auto entries = map.find(bare);
+    if (entries == map.end())
+        return found;
+    for (uint32_t position : entries->second) {
+        const auto& keys = variant_keys_[position];
+        found.push_back({std::string_view(*keys[0]).substr(bare.size()),
+                         std::string_view(*keys[1]).substr(bare.size())});
+    }
+    return found;
 }
 
 } // namespace pellux::linkaudit
