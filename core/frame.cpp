@@ -1,5 +1,7 @@
 #include "core/frame.hpp"
 
+#include "core/progress.hpp"
+
 #include <libxml/parser.h>
 
 #include <cstdio>
@@ -88,6 +90,7 @@ void show_version(const char* tool, const char* version) {
 }
 
 void print_error(const char* tool, const char* format, ...) {
+    erase_progress();
     std::fprintf(stderr, "%s: ERROR: ", tool);
     va_list args;
     va_start(args, format);

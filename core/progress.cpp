@@ -40,9 +40,10 @@ void ProgressLine::update(size_t done, size_t total, std::string_view phase) {
         return;
     last_draw_ = now;
     shown_ = true;
-    // A carriage return and "erase to the end of the line" redraw it in place.
-    write_text("\r" + std::string(tool_) + ": " + std::string(phase) + " " + std::to_string(done) +
-               "/" + std::to_string(total) + "\x1b[K");
+    // A carriage return and "erase to the end of the line" redraw it in place; an unknown
+    // total (0) is left out.
+    std::string count = std::to_string(done) + (total > 0 ? "/" + std::to_string(total) : "");
+    write_text("\r" + std::string(tool_) + ": " + std::string(phase) + " " + count + "\x1b[K");
 }
 
 void ProgressLine::erase() {

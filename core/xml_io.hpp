@@ -15,6 +15,10 @@ XmlDoc read_xml(const std::string& path, int options);
 // or later, where libxml2's own 16-bit field saturates; element_line then reports it.
 XmlDoc read_xml_with_lines(const std::string& path, int options);
 
+// Why the last read of this thread failed, in libxml2's words (its last error message,
+// without the line end); "cannot be read" when libxml2 gave none.
+std::string last_read_error();
+
 // The line on which the parser finished the element's start tag: the true line for
 // documents read by read_xml_with_lines, libxml2's (at most 65535) otherwise.
 long element_line(const xmlNode* node);

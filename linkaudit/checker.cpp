@@ -10,11 +10,21 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace pellux::linkaudit {
 namespace {
+
+// Why `path` could not be read: the system's words for a file that is not there (or cannot
+// be looked at), libxml2's for one it could not read or parse.
+std::string read_failure(const std::string& path) {
+    struct stat st;
+    if (path != "-" && stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    return last_read_error();
+}
 
 xmlNode* first_address(xmlDoc* doc) {
     static const XPathExpr expr("//dmAddress|//dmaddres|//pmAddress|//pmaddres");
@@ -24,10 +34,13 @@ xmlNode* first_address(xmlDoc* doc) {
 } // namespace
 
 Checker::Checker(CheckerSettings settings)
-    : settings_(std::move(settings)), resolver_(settings_, registry_) {}
+    : settings_(std::move(settings)), reporter_(settings_, registry_),
+      resolver_(settings_, registry_, &reporter_) {}
 
 void Checker::register_source(const std::string& path, bool moved) {
     XmlDoc doc = read_xml(path, CHECKER_READ_OPTIONS);
+    if (!doc)
+        reporter_.unreadable(path, read_failure(path));
     register_document(doc.get(), path, moved);
 }
 
@@ -69,16 +82,20 @@ bool Checker::check_target(const std::string& path) {
     // libxml2 reads a name that names no file as a URI ("DMC-%41.XML" as DMC-A.XML); the
     // target must be the very file that is written back, so such a name is not read.
     struct stat st;
-    if (path != "-" && stat(path.c_str(), &st) != 0)
+    if (path != "-" && stat(path.c_str(), &st) != 0) {
+        reporter_.unreadable(path, std::strerror(errno));
         return true;
+    }
     // A target written earlier in the run and read again (or read as the -m object) must be
     // read as written, so its batch is put in place first.
     if (written_.holds(path) ||
         (settings_.recode_object && written_.holds(*settings_.recode_object)))
         finish_writes();
     XmlDoc doc = read_xml_with_lines(path, CHECKER_READ_OPTIONS);
-    if (!doc)
+    if (!doc) {
+        reporter_.unreadable(path, last_read_error());
         return true;
+    }
     XmlDoc recode_doc;
     if (settings_.recode_object)
         recode_doc = read_xml(*settings_.recode_object, RECODE_READ_OPTIONS);
@@ -97,8 +114,10 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     }
     if (path == "-") {
         std::string reason;
-        if (write_standard_output(data, reason))
+        if (write_standard_output(data, reason)) {
+            reporter_.written();
             return true;
+        }
         report_failures({{path, reason}});
         return false;
     }
@@ -107,12 +126,20 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
         report_failures({{path, file->error()}});
         return false;
     }
-    report_failures(written_.add(std::move(file), path));
+    reporter_.written();
+    report_batch_failures(written_.add(std::move(file), path));
     return true;
 }
 
 void Checker::finish_writes() {
-    report_failures(written_.flush());
+    report_batch_failures(written_.flush());
+}
+
+void Checker::report_batch_failures(const std::vector<CommitBatch::Failure>& failures) {
+    // The batch's targets were counted as written when they joined it.
+    for (size_t i = 0; i < failures.size(); ++i)
+        reporter_.write_failed();
+    report_failures(failures);
 }
 
 void Checker::report_failures(const std::vector<CommitBatch::Failure>& failures) {

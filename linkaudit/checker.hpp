@@ -7,6 +7,7 @@
 #include "core/commit_batch.hpp"
 #include "core/xml_handles.hpp"
 #include "linkaudit/registry.hpp"
+#include "linkaudit/reporter.hpp"
 #include "linkaudit/resolver.hpp"
 #include "linkaudit/settings.hpp"
 
@@ -28,6 +29,7 @@ class Checker {
 
     const CheckerSettings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
+    Reporter& reporter() { return reporter_; }
 
     // Reads `path` ("-" is standard input) and registers it; an unreadable file registers
     // nothing and prints nothing. `moved` is true for the -s object: with -m, only
@@ -68,9 +70,11 @@ class Checker {
 
   private:
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
+    void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);
 
     CheckerSettings settings_;
     Registry registry_;
+    Reporter reporter_;
     Resolver resolver_;
     CommitBatch written_;
     bool write_failed_ = false;

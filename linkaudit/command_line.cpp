@@ -1,5 +1,6 @@
 #include "linkaudit/command_line.hpp"
 
+#include "core/report_options.hpp"
 #include "linkaudit/linkaudit.hpp"
 
 namespace pellux::linkaudit {
@@ -27,6 +28,10 @@ void usage() {
         "  -t <target>    Only check references in <target>.",
         "  -u             Update address items of references.",
         "  -v             Verbose output.",
+        "  --format=<f>   Report invalid references as text, gnu, json or sarif.",
+        "  --no-progress  Show no progress line on a terminal.",
+        "  --strict       Exit with status 1 when any problem was reported.",
+        "  --summary      Show the figures of the run at the end.",
         "  --version      Show version information.",
     });
 }
@@ -86,6 +91,8 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
         settings.recursive = true;
         break;
     default:
+        take_report_option(settings.report, option, value,
+                           {Format::TEXT, Format::GNU, Format::JSON, Format::SARIF});
         break;
     }
 }
@@ -96,7 +103,16 @@ CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CheckerSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
     auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
-    line.exit_status = take_options(argc, argv, tool, "s:t:cuFfveld:Lm:nqRh?", take, line.operands);
+    static const std::vector<struct option> long_options =
+        report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
+    line.exit_status =
+        take_options(argc, argv, tool, "s:t:cuFfveld:Lm:nqRh?", take, line.operands, long_options);
+    if (!line.exit_status)
+        line.exit_status = check_report_options(tool, line.settings.report);
+    // The json and sarif reports own standard output: -v has no lines to add there.
+    Format format = line.settings.report.format;
+    if (format == Format::JSON || format == Format::SARIF)
+        line.settings.verbose = false;
     if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
         print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");
         line.exit_status = 2;

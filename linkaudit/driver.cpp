@@ -40,9 +40,12 @@ class Run {
         bool completed = target_phase();
         // Targets finished before a -F stop stay written, like all the others.
         checker_.finish_writes();
-        if (!completed)
-            return checker_.write_failed() ? 3 : 1;
-        return checker_.write_failed() ? 3 : 0;
+        checker_.reporter().finish();
+        if (checker_.write_failed())
+            return 3;
+        if (!completed || (settings_.report.strict && checker_.reporter().problems()))
+            return 1;
+        return 0;
     }
 
   private:
@@ -56,26 +59,29 @@ class Run {
                 return false;
             }
             for (const std::string& path : *directory_paths_)
-                checker_.register_source(path);
+                register_source(path);
         }
         if (settings_.source_object) {
-            checker_.register_source(*settings_.source_object, true);
+            register_source(*settings_.source_object, true);
         } else if (settings_.list_input) {
             read_lists(true);
         } else {
             for (const std::string& operand : operands_)
-                checker_.register_source(operand);
+                register_source(operand);
         }
         return true;
     }
 
     // False when -F ended the run.
     bool target_phase() {
-        if (settings_.target_object)
-            return checker_.check_target(*settings_.target_object);
+        if (settings_.target_object) {
+            targets_ = 1;
+            return check_target(*settings_.target_object);
+        }
         if (directory_paths_) {
+            targets_ = directory_paths_->size();
             for (const std::string& path : *directory_paths_) {
-                if (!checker_.check_target(path))
+                if (!check_target(path))
                     return false;
             }
             return true;
@@ -83,14 +89,16 @@ class Run {
         if (settings_.list_input) {
             if (settings_.source_object)
                 read_lists(false);
+            targets_ = paths_.size();
             for (const std::string& path : paths_) {
-                if (!checker_.check_target(path))
+                if (!check_target(path))
                     return false;
             }
             return true;
         }
+        targets_ = operands_.size();
         for (const std::string& operand : operands_) {
-            if (!checker_.check_target(operand))
+            if (!check_target(operand))
                 return false;
         }
         return true;
@@ -101,7 +109,7 @@ class Run {
     void read_lists(bool registering) {
         auto take = [&](const std::string& name) {
             if (registering)
-                checker_.register_source(name);
+                register_source(name);
             paths_.push_back(name);
         };
         if (operands_.empty()) {
@@ -112,11 +120,33 @@ class Run {
             read_list(TOOL_NAME, list.c_str(), take);
     }
 
+    // The sources in order, counted for the progress line (its total is known except
+    // while lists are read).
+    void register_source(const std::string& path, bool moved = false) {
+        checker_.register_source(path, moved);
+        size_t total = settings_.list_input && !settings_.source_object ? 0 : planned_sources();
+        checker_.reporter().progress(++registered_, total, "registering");
+    }
+
+    size_t planned_sources() const {
+        size_t count = directory_paths_ ? directory_paths_->size() : 0;
+        return count + (settings_.source_object ? 1 : operands_.size());
+    }
+
+    bool check_target(const std::string& path) {
+        bool go_on = checker_.check_target(path);
+        checker_.reporter().progress(++checked_, targets_, "checking");
+        return go_on;
+    }
+
     Checker checker_;
     const CheckerSettings& settings_;
     const std::vector<std::string>& operands_;
     std::optional<std::vector<std::string>> directory_paths_;
     std::vector<std::string> paths_; // names read from lists, in order
+    size_t registered_ = 0;
+    size_t checked_ = 0;
+    size_t targets_ = 0;
 };
 
 } // namespace

@@ -57,13 +57,16 @@ Json summary_json(const RunSummary& summary) {
 }
 
 std::string summary_text(const RunSummary& s) {
-    return std::string(TOOL_NAME) + ": " + std::to_string(s.objects_registered) +
-           " objects registered, " + std::to_string(s.targets_checked) + " targets checked, " +
-           std::to_string(s.references_checked) + " references checked, " +
-           std::to_string(s.invalid_references) + " invalid in " +
-           std::to_string(s.targets_with_invalid) + " targets, " +
-           std::to_string(s.unreadable_files) + " files unreadable or not well-formed, " +
-           std::to_string(s.files_written) + " files written\n";
+    auto figure = [](const char* name, size_t value) {
+        return std::string(name) + " " + std::to_string(value);
+    };
+    return std::string(TOOL_NAME) + ": " + figure("objects registered", s.objects_registered) +
+           ", " + figure("targets checked", s.targets_checked) + ", " +
+           figure("references checked", s.references_checked) + ", " +
+           figure("invalid references", s.invalid_references) + ", " +
+           figure("targets holding them", s.targets_with_invalid) + ", " +
+           figure("files unreadable or not well-formed", s.unreadable_files) + ", " +
+           figure("files written", s.files_written) + "\n";
 }
 
 SarifLog::SarifLog() : results_(Json::array()) {}

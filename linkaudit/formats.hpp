@@ -35,7 +35,8 @@ Json invalid_json(const InvalidReference& ref);
 // The JSON Lines record of the summary: type "summary" and the figures under their names.
 Json summary_json(const RunSummary& summary);
 
-// "<tool>: N objects registered, ..." and a line end: the --summary line of standard error.
+// "<tool>: objects registered N, targets checked N, ..." and a line end: the --summary line
+// of standard error.
 std::string summary_text(const RunSummary& summary);
 
 // A SARIF 2.1.0 log of one run: one result per invalid reference, added in report order.

@@ -10,8 +10,8 @@
 
 namespace pellux::linkaudit {
 
-Resolver::Resolver(const CheckerSettings& settings, const Registry& registry)
-    : settings_(settings), registry_(registry) {}
+Resolver::Resolver(const CheckerSettings& settings, const Registry& registry, Reporter* reporter)
+    : settings_(settings), registry_(registry), reporter_(reporter) {}
 
 // The walk visits the matching entries by lookup instead of comparing the reference with
 // every entry in turn, and gives the same answer: an entry matches when it is of the
@@ -51,16 +51,25 @@ Resolution Resolver::resolve_reference(xmlNode* ref, const std::string& target,
 Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
                                         const std::string& target, xmlNode* recode_address) {
     Resolution overall = Resolution::VALID;
+    size_t resolved = 0;
+    size_t invalid = 0;
     for (xmlNode* ref : refs) {
         Resolution r = resolve_reference(ref, target, recode_address);
-        if (r == Resolution::FAIL)
-            return r;
+        ++resolved;
+        if (r != Resolution::VALID)
+            ++invalid;
+        if (r == Resolution::FAIL) {
+            overall = r;
+            break;
+        }
         if (r == Resolution::INVALID) {
             overall = r;
             if (settings_.list_mode == ListMode::LIST_FILES)
                 break;
         }
     }
+    if (reporter_ != nullptr)
+        reporter_->checked_target(resolved, invalid);
     return overall;
 }
 
@@ -80,6 +89,11 @@ void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_
 
 Resolution Resolver::report_invalid_reference(xmlNode* ref, const ReferenceIdentity& id,
                                               const std::string& target) {
+    if (reporter_ != nullptr) {
+        reporter_->invalid(id, target, element_line(ref));
+        if (reporter_->renders_invalid())
+            return settings_.fail_on_invalid ? Resolution::FAIL : Resolution::INVALID;
+    }
     switch (settings_.list_mode) {
     case ListMode::LIST_REFS:
         if (settings_.show_filename)

@@ -4,6 +4,7 @@
 
 #include "core/xml_handles.hpp"
 #include "linkaudit/registry.hpp"
+#include "linkaudit/reporter.hpp"
 #include "linkaudit/settings.hpp"
 
 #include <string>
@@ -19,8 +20,10 @@ enum class Resolution {
 
 class Resolver {
   public:
-    // Reads `settings` and `registry`, which must outlive the resolver.
-    Resolver(const CheckerSettings& settings, const Registry& registry);
+    // Reads `settings` and `registry`, which must outlive the resolver, as must `reporter`
+    // (none: invalid references are only reported in the text forms).
+    Resolver(const CheckerSettings& settings, const Registry& registry,
+             Reporter* reporter = nullptr);
 
     // Resolves one reference element of `target` (the name reports show). In update mode
     // every matching entry, in registry order, updates the reference (or, with a recode
@@ -44,6 +47,7 @@ class Resolver {
 
     const CheckerSettings& settings_;
     const Registry& registry_;
+    Reporter* reporter_;
 };
 
 } // namespace pellux::linkaudit

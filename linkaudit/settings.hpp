@@ -1,6 +1,8 @@
 // The checker's settings: set once by the option loop, read by the rest of the run.
 #pragma once
 
+#include "core/report_options.hpp"
+
 #include <optional>
 #include <string>
 
@@ -28,6 +30,7 @@ struct CheckerSettings {
     std::optional<std::string> target_object;   // -t
     bool update_refs = false;                   // -u (and -m)
     bool verbose = false;                       // -v
+    ReportOptions report;                       // --format, --summary, --strict, --no-progress
 };
 
 } // namespace pellux::linkaudit
