@@ -49,12 +49,7 @@ TEST(LinkauditCommandLine, UsageVersionAndTheMoveTest) {
     TempDir dir;
     // A target that would be reported if anything were checked.
     dir.write("DMC-A.XML", data_module(Module().content(dm_ref("999"))));
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-        int status;
-    } cases[] = {
+    const RunCase cases[] = {
         {{"-h"}, usage_text, "", 0},
         {{"-?", "DMC-A.XML"}, usage_text, "", 0},
         {{"--version"}, version_text(), "", 0},
@@ -65,7 +60,7 @@ TEST(LinkauditCommandLine, UsageVersionAndTheMoveTest) {
         {{"-m", "DMC-A.XML", "--version"}, version_text(), "", 0},
         {{}, "", "", 0},
     };
-    for (const Case& c : cases)
+    for (const RunCase& c : cases)
         expect_run(dir, PELLUX_LINKAUDIT_BIN, c.args, c.out, c.err, c.status);
     EXPECT_EQ(dir.read("DMC-A.XML"), data_module(Module().content(dm_ref("999"))));
 }

@@ -112,12 +112,7 @@ TEST(LinkauditReport, StrictWithEachKindOfProblem) {
                       "in tag dmodule line 1\n";
     std::string none =
         "pellux-linkaudit: ERROR: Could not read DMC-NONE.XML: No such file or directory\n";
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-        int status;
-    } cases[] = {
+    const RunCase cases[] = {
         {{"--strict", "DMC-A.XML", "DMC-B.XML"}, "", "", 0},
         {{"--strict", "DMC-C.XML", "DMC-A.XML", "DMC-B.XML"}, "", invalid, 1},
         {{"DMC-C.XML", "DMC-A.XML", "DMC-B.XML"}, "", invalid, 0},
@@ -140,7 +135,7 @@ TEST(LinkauditReport, StrictWithEachKindOfProblem) {
          "pellux-linkaudit: ERROR: Directory missing does not exist.\n",
          2},
     };
-    for (const Case& c : cases)
+    for (const RunCase& c : cases)
         expect_run(dir, PELLUX_LINKAUDIT_BIN, c.args, c.out, c.err, c.status);
 }
 

@@ -67,12 +67,7 @@ TEST(SuiteCommandLine, HelpVersionUsageErrorsAndTheEndOfOptions) {
         const std::string usage = usage_of(tool.bin, dir);
         const std::string banner = tool.name + " (pellux-tools) " + tool.version +
                                    "\nUsing libxml " + LIBXML_VERSION_STRING "\n";
-        struct Case {
-            std::vector<std::string> args;
-            std::string out;
-            std::string err;
-            int status;
-        } cases[] = {
+        const RunCase cases[] = {
             {{"--help"}, usage, "", 0},
             {{"-?", "--bogus"}, usage, "", 0},
             {{"--version", "-x"}, banner, "", 0},
@@ -85,7 +80,7 @@ TEST(SuiteCommandLine, HelpVersionUsageErrorsAndTheEndOfOptions) {
              2},
             {glob, usage, tool.bin + ": " + tool.odd_error + "\n", 2},
         };
-        for (const Case& c : cases)
+        for (const RunCase& c : cases)
             expect_run(dir, tool.bin, c.args, c.out, c.err, c.status);
         std::vector<std::string> ended = tool.listing;
         ended.push_back("--");
