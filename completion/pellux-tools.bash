@@ -24,17 +24,34 @@ _pellux_complete_options()
     COMPREPLY=($(compgen -W "$1" -- "$cur"))
 }
 
+# Sets COMPREPLY to the formats in $1 that begin with the current word and returns 0 when the
+# word is the value of --format (after "--format" or "--format=", which bash splits at "=").
+_pellux_complete_format()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev= before=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
+    [[ $cur == = ]] && { before=$prev; prev=$cur; cur=; }
+    if [[ $prev == --format || ($prev == = && $before == --format) ]]; then
+        COMPREPLY=($(compgen -W "$1" -- "$cur"))
+        return 0
+    fi
+    return 1
+}
+
 _pellux_linkaudit()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
+    _pellux_complete_format 'text gnu json sarif' && return
     case $prev in
         -d) _pellux_complete_paths dirs; return ;;
         -s | -t | -m) _pellux_complete_paths files; return ;;
     esac
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-c -d -e -F -f -L -l -m -n -q -R -s -t -u -v -h --help --version'
+        _pellux_complete_options '-c -d -e -F -f -L -l -m -n -q -R -s -t -u -v -h --help --version
+            --format --no-progress --strict --summary'
     else
         _pellux_complete_paths files
     fi

@@ -28,7 +28,7 @@ void usage() {
         "  -t <target>    Only check references in <target>.",
         "  -u             Update address items of references.",
         "  -v             Verbose output.",
-        "  --format=<f>   Report invalid references as text, gnu, json or sarif.",
+        "  --format <f>   Report invalid references as text, gnu, json or sarif.",
         "  --no-progress  Show no progress line on a terminal.",
         "  --strict       Exit with status 1 when any problem was reported.",
         "  --summary      Show the figures of the run at the end.",
