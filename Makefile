@@ -1,6 +1,7 @@
 # Entry points. `make demo` builds a Release and runs the tools on the example CSDB;
 # `make test` builds and runs the whole suite twice: plainly, then under AddressSanitizer
-# and UndefinedBehaviorSanitizer (leak checking on). Both install missing packages first
+# and UndefinedBehaviorSanitizer (leak checking on), and its parallel tests a third time under
+# ThreadSanitizer. Both install missing packages first
 # when run as root, and otherwise name the apt-get line to run.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
@@ -8,8 +9,9 @@ BUILD ?= build
 export ASAN_OPTIONS = detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS = exitcode=23
+export TSAN_OPTIONS = halt_on_error=1:exitcode=66
 
-.PHONY: demo test test-plain test-sanitize deps deb bench fuzz clean
+.PHONY: demo test test-plain test-sanitize test-thread deps deb bench fuzz clean
 
 deps:
 	@scripts/ensure-deps.sh
@@ -19,7 +21,7 @@ demo: deps
 	cmake --build $(BUILD)/release -j $(JOBS)
 	scripts/demo.sh $(BUILD)/release
 
-test: deps test-plain test-sanitize
+test: deps test-plain test-sanitize test-thread
 
 test-plain:
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -30,6 +32,13 @@ test-sanitize:
 	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DPELLUX_SANITIZE=ON >/dev/null
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS)
+
+# The pipeline's tests and the runs of every tool with one and with eight workers, built with
+# ThreadSanitizer (only what they need).
+test-thread:
+	cmake -S . -B $(BUILD)/thread -DCMAKE_BUILD_TYPE=Debug -DPELLUX_THREAD_SANITIZE=ON -DPELLUX_BENCH=OFF >/dev/null
+	cmake --build $(BUILD)/thread -j $(JOBS) --target core_tests pellux-citations pellux-inventory pellux-linkaudit
+	cd $(BUILD)/thread && ctest --output-on-failure -j $(JOBS) -R 'Pipeline|parallel_parity'
 
 # `make deb` builds a Release and makes the Debian package pellux-tools_<version>_<arch>.deb
 # in $(BUILD)/release.

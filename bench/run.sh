@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Times each built tool on a synthetic CSDB beside a parse-only floor that reads the same files
-# with the same libxml2 options, at N and at N/4 objects, all in this one run.
-# Usage: bench/run.sh [N]   (N data modules, default 20000; see bench/README.md)
+# Times each built tool in each mode with one worker (-j 1) and with one per CPU, beside the
+# parse-only floor that reads the same files with the same libxml2 options: on one core, and
+# split over as many processes as there are CPUs (the all-core floor); for runs that write, also
+# beside the replace-only floor (copy each file beside itself, rename it over). All at N and at
+# N/4 objects (the object lister at N/2 and N/8), all in this one run.
+# Usage: bench/run.sh [N]   (N data modules, default 20000; RUNS=n for other than 3 runs each;
+# see bench/README.md)
 set -uo pipefail
 
 N=${1:-20000}
@@ -16,7 +20,7 @@ if [ "$N" -lt 8 ]; then
     exit 2
 fi
 Q=$((N / 4))
-RUNS=3
+RUNS=${RUNS:-3}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/bench
@@ -33,13 +37,16 @@ if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLUX_TESTS=OFF 
 fi
 rm -f "$log"
 if ! cmake --build "$build" -j "$jobs" --target pellux-bench-gen pellux-bench-floor \
-    pellux-bench-measure >/dev/null; then
+    pellux-bench-measure pellux-bench-replace >/dev/null; then
     echo "bench/run.sh: the benchmark helpers do not build" >&2
     exit 1
 fi
 gen=$build/bench/pellux-bench-gen
 floor=$build/bench/pellux-bench-floor
 measure=$build/bench/pellux-bench-measure
+replace=$build/bench/pellux-bench-replace
+# The CPUs this process may run on: the tools' default number of workers.
+cores=$(nproc 2>/dev/null || echo 2)
 
 # A tool takes part when it builds and answers --version (or -h) with status 0; one that is
 # still a stub is timed all the same.
@@ -67,8 +74,8 @@ for size in "$N" "$Q"; do
     mkdir -p "$work/$size"
     printf '  %6d reference set: ' "$size"
     "$gen" refs "$size" "$work/$size/dm" || exit 1
-    printf '  %6d mixed set:     ' "$size"
-    "$gen" mixed "$size" "$work/$size/mix" || exit 1
+    printf '  %6d mixed set:     ' "$((size / 2))"
+    "$gen" mixed "$((size / 2))" "$work/$size/mix" || exit 1
 done
 
 arg_max=$(getconf ARG_MAX 2>/dev/null || echo 131072)
@@ -88,64 +95,62 @@ fresh_copy() {
     sync
 }
 
+# updated_copy <size>: a copy of the reference set that the checker has updated once, so that
+# updating it again changes nothing.
+updated_copy() {
+    if [ ! -d "$work/$1/dmu2" ]; then
+        cp -a "$work/$1/dm" "$work/$1/dmu2"
+        (cd "$work/$1/dmu2" && "${have[linkaudit]}" -u DM[CE]-*.XML PMC-*.XML >/dev/null 2>&1)
+    fi
+    sync
+}
+
 # less <a> <b>: true when the number a is below b.
 less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
-# pair <prepare> <dir> <floor dir> <floor options> <command...>: runs the command in <dir>
-# and the floor over the global `files` in <floor dir>, one after the other, RUNS times, so
-# both meet the same load; <prepare> (nothing for "-") runs before each run of the command.
-# Sets `tool_result` and `floor_result` to "<best seconds> <peak KiB> <status> <best CPU
+# best <prepare> <dir> <command...>: runs the command in <dir> RUNS times (<prepare>, unless
+# "-", before each) and sets `best` to "<best seconds> <peak KiB> <status> <best CPU
 # seconds>", the peak and status being those of the fastest run.
-pair() {
-    local prepare=$1 dir=$2 fdir=$3 options=$4 i t m s c
-    shift 4
-    local bt="" bm=0 bs=0 bc="" ft="" fm=0 fs=0 fc=""
+best() {
+    local prepare=$1 dir=$2 i t m s c bt="" bm=0 bs=0 bc=""
+    shift 2
     for ((i = 0; i < RUNS; i++)); do
         [ "$prepare" = - ] || "$prepare"
         read -r t m s c < <(cd "$dir" && "$measure" "$@")
         if [ -z "$bt" ] || less "$t" "$bt"; then bt=$t bm=$m bs=$s; fi
         if [ -z "$bc" ] || less "$c" "$bc"; then bc=$c; fi
-        read -r t m s c < <(cd "$fdir" && "$measure" "$floor" "$options" "${files[@]}")
-        if [ -z "$ft" ] || less "$t" "$ft"; then ft=$t fm=$m fs=$s; fi
-        if [ -z "$fc" ] || less "$c" "$fc"; then fc=$c; fi
     done
-    tool_result="$bt $bm $bs $bc"
-    floor_result="$ft $fm $fs $fc"
+    best="$bt $bm $bs $bc"
 }
 
-printf '\nBest of %d runs; peak memory is the maximum resident set size.\n' "$RUNS"
-printf '%-42s %9s %9s %6s %6s %6s %8s %8s %8s %9s %6s %6s %s\n' "command (N = $N)" time floor \
-    ratio target cpu "MiB" "floor" "N/4 MiB" "N/4 time" "N:N/4" floor status
-row() {
-    local label=$1 target=$2 nt nm ns nc ft fm fc qt qm qs fqt
-    read -r nt nm ns nc <<<"$3"
-    read -r ft fm _ fc <<<"$4"
-    read -r qt qm qs _ <<<"$5"
-    read -r fqt _ <<<"$6"
-    awk -v l="$label" -v tg="$target" -v nt="$nt" -v nm="$nm" -v nc="$nc" -v ft="$ft" \
-        -v fm="$fm" -v fc="$fc" -v qt="$qt" -v qm="$qm" -v fqt="$fqt" -v ns="$ns" -v qs="$qs" '
-    BEGIN {
-        ratio = ft > 0 ? nt / ft : 0
-        cpu = fc > 0 ? nc / fc : 0
-        lin = qt > 0 ? nt / qt : 0
-        flin = fqt > 0 ? ft / fqt : 0
-        st = ns == qs ? ns : ns "/" qs
-        note = ratio < 0.5 ? "  below the floor: does it read its inputs?" : ""
-        printf "%-42s %8.3fs %8.3fs %5.2fx %6s %5.2fx %8.1f %8.1f %8.1f %8.3fs %5.2fx %5.2fx %s%s\n",
-            l, nt, ft, ratio, tg, cpu, nm / 1024, fm / 1024, qm / 1024, qt, lin, flin, st, note
-    }'
+# split_floor <floor> <cores> <options> <file...>: the floor split over <cores> processes at
+# once, each reading its share of the files.
+split_floor() {
+    local floor=$1 cores=$2 options=$3
+    shift 3
+    local per=$((($# + cores - 1) / cores)) i
+    for ((i = 0; i < cores; i++)); do
+        local slice=("${@:$((i * per + 1)):$per}")
+        [ ${#slice[@]} -gt 0 ] && "$floor" "$options" "${slice[@]}" &
+    done
+    wait
 }
+export -f split_floor
 
-# line <label> <target> <tool> <floor options> <prepare|-> <operands> <options...>
-# <operands>: "dms" (every data module), "objects" (data modules and publication modules),
-# both run in the reference set, or in a fresh copy of it when <prepare> is fresh_copy;
-# "mixdir" (the mixed directory as the one operand; the floor reads every file in it).
-line() {
-    local label=$1 target=$2 tool=$3 options=$4 prepare=$5 kind=$6
+printf '\nBest of %d runs at N = %d (the object lister at N/2), %d CPUs.\n\n' "$RUNS" "$N" "$cores"
+printf '%-34s %8s %8s %6s %8s %8s %6s %8s %6s %7s %7s %7s %s\n' "mode" "-j 1" "floor" "ratio" \
+    "-j $cores" "floor" "ratio" "replace" "ratio" "MiB" "growth" "floor" "status"
+
+# run_mode <label> <tool> <floor options> <prepare|-> <operands> <writes> <options...>
+# <operands>: "dms" (every data module) or "objects" (data modules and publication modules) of
+# the reference set, or of a prepared copy of it; "mixdir" (the mixed directory as the one
+# operand; the floors read every file in it). <writes>: 1 adds the replace-only floor.
+run_mode() {
+    local label=$1 tool=$2 options=$3 prepare=$4 kind=$5 writes=$6
     shift 6
     local bin=${have[$tool]:-}
     [ -n "$bin" ] || return 0
-    local size results=() floors=()
+    local size one=() all=() f1=() fall=() rep=()
     for size in "$N" "$Q"; do
         local dir fdir files=() operands=() prep=-
         if [ "$kind" = mixdir ]; then
@@ -164,35 +169,72 @@ line() {
             operands=("${files[@]}")
         fi
         if ! fits "${files[@]}"; then
-            printf '%-42s too many names for one command line at %d\n' "$label" "$size"
+            printf '%-34s too many names for one command line at %d\n' "$label" "$size"
             return 0
         fi
-        if [ "$prepare" = fresh_copy ]; then
+        case $prepare in
+        fresh_copy)
             eval "prep_$size() { fresh_copy $size; }"
             prep=prep_$size
             dir=$work/$size/dmu
+            ;;
+        updated_copy)
+            eval "prep_$size() { updated_copy $size; }"
+            prep=prep_$size
+            dir=$work/$size/dmu2
+            ;;
+        esac
+        best "$prep" "$dir" "$bin" -j 1 "$@" "${operands[@]}"
+        one+=("$best")
+        best "$prep" "$dir" "$bin" -j "$cores" "$@" "${operands[@]}"
+        all+=("$best")
+        best - "$fdir" "$floor" "$options" "${files[@]}"
+        f1+=("$best")
+        best - "$fdir" bash -c 'split_floor "$@"' split_floor "$floor" "$cores" "$options" \
+            "${files[@]}"
+        fall+=("$best")
+        if [ "$writes" = 1 ]; then
+            eval "prep_rep_$size() { fresh_copy $size; }"
+            best "prep_rep_$size" "$work/$size/dmu" "$replace" "${files[@]}"
+            rep+=("$best")
+        else
+            rep+=("0 0 0 0")
         fi
-        pair "$prep" "$dir" "$fdir" "$options" "$bin" "$@" "${operands[@]}"
-        results+=("$tool_result")
-        floors+=("$floor_result")
     done
-    row "$label" "$target" "${results[0]}" "${floors[0]}" "${results[1]}" "${floors[1]}"
+    awk -v l="$label" -v a="${one[0]}" -v b="${all[0]}" -v c="${f1[0]}" -v d="${fall[0]}" \
+        -v e="${rep[0]}" -v qa="${one[1]}" -v qc="${f1[1]}" '
+    BEGIN {
+        split(a, A); split(b, B); split(c, C); split(d, D); split(e, E); split(qa, QA)
+        split(qc, QC)
+        r1 = C[1] > 0 ? A[1] / C[1] : 0
+        ra = D[1] > 0 ? B[1] / D[1] : 0
+        g = QA[1] > 0 ? A[1] / QA[1] : 0
+        gf = QC[1] > 0 ? C[1] / QC[1] : 0
+        st = A[3] == B[3] ? A[3] : A[3] "/" B[3]
+        rep = E[1] > 0 ? sprintf("%7.3fs %5.2fx", E[1], A[1] / E[1]) : sprintf("%8s %6s", "-", "-")
+        printf "%-34s %7.3fs %7.3fs %5.2fx %7.3fs %7.3fs %5.2fx %s %7.1f %6.2fx %6.2fx %s\n",
+            l, A[1], C[1], r1, B[1], D[1], ra, rep, A[2] / 1024, g, gf, st
+        if (E[1] > 0)
+            printf "%-34s %58s all cores over replace: %5.2fx\n", "", "", B[1] / E[1]
+    }'
 }
 
-line "pellux-citations -f <DMs>" 1.25x citations 2048 - dms -f
-line "pellux-linkaudit <DMs+PMs>" 2.3x linkaudit 2144 - objects
-line "pellux-linkaudit -l -n <DMs+PMs>" - linkaudit 2144 - objects -l -n
-line "pellux-linkaudit -u <DMs+PMs> (fresh copy)" 2.6x linkaudit 2144 fresh_copy objects -u
-line "pellux-inventory -A -H <mixed dir>" 1.25x inventory 0 - mixdir -A -H
-line "pellux-inventory -l <mixed dir>" - inventory 0 - mixdir -l
+run_mode "pellux-citations -f <DMs>" citations 2048 - dms 0 -f
+run_mode "pellux-citations -a -c <DMs>" citations 2048 - dms 0 -a -c
+run_mode "pellux-linkaudit <DMs+PMs>" linkaudit 2144 - objects 0
+run_mode "pellux-linkaudit -l -n <DMs+PMs>" linkaudit 2144 - objects 0 -l -n
+run_mode "pellux-linkaudit -u (fresh copy)" linkaudit 2144 fresh_copy objects 1 -u
+run_mode "pellux-linkaudit -u (second run)" linkaudit 2144 updated_copy objects 1 -u
+run_mode "pellux-inventory -A -H <mixed dir>" inventory 0 - mixdir 0 -A -H
 
 cat <<EOF
 
-time: best wall-clock time; ratio: the tool's time over the floor's (same files, same read
-options: 2048 for pellux-citations, 2144 for pellux-linkaudit, 0 for pellux-inventory);
-target: the ceiling asked of that ratio; cpu: the same ratio of user + system CPU time (the
-steadier figure on a busy machine; below the wall-clock ratio when the tool waits on the disk).
-MiB: peak resident memory of the tool, of the floor, and of the tool at N/4. N:N/4: time at N
-over time at N/4 (about 4 when linear), the tool's and the floor's. status: the tool's exit
-status (at N, and at N/4 where it differs).
+-j 1, -j $cores: best wall-clock time with one worker and with one per CPU. floor: the parse-only
+floor over the same files with the same read options (2048 for pellux-citations, 2144 for
+pellux-linkaudit, 0 for pellux-inventory), on one core beside -j 1 and split over $cores
+processes at once beside -j $cores. replace: the replace-only floor (each file copied beside
+itself, made durable in batches of 64, renamed over it), beside -j 1 and, on the line below,
+-j $cores. MiB: peak resident memory with -j 1. growth: the -j 1 time at N over that at N/4,
+the tool's and the floor's (about 4 when linear). status: the exit status at N (-j 1, and
+-j $cores where it differs).
 EOF

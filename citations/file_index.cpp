@@ -19,6 +19,8 @@ std::string fold_ascii(const std::string& text) {
 DirectoryIndex::DirectoryIndex(std::string directory) : directory_(std::move(directory)) {}
 
 void DirectoryIndex::load() {
+    if (loaded_)
+        return;
     loaded_ = true;
     DIR* dir = opendir(directory_.c_str());
     if (dir == nullptr)

@@ -19,8 +19,11 @@ class DirectoryIndex {
     // ignored. nullopt when none does or the directory cannot be read.
     std::optional<std::string> find(const std::string& code);
 
-  private:
+    // Reads the directory unless it has been read already. Once it has, find only reads the
+    // index, so it may be called from many threads at once.
     void load();
+
+  private:
     // The smallest reading position among sorted entries [first, last).
     size_t min_position(size_t first, size_t last) const;
 

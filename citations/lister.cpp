@@ -3,15 +3,17 @@
 #include "citations/citations.hpp"
 #include "core/codes.hpp"
 #include "core/frame.hpp"
+#include "core/output.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
 
-#include <cstdio>
 #include <cstring>
 
 namespace pellux::citations {
 namespace {
 
+// Both expressions are unions of plain steps, answered by the direct tree walk from their
+// parsed form, which evaluation only reads: one copy serves every worker.
 const XPathExpr& content_expr() {
     static const XPathExpr expr("//content|//dmlContent|//dml");
     return expr;
@@ -31,66 +33,82 @@ const XPathExpr& references_expr() {
 ReferenceLister::ReferenceLister(const CitationSettings& settings, std::string directory)
     : settings_(settings), directory_(std::move(directory)) {}
 
-void ReferenceLister::list_references(const std::string& source) {
-    XmlDoc doc = read_xml(source, XML_PARSE_NONET);
-    list_document(doc.get(), source);
+void ReferenceLister::prepare() {
+    content_expr();
+    references_expr();
+    if (!settings_.codes_only)
+        directory_.load();
 }
 
-void ReferenceLister::list_document(xmlDoc* doc, const std::string& source) {
+ObjectCitations ReferenceLister::list_references(Worker& worker, const std::string& source) {
+    XmlDoc doc = worker.read(source, XML_PARSE_NONET);
+    ObjectCitations result = list_document(doc.get(), source);
+    result.parser_messages = worker.take_messages();
+    return result;
+}
+
+ObjectCitations ReferenceLister::list_document(xmlDoc* doc, const std::string& source) {
+    ObjectCitations result;
+    result.source = source;
     if (doc == nullptr)
-        return;
+        return result;
     xmlNode* context = settings_.content_only ? first_xpath_node(doc, nullptr, content_expr())
                                               : xmlDocGetRootElement(doc);
-    XPathObject result = eval_xpath(doc, context, references_expr());
-    for (xmlNode* node : nodes_of(result))
-        report_reference(node, source);
+    XPathObject found = eval_xpath(doc, context, references_expr());
+    for (xmlNode* node : nodes_of(found)) {
+        if (std::optional<Citation> citation = cite(node))
+            result.citations.push_back(std::move(*citation));
+    }
+    return result;
 }
 
-void ReferenceLister::report_reference(xmlNode* node, const std::string& source) {
+std::optional<Citation> ReferenceLister::cite(xmlNode* node) {
     const char* name = node_name(node);
     auto is = [name](const char* wanted) { return std::strcmp(name, wanted) == 0; };
+    Citation citation;
     if (node->type == XML_ELEMENT_NODE && (is("dmRef") || is("refdm") || is("addresdm")))
-        build_dm_ref_code(code_, node, settings_.omit_issue);
+        build_dm_ref_code(citation.code, node, settings_.omit_issue);
     else if (node->type == XML_ELEMENT_NODE && (is("pmRef") || is("refpm")))
-        build_pm_ref_code(code_, node, settings_.omit_issue);
+        build_pm_ref_code(citation.code, node, settings_.omit_issue);
     else if (node->type == XML_ELEMENT_NODE && is("infoEntityRef"))
-        build_icn_ref_code(code_, node);
+        build_icn_ref_code(citation.code, node);
     else if (node->type == XML_ELEMENT_NODE && is("commentRef"))
-        build_comment_ref_code(code_, node);
+        build_comment_ref_code(citation.code, node);
     else if (node->type == XML_ATTRIBUTE_NODE && (is("infoEntityIdent") || is("boardno")))
-        build_icn_ref_code(code_, node);
+        build_icn_ref_code(citation.code, node);
     else
-        return;
-
-    if (settings_.codes_only) {
-        print_line(source, code_);
-        return;
-    }
+        return std::nullopt;
     // An empty code (an empty infoEntityIdent or boardno) names no object; as a prefix it
     // would match the first entry read, usually ".".
-    std::optional<std::string> file;
-    if (!code_.empty())
-        file = directory_.find(code_);
-    if (file)
-        print_line(source, *file);
-    else if (!settings_.quiet)
-        report_unmatched(source, code_);
+    if (!settings_.codes_only && !citation.code.empty())
+        citation.file = directory_.find(citation.code);
+    return citation;
 }
 
-void ReferenceLister::print_line(const std::string& source, const std::string& text) {
-    if (settings_.show_source)
-        std::printf("%s: %s\n", source.c_str(), text.c_str());
-    else
-        std::printf("%s\n", text.c_str());
-}
-
-void ReferenceLister::report_unmatched(const std::string& source, const std::string& code) {
-    // Keep the streams in order for a reader that merges them.
-    std::fflush(stdout);
-    if (settings_.show_source)
-        print_error(TOOL_NAME, "%s: Unmatched reference: %s\n", source.c_str(), code.c_str());
-    else
-        print_error(TOOL_NAME, "Unmatched reference: %s\n", code.c_str());
+void print_citations(const ObjectCitations& result, const CitationSettings& settings) {
+    if (!result.parser_messages.empty())
+        print_err(result.parser_messages);
+    std::string line;
+    for (const Citation& citation : result.citations) {
+        const std::string* text = settings.codes_only ? &citation.code
+                                  : citation.file     ? &*citation.file
+                                                      : nullptr;
+        if (text != nullptr) {
+            line.clear();
+            if (settings.show_source)
+                line.append(result.source).append(": ");
+            line.append(*text).push_back('\n');
+            print_out(line);
+        } else if (!settings.quiet) {
+            // The lines before it come first where both streams reach one place.
+            StandardStreams::get().order_streams();
+            if (settings.show_source)
+                print_error(TOOL_NAME, "%s: Unmatched reference: %s\n", result.source.c_str(),
+                            citation.code.c_str());
+            else
+                print_error(TOOL_NAME, "Unmatched reference: %s\n", citation.code.c_str());
+        }
+    }
 }
 
 } // namespace pellux::citations

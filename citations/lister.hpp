@@ -1,11 +1,14 @@
 // The reference lister's per-object work: every reference of an object, its code, and the
-// file of the working directory that the code names.
+// file of the working directory that the code names, returned as data.
 #pragma once
 
 #include "citations/file_index.hpp"
+#include "core/worker.hpp"
 #include "core/xml_handles.hpp"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pellux::citations {
 
@@ -16,28 +19,50 @@ struct CitationSettings {
     bool list_input = false;   // -l: operands are lists of object names
     bool omit_issue = false;   // -N: codes without issue part
     bool quiet = false;        // -q: no error line for an unmatched reference
+    unsigned jobs = 1;         // -j: workers
+};
+
+// One reference of an object: the code built from it and, unless codes only were asked
+// for, the directory entry it names (nullopt when none does).
+struct Citation {
+    std::string code;
+    std::optional<std::string> file;
+};
+
+// What listing one object found, in document order.
+struct ObjectCitations {
+    std::string source;              // the object's name as given
+    std::string parser_messages;     // libxml2's messages while reading it
+    std::vector<Citation> citations; // empty for an unreadable object
 };
 
 class ReferenceLister {
   public:
-    // Looks files up in `directory` (the tool passes "."), read once on the first lookup.
+    // Looks files up in `directory` (the tool passes "."), read at the latest on the first
+    // lookup; call prepare() before listing on more than one thread.
     ReferenceLister(const CitationSettings& settings, std::string directory);
 
-    // Reads the object `source` ("-" is standard input) with the lister's read options and
-    // lists its references. An unreadable object lists nothing (libxml2 reports why).
-    void list_references(const std::string& source);
+    // Reads the directory now when lookups will be needed, so that listing only reads it.
+    void prepare();
+
+    // Reads the object `source` ("-" is standard input) through `worker` with the lister's
+    // read options and lists its references. An unreadable object lists nothing (the
+    // result carries libxml2's reasons).
+    ObjectCitations list_references(Worker& worker, const std::string& source);
 
     // Lists the references of an already parsed object (may be null: nothing is listed).
-    void list_document(xmlDoc* doc, const std::string& source);
+    ObjectCitations list_document(xmlDoc* doc, const std::string& source);
 
   private:
-    void report_reference(xmlNode* node, const std::string& source);
-    void print_line(const std::string& source, const std::string& text);
-    void report_unmatched(const std::string& source, const std::string& code);
+    std::optional<Citation> cite(xmlNode* node);
 
     const CitationSettings& settings_;
     DirectoryIndex directory_;
-    std::string code_;
 };
+
+// Prints one object's result as the tool's text: its parser messages, then a line per
+// matched reference (or code, with -a) on standard output and, unless -q, an "Unmatched
+// reference" message per unmatched one on standard error.
+void print_citations(const ObjectCitations& result, const CitationSettings& settings);
 
 } // namespace pellux::citations

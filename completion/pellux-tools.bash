@@ -48,10 +48,11 @@ _pellux_linkaudit()
     case $prev in
         -d) _pellux_complete_paths dirs; return ;;
         -s | -t | -m) _pellux_complete_paths files; return ;;
+        -j) return ;;
     esac
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-c -d -e -F -f -L -l -m -n -q -R -s -t -u -v -h --help --version
-            --format --no-progress --strict --summary'
+        _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --version
+            --format= --no-progress --strict --summary'
     else
         _pellux_complete_paths files
     fi
@@ -59,10 +60,12 @@ _pellux_linkaudit()
 
 _pellux_inventory()
 {
-    local cur=${COMP_WORDS[COMP_CWORD]}
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
+    [[ $prev == -j ]] && return
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -w -R -p -D -P -C -M -h --help --version'
+        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --help --jobs= --version'
     else
         _pellux_complete_paths files
     fi
@@ -70,10 +73,12 @@ _pellux_inventory()
 
 _pellux_citations()
 {
-    local cur=${COMP_WORDS[COMP_CWORD]}
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
+    [[ $prev == -j ]] && return
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-a -c -f -l -N -q -h --help --version'
+        _pellux_complete_options '-a -c -f -j -l -N -q -h --help --jobs= --version'
     else
         _pellux_complete_paths files
     fi

@@ -1,10 +1,14 @@
 #include "core/frame.hpp"
 
-#include "core/progress.hpp"
+#include "core/output.hpp"
 
 #include <libxml/parser.h>
+#include <sched.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 namespace pellux {
 
@@ -24,7 +28,7 @@ void reset_option_parser(bool report_errors) {
 
 // Flushes the usage or the banner just printed and gives the status the run ends with.
 int ended(int status) {
-    std::fflush(stdout);
+    StandardStreams::get().flush();
     return status;
 }
 
@@ -79,23 +83,81 @@ std::optional<int> take_options(int argc, char** argv, const ToolFrame& tool,
 
 void show_usage(std::initializer_list<const char*> lines) {
     for (const char* line : lines) {
-        std::fputs(line, stdout);
-        std::fputc('\n', stdout);
+        print_out(line);
+        print_out("\n");
     }
 }
 
 void show_version(const char* tool, const char* version) {
-    std::printf("%s (pellux-tools) %s\n", tool, version);
-    std::printf("Using libxml %s\n", xmlParserVersion);
+    print_out(std::string(tool) + " (pellux-tools) " + version + "\n");
+    print_out(std::string("Using libxml ") + xmlParserVersion + "\n");
+}
+
+std::string format_text(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<size_t>(length));
+    }
+    va_end(again);
+    return text;
+}
+
+std::string error_text(const char* tool, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = std::string(tool) + ": ERROR: " + format_text(format, args);
+    va_end(args);
+    return text;
 }
 
 void print_error(const char* tool, const char* format, ...) {
-    erase_progress();
-    std::fprintf(stderr, "%s: ERROR: ", tool);
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    print_err(std::string(tool) + ": ERROR: " + format_text(format, args));
     va_end(args);
+}
+
+const struct option jobs_long_option = {"jobs", required_argument, nullptr, 'j'};
+
+unsigned available_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    int count = CPU_COUNT(&set);
+    return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+bool parse_jobs(const char* text, unsigned& jobs) {
+    if (text == nullptr || *text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value == 0 || value > std::numeric_limits<unsigned>::max())
+        return false;
+    jobs = static_cast<unsigned>(value);
+    return true;
+}
+
+void JobsOption::take(const char* value) {
+    if (parse_jobs(value, jobs))
+        refused.reset();
+    else
+        refused = value != nullptr ? value : "";
+}
+
+std::optional<int> JobsOption::check(const char* tool) const {
+    if (!refused)
+        return std::nullopt;
+    print_error(tool, "Invalid number of jobs: %s\n", refused->c_str());
+    StandardStreams::get().flush();
+    return USAGE_ERROR;
 }
 
 } // namespace pellux

@@ -57,7 +57,34 @@ void show_usage(std::initializer_list<const char*> lines);
 void show_version(const char* tool, const char* version);
 
 // Prints "<tool>: ERROR: " and the formatted text on standard error (the text carries its
-// own line end).
+// own line end), as one message.
 void print_error(const char* tool, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The text print_error would print.
+std::string error_text(const char* tool, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// printf into a std::string, of any length.
+std::string format_text(const char* format, va_list args);
+
+// The long option --jobs=N of every tool, returning 'j' as -j N does.
+extern const struct option jobs_long_option;
+
+// The number of CPUs this process may run on (at least 1): the default number of jobs.
+unsigned available_cpus();
+
+// Reads the value of -j/--jobs: a whole number from 1 up. False when `text` is none.
+bool parse_jobs(const char* text, unsigned& jobs);
+
+// -j/--jobs as an option loop takes it: the last value given counts.
+struct JobsOption {
+    unsigned jobs = available_cpus();
+    std::optional<std::string> refused; // the last value that was no number of jobs
+
+    void take(const char* value);
+    // After the option loop: when a value was refused, prints "<tool>: ERROR: Invalid number
+    // of jobs: <value>" and returns USAGE_ERROR; otherwise nullopt.
+    std::optional<int> check(const char* tool) const;
+};
 
 } // namespace pellux

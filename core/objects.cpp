@@ -1,6 +1,7 @@
 #include "core/objects.hpp"
 
 #include "core/frame.hpp"
+#include "core/output.hpp"
 
 #include <strings.h>
 
@@ -76,11 +77,18 @@ bool read_list(const char* tool, const char* list,
         read_list_stream(stdin, action);
         return true;
     }
-    std::FILE* in = std::fopen(list, "r");
-    if (in == nullptr) {
+    if (!read_list_file(list, action)) {
         print_error(tool, "Could not read list: %s\n", list);
+        StandardStreams::get().flush();
         return false;
     }
+    return true;
+}
+
+bool read_list_file(const char* list, const std::function<void(const std::string&)>& action) {
+    std::FILE* in = std::fopen(list, "r");
+    if (in == nullptr)
+        return false;
     read_list_stream(in, action);
     std::fclose(in);
     return true;

@@ -31,6 +31,9 @@ bool is_csdb_object(std::string_view path);
 bool read_list(const char* tool, const char* list,
                const std::function<void(const std::string&)>& action);
 
+// As read_list for a named list, printing nothing: false when it cannot be opened.
+bool read_list_file(const char* list, const std::function<void(const std::string&)>& action);
+
 // The same, reading from an open stream (left open).
 void read_list_stream(std::FILE* in, const std::function<void(const std::string&)>& action);
 

@@ -1,6 +1,5 @@
 #include "core/report_options.hpp"
 
-#include <cstdio>
 #include <cstring>
 
 namespace pellux {
@@ -73,8 +72,6 @@ std::optional<int> check_report_options(const ToolFrame& tool, const ReportOptio
     if (report.bad_format.empty())
         return std::nullopt;
     print_error(tool.name, "Unknown format: %s\n", report.bad_format.c_str());
-    tool.usage();
-    std::fflush(stdout);
     return USAGE_ERROR;
 }
 

@@ -41,8 +41,8 @@ bool take_report_option(ReportOptions& report, int option, const char* value,
                         std::initializer_list<Format> formats);
 
 // After the option loop: when --format named no format of the tool, prints
-// "<tool>: ERROR: Unknown format: <value>" on standard error and the usage on standard output
-// and returns USAGE_ERROR; otherwise nullopt.
+// "<tool>: ERROR: Unknown format: <value>" on standard error and returns USAGE_ERROR (as an
+// unusable -j value does); otherwise nullopt.
 std::optional<int> check_report_options(const ToolFrame& tool, const ReportOptions& report);
 
 // The name of a format as --format takes it ("text", "gnu", "json", "sarif").

@@ -37,11 +37,6 @@ class SilentFileLayer {
 
 } // namespace
 
-XmlDoc read_xml(const std::string& path, int options) {
-    SilentFileLayer silent(options);
-    return XmlDoc(xmlReadFile(path.c_str(), nullptr, options));
-}
-
 namespace {
 
 // libxml2 stores an element's line in 16 bits; from 65535 on every element reads 65535. The
@@ -62,17 +57,39 @@ void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar*
 
 } // namespace
 
-XmlDoc read_xml_with_lines(const std::string& path, int options) {
+XmlParserCtxt new_parser_context(bool true_lines) {
     XmlParserCtxt parser(xmlNewParserCtxt());
     if (!parser || parser->sax == nullptr)
         return nullptr;
-    parser->sax->startElementNs = start_element_with_line;
+    // The context's private field tells read_xml_in which start-element handler to restore.
+    parser->_private = true_lines ? reinterpret_cast<void*>(start_element_with_line) : nullptr;
+    return parser;
+}
+
+XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options) {
+    if (parser == nullptr || parser->sax == nullptr)
+        return nullptr;
+    // Options such as XML_PARSE_NOERROR clear handlers of the context's SAX table; a context
+    // used again starts from the full table each time.
+    xmlSAXVersion(parser->sax, 2);
+    if (parser->_private != nullptr)
+        parser->sax->startElementNs = start_element_with_line;
     // xmlCtxtReadFile opens the file before it applies the options, so a missing file would
     // be reported through the default warning handler unless they are applied first (as
     // xmlReadFile does).
-    xmlCtxtUseOptions(parser.get(), options);
+    xmlCtxtUseOptions(parser, options);
     SilentFileLayer silent(options);
-    return XmlDoc(xmlCtxtReadFile(parser.get(), path.c_str(), nullptr, options));
+    return XmlDoc(xmlCtxtReadFile(parser, path.c_str(), nullptr, options));
+}
+
+XmlDoc read_xml(const std::string& path, int options) {
+    SilentFileLayer silent(options);
+    return XmlDoc(xmlReadFile(path.c_str(), nullptr, options));
+}
+
+XmlDoc read_xml_with_lines(const std::string& path, int options) {
+    XmlParserCtxt parser = new_parser_context(true);
+    return read_xml_in(parser.get(), path, options);
 }
 
 std::string last_read_error() {

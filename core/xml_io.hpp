@@ -15,6 +15,15 @@ XmlDoc read_xml(const std::string& path, int options);
 // or later, where libxml2's own 16-bit field saturates; element_line then reports it.
 XmlDoc read_xml_with_lines(const std::string& path, int options);
 
+// A parser context for read_xml_in, with its own dictionary; with `true_lines` it reads as
+// read_xml_with_lines does. Null when libxml2 cannot make one; the caller owns it.
+XmlParserCtxt new_parser_context(bool true_lines);
+
+// Reads `path` as read_xml (or read_xml_with_lines, as the context was made) does, through
+// `parser`, which may be used again for the next document. Null when the file cannot be
+// read or parsed; the caller owns the document.
+XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options);
+
 // Why the last read of this thread failed, in libxml2's words (its last error message,
 // without the line end); "cannot be read" when libxml2 gave none.
 std::string last_read_error();

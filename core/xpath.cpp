@@ -285,10 +285,12 @@ XPathObject all_plain(xmlDoc* doc, xmlNode* node, const XPathExpr::Plain& plain)
     return result;
 }
 
-// One evaluation context for the whole run: making a context registers every XPath
-// function in a fresh hash table, which would cost more than most of our lookups.
+// One evaluation context per thread for the whole run, so each worker owns its own: making
+// a context registers every XPath function in a fresh hash table, which would cost more than
+// most of our lookups. Compiled expressions are shared; the tools' expressions call no
+// function, and evaluating such an expression only reads it.
 xmlXPathContext* shared_context() {
-    static XPathContext context = [] {
+    thread_local XPathContext context = [] {
         XPathContext c(xmlXPathNewContext(nullptr));
         if (c)
             xmlXPathContextSetCache(c.get(), 1, -1, 0);

@@ -68,7 +68,8 @@ Listers& listers() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::setup();
     XmlDoc doc = fuzz::parse(data, size, XML_PARSE_NONET);
-    for (auto& lister : listers().listers)
-        lister->list_document(doc.get(), "DMC-FUZZ.XML");
+    Listers& all = listers();
+    for (size_t i = 0; i < all.listers.size(); ++i)
+        print_citations(all.listers[i]->list_document(doc.get(), "DMC-FUZZ.XML"), *all.settings[i]);
     return 0;
 }

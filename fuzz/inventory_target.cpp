@@ -25,13 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (unsigned columns : column_sets) {
         print_header(columns);
         for (bool replace : {true, false}) {
-            print_dm_row(doc.get(), path, columns, replace);
-            print_pm_row(doc.get(), path, columns, replace);
+            print_row_now(dm_row(doc.get(), path, columns, replace));
+            print_row_now(pm_row(doc.get(), path, columns, replace));
         }
-        print_comment_row(doc.get(), path, columns);
-        print_imf_row(doc.get(), path, columns);
+        print_row_now(comment_row(doc.get(), path, columns));
+        print_row_now(imf_row(doc.get(), path, columns));
     }
     DmIdentRecord record;
-    read_dm_ident(record, doc.get(), path);
+    std::optional<MissingElement> missing;
+    read_dm_ident(record, doc.get(), missing);
     return 0;
 }

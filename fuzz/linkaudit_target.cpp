@@ -157,9 +157,10 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     std::vector<xmlNode*> refs = selected_references(target.get(), false, true);
     std::vector<xmlNode*> plain_refs = selected_references(plain_target.get(), false, true);
     FUZZ_CHECK(refs.size() == plain_refs.size());
+    std::vector<Finding> findings;
     for (size_t i = 0; i < refs.size(); ++i) {
         bool indexed =
-            resolver.resolve_reference(refs[i], target_name, recode_address) == Resolution::VALID;
+            resolver.resolve_reference(refs[i], recode_address, findings) == Resolution::VALID;
         bool plain =
             plain_resolve(plain_refs[i], checker.registry(), checker.settings(), recode_address);
         FUZZ_CHECK(indexed == plain);

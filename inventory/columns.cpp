@@ -1,5 +1,7 @@
 #include "inventory/columns.hpp"
 
+#include "core/output.hpp"
+
 #include <cstdio>
 #include <string>
 
@@ -45,7 +47,7 @@ void print_header(unsigned columns) {
     for (const std::string& name : header_names(columns))
         row += name + '\t';
     row += '\n';
-    std::fwrite(row.data(), 1, row.size(), stdout);
+    print_out(row);
 }
 
 } // namespace pellux::inventory

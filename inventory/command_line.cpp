@@ -24,6 +24,7 @@ void usage() {
         "  -o      Include originator column",
         "  -a      Include applicability column",
         "  -H      Show headers on columns",
+        "  -j <n>  Use <n> workers (default: one per CPU)",
         "  -w      Show only writable data module files",
         "  -R      Recursively search directories",
         "  -p      Print control characters",
@@ -37,8 +38,11 @@ void usage() {
 
 // Column options act in command-line order: -A then -f drops the file name again, -f then -A
 // brings it back.
-void take_option(InventorySettings& settings, int option) {
+void take_option(InventorySettings& settings, JobsOption& jobs, int option, const char* value) {
     switch (option) {
+    case 'j':
+        jobs.take(value);
+        break;
     case 'f':
         settings.columns &= ~SHOW_FILENAME;
         break;
@@ -113,9 +117,15 @@ CommandLine<InventorySettings> parse_command_line(int argc, char** argv) {
     CommandLine<InventorySettings> line;
     // The lister has no version of its own: its banner gives the suite's.
     const ToolFrame tool{TOOL_NAME, suite_version, usage};
-    auto take = [&](int option, const char*) { take_option(line.settings, option); };
-    line.exit_status =
-        take_options(argc, argv, tool, "fclItTiroaAHwRnLpDPCMh?", take, line.operands);
+    JobsOption jobs;
+    auto take = [&](int option, const char* value) {
+        take_option(line.settings, jobs, option, value);
+    };
+    line.exit_status = take_options(argc, argv, tool, "fclItTiroaAHj:wRnLpDPCMh?", take,
+                                    line.operands, {&jobs_long_option, 1});
+    line.settings.jobs = jobs.jobs;
+    if (!line.exit_status)
+        line.exit_status = jobs.check(TOOL_NAME);
     if (line.settings.object_kinds == 0)
         line.settings.object_kinds = LIST_ALL;
     return line;

@@ -23,10 +23,12 @@ struct InventorySettings {
     bool latest_only = false;
     bool replace_control_chars = true;
     DiscoveryOptions discovery; // -R, -w
+    unsigned jobs = 1;          // -j: workers
 };
 
 // The settings and operands of argv, or the status the run ends with at once: 0 after the
-// usage (-h, -?, --help) or the version banner (--version), 2 after an unknown option.
+// usage (-h, -?, --help) or the version banner (--version), 2 after an unknown option or a
+// value of -j that is no number of jobs.
 CommandLine<InventorySettings> parse_command_line(int argc, char** argv);
 
 } // namespace pellux::inventory

@@ -1,5 +1,7 @@
 #include "inventory/inventory.hpp"
 
+#include "core/output.hpp"
+#include "core/pipeline.hpp"
 #include "inventory/command_line.hpp"
 #include "inventory/rows.hpp"
 #include "inventory/selection.hpp"
@@ -24,11 +26,12 @@ bool discover(ObjectLists& lists, const std::vector<std::string>& operands,
 
 // Official issues only (-I), then or else the latest issue of each object (-l). Comments
 // are never filtered.
-void select_objects(ObjectLists& lists, const InventorySettings& settings) {
+void select_objects(ObjectLists& lists, const InventorySettings& settings,
+                    const PipelineLimits& limits) {
     if (settings.official_only) {
-        lists.dms = official_paths(std::move(lists.dms), ObjectKind::DATA_MODULE);
-        lists.pms = official_paths(std::move(lists.pms), ObjectKind::PUB_MODULE);
-        lists.imfs = official_paths(std::move(lists.imfs), ObjectKind::ICN_METADATA);
+        lists.dms = official_paths(std::move(lists.dms), ObjectKind::DATA_MODULE, limits);
+        lists.pms = official_paths(std::move(lists.pms), ObjectKind::PUB_MODULE, limits);
+        lists.imfs = official_paths(std::move(lists.imfs), ObjectKind::ICN_METADATA, limits);
     }
     if (settings.latest_only) {
         lists.dms = keep_latest(std::move(lists.dms));
@@ -37,17 +40,45 @@ void select_objects(ObjectLists& lists, const InventorySettings& settings) {
     }
 }
 
-void print_listing(const ObjectLists& lists, const InventorySettings& settings) {
+// The header, then the rows of the listed kinds in their print order, each object read by
+// one of the pipeline's workers and its row printed in turn.
+void print_listing(const ObjectLists& lists, const InventorySettings& settings,
+                   const PipelineLimits& limits) {
     if (settings.show_header)
         print_header(settings.columns);
-    if (settings.object_kinds & LIST_DMS)
-        print_dm_rows(lists.dms, settings.columns, settings.replace_control_chars);
-    if (settings.object_kinds & LIST_PMS)
-        print_pm_rows(lists.pms, settings.columns, settings.replace_control_chars);
-    if (settings.object_kinds & LIST_COMMENTS)
-        print_comment_rows(lists.comments, settings.columns);
-    if (settings.object_kinds & LIST_IMFS)
-        print_imf_rows(lists.imfs, settings.columns);
+    struct Entry {
+        ObjectKind kind;
+        const std::string* path;
+    };
+    std::vector<Entry> entries;
+    auto add = [&](unsigned bit, ObjectKind kind, const std::vector<std::string>& paths) {
+        if (settings.object_kinds & bit) {
+            for (const std::string& path : paths)
+                entries.push_back({kind, &path});
+        }
+    };
+    add(LIST_DMS, ObjectKind::DATA_MODULE, lists.dms);
+    add(LIST_PMS, ObjectKind::PUB_MODULE, lists.pms);
+    add(LIST_COMMENTS, ObjectKind::COMMENT, lists.comments);
+    add(LIST_IMFS, ObjectKind::ICN_METADATA, lists.imfs);
+    run_ordered<ObjectRow>(
+        entries.size(), limits, [&](size_t i) { return file_cost(*entries[i].path); },
+        [&](Worker& worker, size_t i) {
+            const Entry& entry = entries[i];
+            XmlDoc doc = worker.read(*entry.path, 0);
+            // An object that cannot be parsed gets no row, only libxml2's reasons.
+            ObjectRow result;
+            result.path = *entry.path;
+            if (doc)
+                result = object_row(entry.kind, doc.get(), *entry.path, settings.columns,
+                                    settings.replace_control_chars);
+            result.parser_messages = worker.take_messages();
+            return result;
+        },
+        [&](size_t, ObjectRow& result) {
+            print_row(result);
+            return true;
+        });
 }
 
 } // namespace
@@ -56,24 +87,31 @@ void print_listing(const ObjectLists& lists, const InventorySettings& settings) 
 int inventory_main(int argc, char** argv) {
     using namespace pellux;
     using namespace pellux::inventory;
+    StandardStreams::get().begin();
     CommandLine<InventorySettings> line = parse_command_line(argc, argv);
-    if (line.exit_status)
+    if (line.exit_status) {
+        StandardStreams::get().flush();
         return *line.exit_status;
+    }
     const InventorySettings& settings = line.settings;
     if (settings.columns == 0)
         return 0;
+    PipelineLimits limits;
+    limits.jobs = settings.jobs;
 
     ObjectLists lists;
     // A full list ends the run before anything reaches standard output.
-    if (!discover(lists, line.operands, settings.discovery))
+    if (!discover(lists, line.operands, settings.discovery)) {
+        StandardStreams::get().flush();
         return 1;
+    }
     // Comments stay in the order they were found.
     sort_paths(lists.dms);
     sort_paths(lists.pms);
     sort_paths(lists.imfs);
-    select_objects(lists, settings);
-    print_listing(lists, settings);
-    std::fflush(stdout);
+    select_objects(lists, settings, limits);
+    print_listing(lists, settings, limits);
+    StandardStreams::get().flush();
     xmlCleanupParser();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "inventory/rows.hpp"
 
 #include "core/frame.hpp"
+#include "core/output.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
 #include "inventory/columns.hpp"
@@ -71,10 +72,6 @@ bool wants_single_title(unsigned columns) {
     return (columns & SHOW_TITLE) || ((columns & SHOW_TECH_NAME) && (columns & SHOW_INFO_NAME));
 }
 
-void write_row(const std::string& row) {
-    std::fwrite(row.data(), 1, row.size(), stdout);
-}
-
 xmlNode* root_of(xmlDoc* doc) {
     return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
 }
@@ -88,15 +85,14 @@ struct RequiredChild {
 
 // Looks up each child in table order and appends it to `nodes` (which starts with the
 // parents the table refers to). The first one missing is reported, naming its parent and
-// `path`, and ends the lookup with false.
+// in `missing`, and ends the lookup with false.
 bool find_required(std::vector<xmlNode*>& nodes, const std::vector<RequiredChild>& table,
-                   const std::string& path) {
+                   std::optional<MissingElement>& missing) {
     for (const RequiredChild& step : table) {
         xmlNode* parent = nodes[step.parent];
         xmlNode* child = find_child(parent, step.name);
         if (child == nullptr) {
-            print_error(TOOL_NAME, "Element %s missing child element %s (%s).\n", node_name(parent),
-                        step.name, path.c_str());
+            missing = MissingElement{node_name(parent), step.name};
             return false;
         }
         nodes.push_back(child);
@@ -131,12 +127,12 @@ void append_date_cell(std::string& row, const xmlNode* issue_date) {
 
 } // namespace
 
-bool read_dm_ident(DmIdentRecord& record, xmlDoc* doc, const std::string& path) {
+bool read_dm_ident(DmIdentRecord& record, xmlDoc* doc, std::optional<MissingElement>& missing) {
     enum { ROOT, SECTION, ADDRESS, IDENT };
     std::vector<xmlNode*> nodes{root_of(doc)};
     static const std::vector<RequiredChild> address_lookups{
         {ROOT, "identAndStatusSection"}, {SECTION, "dmAddress"}, {ADDRESS, "dmIdent"}};
-    if (!find_required(nodes, address_lookups, path))
+    if (!find_required(nodes, address_lookups, missing))
         return false;
     record.ident_and_status = nodes[SECTION];
     record.address = nodes[ADDRESS];
@@ -148,7 +144,7 @@ bool read_dm_ident(DmIdentRecord& record, xmlDoc* doc, const std::string& path) 
     enum { CODE = IDENT + 1, LANGUAGE, ISSUE };
     static const std::vector<RequiredChild> ident_lookups{
         {IDENT, "dmCode"}, {IDENT, "language"}, {IDENT, "issueInfo"}};
-    if (!find_required(nodes, ident_lookups, path))
+    if (!find_required(nodes, ident_lookups, missing))
         return false;
     static const char* const code_fields[] = {"modelIdentCode",  "systemDiffCode",     "systemCode",
                                               "subSystemCode",   "subSubSystemCode",   "assyCode",
@@ -165,19 +161,21 @@ bool read_dm_ident(DmIdentRecord& record, xmlDoc* doc, const std::string& path) 
     return true;
 }
 
-bool print_dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
-                  bool replace_control_chars) {
+ObjectRow dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
+                 bool replace_control_chars) {
+    ObjectRow result;
+    result.path = path;
     DmIdentRecord record;
-    if (!read_dm_ident(record, doc, path))
-        return false;
+    if (!read_dm_ident(record, doc, result.missing))
+        return result;
     enum { SECTION, ADDRESS, ITEMS, TITLE, TECH_NAME, STATUS };
     std::vector<xmlNode*> nodes{record.ident_and_status, record.address};
     static const std::vector<RequiredChild> status_lookups{{ADDRESS, "dmAddressItems"},
                                                            {ITEMS, "dmTitle"},
                                                            {TITLE, "techName"},
                                                            {SECTION, "dmStatus"}};
-    if (!find_required(nodes, status_lookups, path))
-        return false;
+    if (!find_required(nodes, status_lookups, result.missing))
+        return result;
     xmlNode* info_name = next_sibling_named(nodes[TECH_NAME], "infoName");
 
     std::string row;
@@ -243,8 +241,8 @@ bool print_dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
         row += '\t';
     }
     row += '\n';
-    write_row(row);
-    return true;
+    result.row = std::move(row);
+    return result;
 }
 
 namespace {
@@ -267,11 +265,13 @@ struct ModuleLayout {
     const char* optional_title; // cell when it is absent
 };
 
-bool print_module_row(xmlDoc* doc, const std::string& path, unsigned columns,
-                      const ModuleLayout& layout, bool replace_control_chars) {
+ObjectRow module_row(xmlDoc* doc, const std::string& path, unsigned columns,
+                     const ModuleLayout& layout, bool replace_control_chars) {
+    ObjectRow result;
+    result.path = path;
     std::vector<xmlNode*> nodes{root_of(doc)};
-    if (!find_required(nodes, layout.lookups, path))
-        return false;
+    if (!find_required(nodes, layout.lookups, result.missing))
+        return result;
     std::string row;
     if (columns & SHOW_FILENAME)
         append_cell(row, Text(path));
@@ -300,14 +300,14 @@ bool print_module_row(xmlDoc* doc, const std::string& path, unsigned columns,
                                  find_child(nodes[layout.title_parent], layout.optional_title));
     }
     row += '\n';
-    write_row(row);
-    return true;
+    result.row = std::move(row);
+    return result;
 }
 
 } // namespace
 
-bool print_pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
-                  bool replace_control_chars) {
+ObjectRow pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
+                 bool replace_control_chars) {
     enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, TITLE, CODE, LANGUAGE, ISSUE, ISSUE_DATE };
     static const ModuleLayout layout{{{ROOT, "identAndStatusSection"},
                                       {SECTION, "pmAddress"},
@@ -326,10 +326,10 @@ bool print_pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
                                      TITLE,
                                      NO_NODE,
                                      nullptr};
-    return print_module_row(doc, path, columns, layout, replace_control_chars);
+    return module_row(doc, path, columns, layout, replace_control_chars);
 }
 
-bool print_comment_row(xmlDoc* doc, const std::string& path, unsigned columns) {
+ObjectRow comment_row(xmlDoc* doc, const std::string& path, unsigned columns) {
     enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, CODE, LANGUAGE, ISSUE_DATE };
     static const ModuleLayout layout{
         {{ROOT, "identAndStatusSection"},
@@ -347,10 +347,10 @@ bool print_comment_row(xmlDoc* doc, const std::string& path, unsigned columns) {
         NO_NODE,
         ITEMS,
         "commentTitle"};
-    return print_module_row(doc, path, columns, layout, false);
+    return module_row(doc, path, columns, layout, false);
 }
 
-bool print_imf_row(xmlDoc* doc, const std::string& path, unsigned columns) {
+ObjectRow imf_row(xmlDoc* doc, const std::string& path, unsigned columns) {
     enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, CODE, ISSUE, ISSUE_DATE };
     static const ModuleLayout layout{{{ROOT, "imfIdentAndStatusSection"},
                                       {SECTION, "imfAddress"},
@@ -367,45 +367,39 @@ bool print_imf_row(xmlDoc* doc, const std::string& path, unsigned columns) {
                                      NO_NODE,
                                      ITEMS,
                                      "icnTitle"};
-    return print_module_row(doc, path, columns, layout, false);
+    return module_row(doc, path, columns, layout, false);
 }
 
-namespace {
-
-template <typename PrintRow>
-void print_rows(const std::vector<std::string>& paths, PrintRow print) {
-    for (const std::string& path : paths) {
-        XmlDoc doc = read_xml(path, 0);
-        if (doc)
-            print(doc.get(), path);
+ObjectRow object_row(ObjectKind kind, xmlDoc* doc, const std::string& path, unsigned columns,
+                     bool replace_control_chars) {
+    switch (kind) {
+    case ObjectKind::DATA_MODULE:
+        return dm_row(doc, path, columns, replace_control_chars);
+    case ObjectKind::PUB_MODULE:
+        return pm_row(doc, path, columns, replace_control_chars);
+    case ObjectKind::COMMENT:
+        return comment_row(doc, path, columns);
+    case ObjectKind::ICN_METADATA:
+        break;
     }
+    return imf_row(doc, path, columns);
 }
 
-} // namespace
-
-void print_dm_rows(const std::vector<std::string>& paths, unsigned columns,
-                   bool replace_control_chars) {
-    print_rows(paths, [&](xmlDoc* doc, const std::string& path) {
-        print_dm_row(doc, path, columns, replace_control_chars);
-    });
+void print_row(const ObjectRow& result) {
+    if (!result.parser_messages.empty())
+        print_err(result.parser_messages);
+    if (result.missing)
+        print_error(TOOL_NAME, "Element %s missing child element %s (%s).\n",
+                    result.missing->parent.c_str(), result.missing->child.c_str(),
+                    result.path.c_str());
+    if (result.row)
+        print_out(*result.row);
 }
 
-void print_pm_rows(const std::vector<std::string>& paths, unsigned columns,
-                   bool replace_control_chars) {
-    print_rows(paths, [&](xmlDoc* doc, const std::string& path) {
-        print_pm_row(doc, path, columns, replace_control_chars);
-    });
-}
-
-void print_comment_rows(const std::vector<std::string>& paths, unsigned columns) {
-    print_rows(paths, [&](xmlDoc* doc, const std::string& path) {
-        print_comment_row(doc, path, columns);
-    });
-}
-
-void print_imf_rows(const std::vector<std::string>& paths, unsigned columns) {
-    print_rows(paths,
-               [&](xmlDoc* doc, const std::string& path) { print_imf_row(doc, path, columns); });
+bool print_row_now(const ObjectRow& result) {
+    print_row(result);
+    StandardStreams::get().flush();
+    return result.row.has_value();
 }
 
 } // namespace pellux::inventory

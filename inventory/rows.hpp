@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/xml_handles.hpp"
+#include "inventory/discovery.hpp"
 
 #include <array>
 #include <optional>
@@ -28,29 +29,46 @@ struct DmIdentRecord {
     xmlNode* address = nullptr;          // dmAddress
 };
 
+// A required element that an object lacks: the element that should hold it, and its name.
+struct MissingElement {
+    std::string parent;
+    std::string child;
+};
+
+// One object's row as data: the row, or the first required element found missing (or
+// neither, for an object that could not be parsed), and libxml2's messages while reading it.
+struct ObjectRow {
+    std::string path;               // the object's path as found
+    std::optional<std::string> row; // the tab-separated cells and the line end
+    std::optional<MissingElement> missing;
+    std::string parser_messages;
+};
+
 // Fills `record` from the data module `doc` (identAndStatusSection, dmAddress, dmIdent,
-// dmCode, language, issueInfo). Returns false after printing the missing-element message
-// with `path` for the first of them that is missing; the record is then incomplete.
-bool read_dm_ident(DmIdentRecord& record, xmlDoc* doc, const std::string& path);
+// dmCode, language, issueInfo). Returns false with the first of them that is missing in
+// `missing`; the record is then incomplete.
+bool read_dm_ident(DmIdentRecord& record, xmlDoc* doc, std::optional<MissingElement>& missing);
 
-// Each prints the row of one already parsed object (data module, publication module,
-// comment, ICN metadata file) on standard output, `path` being the text of its file-name
-// cell. Returns false, printing nothing on standard output, when a required element is
-// missing: the message naming it goes to standard error. The document stays the caller's.
-bool print_dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
-                  bool replace_control_chars);
-bool print_pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
-                  bool replace_control_chars);
-bool print_comment_row(xmlDoc* doc, const std::string& path, unsigned columns);
-bool print_imf_row(xmlDoc* doc, const std::string& path, unsigned columns);
+// Each makes the row of one already parsed object (data module, publication module,
+// comment, ICN metadata file), `path` being the text of its file-name cell; object_row
+// picks by kind. The row is absent when a required element is missing (named in the
+// result). The document stays the caller's and is only read.
+ObjectRow dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
+                 bool replace_control_chars);
+ObjectRow pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
+                 bool replace_control_chars);
+ObjectRow comment_row(xmlDoc* doc, const std::string& path, unsigned columns);
+ObjectRow imf_row(xmlDoc* doc, const std::string& path, unsigned columns);
+ObjectRow object_row(ObjectKind kind, xmlDoc* doc, const std::string& path, unsigned columns,
+                     bool replace_control_chars);
 
-// Each reads every path of the list (libxml2's default options) and prints its row. A file
-// that cannot be parsed gets no row (libxml2 reports it); no failure stops the list.
-void print_dm_rows(const std::vector<std::string>& paths, unsigned columns,
-                   bool replace_control_chars);
-void print_pm_rows(const std::vector<std::string>& paths, unsigned columns,
-                   bool replace_control_chars);
-void print_comment_rows(const std::vector<std::string>& paths, unsigned columns);
-void print_imf_rows(const std::vector<std::string>& paths, unsigned columns);
+// The text renderer of a row: libxml2's messages and the missing-element message
+// ("Element <parent> missing child element <child> (<path>).") on standard error, the row
+// on standard output.
+void print_row(const ObjectRow& result);
+
+// Prints `result` at once (see print_row, the streams flushed) and returns whether it had a
+// row: for callers that hold a single document.
+bool print_row_now(const ObjectRow& result);
 
 } // namespace pellux::inventory

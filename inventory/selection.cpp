@@ -1,5 +1,6 @@
 #include "inventory/selection.hpp"
 
+#include "core/output.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
 
@@ -41,24 +42,43 @@ void sort_paths(std::vector<std::string>& paths) {
     });
 }
 
-bool is_official(const std::string& path, ObjectKind kind) {
+bool is_official_document(xmlDoc* doc, ObjectKind kind) {
     // Union terms come back in document order, so the first inWork in the file decides.
     static const XPathExpr module_in_work(
         "//dmIdent/issueInfo/@inWork|//pmIdent/issueInfo/@inWork");
     static const XPathExpr icn_in_work("//imfIdent/issueInfo/@inWork");
-    XmlDoc doc = read_xml(path, 0);
-    if (!doc)
+    if (doc == nullptr)
         return false;
     const XPathExpr& expr = kind == ObjectKind::ICN_METADATA ? icn_in_work : module_in_work;
-    return first_xpath_text(doc.get(), nullptr, expr) == "00";
+    return first_xpath_text(doc, nullptr, expr) == "00";
 }
 
-std::vector<std::string> official_paths(std::vector<std::string>&& paths, ObjectKind kind) {
+bool is_official(const std::string& path, ObjectKind kind) {
+    XmlDoc doc = read_xml(path, 0);
+    return is_official_document(doc.get(), kind);
+}
+
+std::vector<std::string> official_paths(std::vector<std::string>&& paths, ObjectKind kind,
+                                        const PipelineLimits& limits) {
+    struct Verdict {
+        bool official = false;
+        std::string parser_messages;
+    };
     std::vector<std::string> official;
-    for (std::string& path : paths) {
-        if (is_official(path, kind))
-            official.push_back(std::move(path));
-    }
+    run_ordered<Verdict>(
+        paths.size(), limits, [&](size_t i) { return file_cost(paths[i]); },
+        [&](Worker& worker, size_t i) {
+            XmlDoc doc = worker.read(paths[i], 0);
+            Verdict verdict{is_official_document(doc.get(), kind), {}};
+            verdict.parser_messages = worker.take_messages();
+            return verdict;
+        },
+        [&](size_t i, Verdict& verdict) {
+            print_err(verdict.parser_messages);
+            if (verdict.official)
+                official.push_back(std::move(paths[i]));
+            return true;
+        });
     return official;
 }
 

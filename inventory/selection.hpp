@@ -2,6 +2,7 @@
 // issue of each object (-l).
 #pragma once
 
+#include "core/pipeline.hpp"
 #include "inventory/discovery.hpp"
 
 #include <string>
@@ -23,8 +24,13 @@ void sort_paths(std::vector<std::string>& paths);
 // "00". A file that cannot be parsed (libxml2 reports it) is not official.
 bool is_official(const std::string& path, ObjectKind kind);
 
-// The paths of `paths` (kept in order) for which is_official holds.
-std::vector<std::string> official_paths(std::vector<std::string>&& paths, ObjectKind kind);
+// The same for a parsed object (null: not official); the document is only read.
+bool is_official_document(xmlDoc* doc, ObjectKind kind);
+
+// The paths of `paths` (kept in order) for which is_official holds, each read by one of the
+// pipeline's workers; libxml2's messages on the unreadable ones are printed in path order.
+std::vector<std::string> official_paths(std::vector<std::string>&& paths, ObjectKind kind,
+                                        const PipelineLimits& limits);
 
 // The latest-issue reduction of a list sorted by compare_paths: of every run of neighbours
 // whose keys are equal, only the last. The key of a path is its text up to the first '_'

@@ -2,23 +2,51 @@
 
 #include "core/atomic_file.hpp"
 #include "core/frame.hpp"
+#include "core/output.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
 #include "linkaudit/linkaudit.hpp"
+#include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
 #include "linkaudit/target_file.hpp"
 
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace pellux::linkaudit {
 namespace {
 
-// Why `path` could not be read: the system's words for a file that is not there (or cannot
-// be looked at), libxml2's for one it could not read or parse.
+xmlNode* first_address(xmlDoc* doc) {
+    static const XPathExpr expr("//dmAddress|//dmaddres|//pmAddress|//pmaddres");
+    return first_xpath_node(doc, nullptr, expr);
+}
+
+// The address elements a source registers: with -e and an externalPubs root, each of its
+// externalPubAddress elements, else its first module address (which may be none).
+std::vector<xmlNode*> addresses_of(xmlDoc* doc, bool external) {
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (external && root != nullptr && std::strcmp(node_name(root), "externalPubs") == 0) {
+        static const XPathExpr expr("//externalPubAddress");
+        return nodes_of(eval_xpath(doc, nullptr, expr));
+    }
+    xmlNode* address = first_address(doc);
+    if (address == nullptr)
+        return {};
+    return {address};
+}
+
+// libxml2 reads a name that names no file as a URI ("DMC-%41.XML" as DMC-A.XML); the target
+// must be the very file that is written back, so such a name is not read.
+bool names_file(const std::string& path) {
+    struct stat st;
+    return path == "-" || stat(path.c_str(), &st) == 0;
+}
+
+// Why `path` could not be read, asked on the thread that tried: the system's words for a
+// file that is not there (or cannot be looked at), libxml2's for one it could not read or
+// parse.
 std::string read_failure(const std::string& path) {
     struct stat st;
     if (path != "-" && stat(path.c_str(), &st) != 0)
@@ -26,21 +54,50 @@ std::string read_failure(const std::string& path) {
     return last_read_error();
 }
 
-xmlNode* first_address(xmlDoc* doc) {
-    static const XPathExpr expr("//dmAddress|//dmaddres|//pmAddress|//pmaddres");
-    return first_xpath_node(doc, nullptr, expr);
-}
-
 } // namespace
 
 Checker::Checker(CheckerSettings settings)
     : settings_(std::move(settings)), reporter_(settings_, registry_),
-      resolver_(settings_, registry_, &reporter_) {}
+      resolver_(settings_, registry_) {}
+
+SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool moved,
+                                  bool record_references) const {
+    SourceRecord record;
+    XmlDoc doc = worker.read(path, CHECKER_READ_OPTIONS, record_references);
+    if (!doc)
+        record.read_failure = read_failure(path);
+    worker.take_messages();
+    if (!doc)
+        return record;
+    record.readable = true;
+    for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs)) {
+        if (std::optional<RegistryEntry> entry =
+                prepare_entry(address, settings_.update_refs, moved))
+            record.entries.push_back(std::move(*entry));
+    }
+    if (record_references) {
+        std::vector<RecordedReference>& refs = record.references.emplace();
+        for (xmlNode* ref :
+             select_references(doc.get(), settings_.content_only, settings_.check_external_pubs))
+            refs.push_back({identify_reference(ref), element_line(ref)});
+    }
+    return record;
+}
+
+void Checker::register_record(SourceRecord& record, const std::string& path) {
+    if (!record.readable) {
+        reporter_.unreadable(path, record.read_failure);
+        return;
+    }
+    if (settings_.verbose)
+        print_registering(path);
+    for (RegistryEntry& entry : record.entries)
+        registry_.add(std::move(entry));
+    record.entries.clear();
+}
 
 void Checker::register_source(const std::string& path, bool moved) {
     XmlDoc doc = read_xml(path, CHECKER_READ_OPTIONS);
-    if (!doc)
-        reporter_.unreadable(path, read_failure(path));
     register_document(doc.get(), path, moved);
 }
 
@@ -48,22 +105,24 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
     if (doc == nullptr)
         return;
     if (settings_.verbose)
-        std::printf("Registering %s...\n", name.c_str());
-    xmlNode* root = xmlDocGetRootElement(doc);
-    if (settings_.check_external_pubs && root != nullptr &&
-        std::strcmp(node_name(root), "externalPubs") == 0) {
-        static const XPathExpr external("//externalPubAddress");
-        XPathObject found = eval_xpath(doc, nullptr, external);
-        for (xmlNode* address : nodes_of(found))
-            registry_.add(address, moved);
-        return;
-    }
-    registry_.add(first_address(doc), moved);
+        print_registering(name);
+    for (xmlNode* address : addresses_of(doc, settings_.check_external_pubs))
+        registry_.add(address, moved);
+    StandardStreams::get().flush();
 }
 
-Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
-    if (doc == nullptr)
-        return Resolution::VALID;
+TargetReport Checker::check_recorded(const std::string& path,
+                                     const std::vector<RecordedReference>& references) const {
+    TargetReport report;
+    report.path = path;
+    if (!names_file(path))
+        return report;
+    report.checked = true;
+    resolver_.resolve_recorded(references, report);
+    return report;
+}
+
+void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report) const {
     // Recoding copies from the recode object into the target; the two must not share nodes.
     XmlDoc own_copy;
     if (recode_doc == doc) {
@@ -71,39 +130,83 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
         recode_doc = own_copy.get();
     }
     xmlNode* recode_address = recode_doc != nullptr ? first_address(recode_doc) : nullptr;
-    if (settings_.verbose)
-        std::printf("Checking refs in %s...\n", name.c_str());
-    return resolver_.resolve_references(
-        select_references(doc, settings_.content_only, settings_.check_external_pubs), name,
-        recode_address);
+    report.checked = true;
+    resolver_.resolve_references(
+        select_references(doc, settings_.content_only, settings_.check_external_pubs),
+        recode_address, report);
+}
+
+Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
+    if (doc == nullptr)
+        return Resolution::VALID;
+    TargetReport report;
+    report.path = name;
+    resolve_document(doc, recode_doc, report);
+    print_target_report(report, settings_);
+    StandardStreams::get().flush();
+    return report.resolution;
+}
+
+TargetReport Checker::read_target(Worker& worker, const std::string& path) const {
+    TargetReport report;
+    report.path = path;
+    if (!names_file(path)) {
+        report.unreadable = read_failure(path);
+        return report;
+    }
+    XmlDoc doc = worker.read(path, CHECKER_READ_OPTIONS, true);
+    if (!doc)
+        report.unreadable = read_failure(path);
+    worker.take_messages();
+    if (!doc)
+        return report;
+    XmlDoc recode_doc;
+    if (settings_.recode_object)
+        recode_doc = worker.read(*settings_.recode_object, RECODE_READ_OPTIONS);
+    report.parser_messages = worker.take_messages();
+    resolve_document(doc.get(), recode_doc.get(), report);
+    if (report.resolution == Resolution::FAIL || !settings_.update_refs)
+        return report;
+    std::string data;
+    if (serialize_target(doc.get(), data)) {
+        report.unchanged = path != "-" && file_holds(path, data);
+        report.bytes = std::move(data);
+    }
+    return report;
+}
+
+bool Checker::commit_target(TargetReport& report) {
+    print_target_report(report, settings_);
+    reporter_.target(report);
+    if (!report.checked)
+        return true;
+    if (report.resolution == Resolution::FAIL)
+        return false;
+    if (!settings_.update_refs || report.unchanged)
+        return true;
+    if (!report.bytes) {
+        report_failures({{report.path, "the document cannot be encoded"}});
+        return true;
+    }
+    write_bytes(*report.bytes, report.path);
+    return true;
+}
+
+bool Checker::must_finish_writes_before(const std::string& path) const {
+    return names_file(path) && (written_.holds(path) || (settings_.recode_object &&
+                                                         written_.holds(*settings_.recode_object)));
 }
 
 bool Checker::check_target(const std::string& path) {
-    // libxml2 reads a name that names no file as a URI ("DMC-%41.XML" as DMC-A.XML); the
-    // target must be the very file that is written back, so such a name is not read.
-    struct stat st;
-    if (path != "-" && stat(path.c_str(), &st) != 0) {
-        reporter_.unreadable(path, std::strerror(errno));
-        return true;
-    }
     // A target written earlier in the run and read again (or read as the -m object) must be
     // read as written, so its batch is put in place first.
-    if (written_.holds(path) ||
-        (settings_.recode_object && written_.holds(*settings_.recode_object)))
+    if (must_finish_writes_before(path))
         finish_writes();
-    XmlDoc doc = read_xml_with_lines(path, CHECKER_READ_OPTIONS);
-    if (!doc) {
-        reporter_.unreadable(path, last_read_error());
-        return true;
-    }
-    XmlDoc recode_doc;
-    if (settings_.recode_object)
-        recode_doc = read_xml(*settings_.recode_object, RECODE_READ_OPTIONS);
-    if (check_document(doc.get(), path, recode_doc.get()) == Resolution::FAIL)
-        return false;
-    if (settings_.update_refs)
-        write_back(doc.get(), path);
-    return true;
+    Worker worker;
+    TargetReport report = read_target(worker, path);
+    bool go_on = commit_target(report);
+    StandardStreams::get().flush();
+    return go_on;
 }
 
 bool Checker::write_back(xmlDoc* doc, const std::string& path) {
@@ -112,6 +215,10 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
         report_failures({{path, "the document cannot be encoded"}});
         return false;
     }
+    return write_bytes(data, path);
+}
+
+bool Checker::write_bytes(const std::string& data, const std::string& path) {
     if (path == "-") {
         std::string reason;
         if (write_standard_output(data, reason)) {
@@ -145,9 +252,7 @@ void Checker::report_batch_failures(const std::vector<CommitBatch::Failure>& fai
 void Checker::report_failures(const std::vector<CommitBatch::Failure>& failures) {
     for (const CommitBatch::Failure& failure : failures) {
         write_failed_ = true;
-        std::fflush(stdout);
-        print_error(TOOL_NAME, "Could not write %s: %s\n", failure.path.c_str(),
-                    failure.reason.c_str());
+        print_write_failure(failure.path, failure.reason);
     }
 }
 

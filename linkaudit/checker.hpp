@@ -1,17 +1,22 @@
 // The checker's per-object work: registering sources, checking targets and writing them
-// back. It works on files (the driver's entry points) or on documents already parsed (for
-// callers that have no files, such as fuzz targets); output goes to standard output and
-// standard error exactly as the tool prints it.
+// back. The worker side (read_source, check_recorded, read_target) reads objects and
+// returns what it found as data, only reading the checker; the committer side
+// (register_record, commit_target) registers, prints, writes and applies the stop rules, in
+// the objects' order. The document entry points (for callers that have no files, such as
+// fuzz targets) do both at once, printing exactly as the tool prints.
 #pragma once
 
 #include "core/commit_batch.hpp"
+#include "core/worker.hpp"
 #include "core/xml_handles.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/reporter.hpp"
 #include "linkaudit/resolver.hpp"
 #include "linkaudit/settings.hpp"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pellux::linkaudit {
 
@@ -20,6 +25,15 @@ inline constexpr int CHECKER_READ_OPTIONS =
     XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET;
 // libxml2 options for the -m object, whose read errors libxml2 reports itself.
 inline constexpr int RECODE_READ_OPTIONS = XML_PARSE_NONET;
+
+// What reading one source found: its registry entries and, when it is also a target of a run
+// that writes nothing, its references, so it need not be read again.
+struct SourceRecord {
+    bool readable = false;
+    std::string read_failure; // why it could not be read, when it could not
+    std::vector<RegistryEntry> entries;
+    std::optional<std::vector<RecordedReference>> references;
+};
 
 class Checker {
   public:
@@ -30,6 +44,35 @@ class Checker {
     const CheckerSettings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
     Reporter& reporter() { return reporter_; }
+
+    // Worker side: reads the source `path` through `worker` and prepares its entries (with
+    // copies of the addresses only in update mode) and, with `record_references`, its
+    // references. An unreadable file gives a record that registers nothing.
+    SourceRecord read_source(Worker& worker, const std::string& path, bool moved,
+                             bool record_references) const;
+
+    // Committer side: registers the record's entries in order, printing "Registering
+    // <path>..." with -v for a readable source.
+    void register_record(SourceRecord& record, const std::string& path);
+
+    // Worker side, once the registry is complete: checks the recorded references of the
+    // target `path` (skipped, as check_target skips it, when the name names no file).
+    TargetReport check_recorded(const std::string& path,
+                                const std::vector<RecordedReference>& references) const;
+
+    // Worker side, once the registry is complete: reads the target `path` through `worker`
+    // (true line numbers past 65535) and the -m object afresh, checks it and, in update
+    // mode, serializes the changed target and tells whether the file holds those bytes
+    // already. Unreadable targets and names that name no file give an unchecked report.
+    TargetReport read_target(Worker& worker, const std::string& path) const;
+
+    // Committer side: prints the report and, in update mode, writes the target back unless
+    // it is unchanged. Returns false when -F ends the run (the target is then not written).
+    bool commit_target(TargetReport& report);
+
+    // Whether reading `path` next must wait for written targets to be put in place: it (or
+    // the -m object) is one of them.
+    bool must_finish_writes_before(const std::string& path) const;
 
     // Reads `path` ("-" is standard input) and registers it; an unreadable file registers
     // nothing and prints nothing. `moved` is true for the -s object: with -m, only
@@ -60,6 +103,8 @@ class Checker {
     // On failure prints "Could not write <path>: <reason>", leaves the file as it was,
     // remembers the failure and returns false.
     bool write_back(xmlDoc* doc, const std::string& path);
+    // The same with the serialized bytes.
+    bool write_bytes(const std::string& data, const std::string& path);
 
     // Puts every written target in place (see write_back), reporting those that fail. The
     // driver calls it before the run ends, however it ends.
@@ -69,6 +114,7 @@ class Checker {
     bool write_failed() const { return write_failed_; }
 
   private:
+    void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
     void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);
 

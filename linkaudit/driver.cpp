@@ -3,10 +3,16 @@
 #include "core/directory_walk.hpp"
 #include "core/frame.hpp"
 #include "core/objects.hpp"
+#include "core/output.hpp"
+#include "core/pipeline.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/linkaudit.hpp"
 
+#include <sys/stat.h>
+
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace pellux::linkaudit {
 namespace {
@@ -29,15 +35,55 @@ std::optional<std::vector<std::string>> directory_objects(const std::string& dir
     return paths;
 }
 
+// One step of a phase, in order: an object, or a message that stands between two objects
+// (a list that could not be read).
+struct Step {
+    std::string path;
+    std::string message;
+    bool moved = false;             // the -s object
+    std::optional<size_t> record;   // target: the source record that holds its references
+    bool record_references = false; // source: keep its references for the target phase
+};
+
+// Whether the steps read standard input more than once: each read must then follow the
+// one before, so the phase runs on the calling thread.
+bool reads_input_twice(const std::vector<Step>& steps) {
+    int reads = 0;
+    for (const Step& step : steps)
+        reads += step.message.empty() && step.path == "-" ? 1 : 0;
+    return reads > 1;
+}
+
+// Whether two targets (or a target and the -m object) are one file. A written target must
+// then be in place before the file is read again, so the phase runs on the calling thread.
+bool shares_files(const std::vector<Step>& steps, const std::optional<std::string>& recode) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    auto is_new = [&](const std::string& path) {
+        struct stat st;
+        if (path == "-" || stat(path.c_str(), &st) != 0)
+            return true;
+        return seen.insert({st.st_dev, st.st_ino}).second;
+    };
+    if (recode)
+        is_new(*recode);
+    for (const Step& step : steps) {
+        if (step.message.empty() && !is_new(step.path))
+            return true;
+    }
+    return false;
+}
+
 class Run {
   public:
     Run(const CheckerSettings& settings, const std::vector<std::string>& operands)
         : checker_(settings), settings_(checker_.settings()), operands_(operands) {}
 
     int go() {
-        if (!source_phase())
+        if (!plan_sources())
             return 2;
-        bool completed = target_phase();
+        register_sources();
+        plan_targets();
+        bool completed = check_targets();
         // Targets finished before a -F stop stay written, like all the others.
         checker_.finish_writes();
         checker_.reporter().finish();
@@ -50,7 +96,7 @@ class Run {
 
   private:
     // False when the -d directory cannot be opened.
-    bool source_phase() {
+    bool plan_sources() {
         if (settings_.directory) {
             directory_paths_ = directory_objects(*settings_.directory, settings_.recursive);
             if (!directory_paths_) {
@@ -59,94 +105,164 @@ class Run {
                 return false;
             }
             for (const std::string& path : *directory_paths_)
-                register_source(path);
+                sources_.push_back({path, {}, false, {}, false});
         }
-        if (settings_.source_object) {
-            register_source(*settings_.source_object, true);
-        } else if (settings_.list_input) {
-            read_lists(true);
-        } else {
+        if (settings_.source_object)
+            sources_.push_back({*settings_.source_object, {}, true, {}, false});
+        else if (settings_.list_input)
+            read_lists(sources_);
+        else
             for (const std::string& operand : operands_)
-                register_source(operand);
-        }
+                sources_.push_back({operand, {}, false, {}, false});
         return true;
+    }
+
+    // The targets in order: the -t object; else the directory's objects; else the names of
+    // the lists (read again when the sources were the -s object); else the operands. Where
+    // the targets are the sources read in the same order, nothing is written and the source
+    // is not standard input (read once), the references recorded while registering serve
+    // and the target is not read again.
+    void plan_targets() {
+        if (settings_.target_object) {
+            targets_.push_back({*settings_.target_object, {}, false, {}, false});
+            return;
+        }
+        if (settings_.list_input && !directory_paths_ && settings_.source_object) {
+            read_lists(targets_);
+            return;
+        }
+        if (!directory_paths_ && !settings_.list_input && settings_.source_object) {
+            for (const std::string& operand : operands_)
+                targets_.push_back({operand, {}, false, {}, false});
+            return;
+        }
+        for (size_t i = 0; i < same_as_sources(); ++i) {
+            if (!sources_[i].message.empty())
+                continue;
+            targets_.push_back({sources_[i].path, {}, false, {}, false});
+            if (sources_[i].record_references)
+                targets_.back().record = i;
+        }
+    }
+
+    // How many of the first sources are the targets too, in the same order (message steps
+    // left out); 0 when the targets are others.
+    size_t same_as_sources() const {
+        if (settings_.target_object)
+            return 0;
+        if (directory_paths_)
+            return directory_paths_->size();
+        if (settings_.source_object)
+            return 0;
+        return sources_.size();
+    }
+
+    // Marks the sources whose references the target phase can use (see plan_targets).
+    void mark_recorded_sources() {
+        if (settings_.update_refs)
+            return;
+        for (size_t i = 0; i < same_as_sources(); ++i)
+            sources_[i].record_references = sources_[i].message.empty() && sources_[i].path != "-";
+    }
+
+    void register_sources() {
+        mark_recorded_sources();
+        records_.resize(sources_.size());
+        readable_.resize(sources_.size());
+        run_ordered<SourceRecord>(
+            sources_.size(), limits(reads_input_twice(sources_)),
+            [&](size_t i) { return file_cost(sources_[i].path); },
+            [&](Worker& worker, size_t i) {
+                const Step& step = sources_[i];
+                if (!step.message.empty())
+                    return SourceRecord{};
+                return checker_.read_source(worker, step.path, step.moved, step.record_references);
+            },
+            [&](size_t i, SourceRecord& record) {
+                checker_.reporter().progress(i + 1, sources_.size(), "registering");
+                if (!sources_[i].message.empty()) {
+                    print_err(sources_[i].message);
+                    return true;
+                }
+                checker_.register_record(record, sources_[i].path);
+                records_[i] = std::move(record.references);
+                readable_[i] = record.readable;
+                return true;
+            });
     }
 
     // False when -F ended the run.
-    bool target_phase() {
-        if (settings_.target_object) {
-            targets_ = 1;
-            return check_target(*settings_.target_object);
-        }
-        if (directory_paths_) {
-            targets_ = directory_paths_->size();
-            for (const std::string& path : *directory_paths_) {
-                if (!check_target(path))
+    bool check_targets() {
+        bool serial = reads_input_twice(targets_) ||
+                      (settings_.update_refs && shares_files(targets_, settings_.recode_object));
+        return run_ordered<TargetReport>(
+            targets_.size(), limits(serial), [&](size_t i) { return file_cost(targets_[i].path); },
+            [&](Worker& worker, size_t i) {
+                const Step& step = targets_[i];
+                if (!step.message.empty())
+                    return TargetReport{};
+                // A source that could not be read cannot be read as a target either: nothing
+                // was written in between.
+                if (step.record && !readable_[*step.record]) {
+                    TargetReport skipped;
+                    skipped.path = step.path;
+                    return skipped;
+                }
+                if (step.record)
+                    return checker_.check_recorded(step.path, *records_[*step.record]);
+                return checker_.read_target(worker, step.path);
+            },
+            [&](size_t i, TargetReport& report) {
+                checker_.reporter().progress(i + 1, targets_.size(), "checking");
+                if (!targets_[i].message.empty()) {
+                    print_err(targets_[i].message);
+                    return true;
+                }
+                if (targets_[i].record)
+                    records_[*targets_[i].record].reset();
+                if (!checker_.commit_target(report))
                     return false;
-            }
-            return true;
-        }
-        if (settings_.list_input) {
-            if (settings_.source_object)
-                read_lists(false);
-            targets_ = paths_.size();
-            for (const std::string& path : paths_) {
-                if (!check_target(path))
-                    return false;
-            }
-            return true;
-        }
-        targets_ = operands_.size();
-        for (const std::string& operand : operands_) {
-            if (!check_target(operand))
-                return false;
-        }
-        return true;
+                // Run on the calling thread, the next target is read only after this commit.
+                if (serial && i + 1 < targets_.size() && targets_[i + 1].message.empty() &&
+                    checker_.must_finish_writes_before(targets_[i + 1].path))
+                    checker_.finish_writes();
+                return true;
+            });
     }
 
-    // Reads every list operand (standard input when there is none), collecting the names in
-    // `paths_` and, when `registering`, registering each as it is read.
-    void read_lists(bool registering) {
-        auto take = [&](const std::string& name) {
-            if (registering)
-                register_source(name);
-            paths_.push_back(name);
-        };
+    PipelineLimits limits(bool serial) const {
+        PipelineLimits limits;
+        limits.jobs = serial ? 1 : settings_.jobs;
+        return limits;
+    }
+
+    // Reads every list operand (standard input when there is none) into `steps`, a list that
+    // cannot be read as its message.
+    void read_lists(std::vector<Step>& steps) {
+        auto take = [&](const std::string& name) { steps.push_back({name, {}, false, {}, false}); };
         if (operands_.empty()) {
-            read_list(TOOL_NAME, nullptr, take);
+            read_list_stream(stdin, take);
             return;
         }
-        for (const std::string& list : operands_)
-            read_list(TOOL_NAME, list.c_str(), take);
-    }
-
-    // The sources in order, counted for the progress line (its total is known except
-    // while lists are read).
-    void register_source(const std::string& path, bool moved = false) {
-        checker_.register_source(path, moved);
-        size_t total = settings_.list_input && !settings_.source_object ? 0 : planned_sources();
-        checker_.reporter().progress(++registered_, total, "registering");
-    }
-
-    size_t planned_sources() const {
-        size_t count = directory_paths_ ? directory_paths_->size() : 0;
-        return count + (settings_.source_object ? 1 : operands_.size());
-    }
-
-    bool check_target(const std::string& path) {
-        bool go_on = checker_.check_target(path);
-        checker_.reporter().progress(++checked_, targets_, "checking");
-        return go_on;
+        for (const std::string& list : operands_) {
+            if (!read_list_file(list.c_str(), take))
+                steps.push_back({{},
+                                 error_text(TOOL_NAME, "Could not read list: %s\n", list.c_str()),
+                                 false,
+                                 {},
+                                 false});
+        }
     }
 
     Checker checker_;
     const CheckerSettings& settings_;
     const std::vector<std::string>& operands_;
     std::optional<std::vector<std::string>> directory_paths_;
-    std::vector<std::string> paths_; // names read from lists, in order
-    size_t registered_ = 0;
-    size_t checked_ = 0;
-    size_t targets_ = 0;
+    std::vector<Step> sources_;
+    std::vector<Step> targets_;
+    // Per source: the references recorded for the target phase, dropped once checked.
+    std::vector<std::optional<std::vector<RecordedReference>>> records_;
+    std::vector<bool> readable_; // per source, whether it could be read
 };
 
 } // namespace

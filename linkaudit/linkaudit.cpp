@@ -1,20 +1,22 @@
 #include "linkaudit/linkaudit.hpp"
 
+#include "core/output.hpp"
 #include "linkaudit/command_line.hpp"
 #include "linkaudit/driver.hpp"
 
 #include <libxml/parser.h>
 
-#include <cstdio>
-
 int linkaudit_main(int argc, char** argv) {
     using namespace pellux;
     using namespace pellux::linkaudit;
+    StandardStreams::get().begin();
     CommandLine<CheckerSettings> line = parse_command_line(argc, argv);
-    if (line.exit_status)
+    if (line.exit_status) {
+        StandardStreams::get().flush();
         return *line.exit_status;
+    }
     int status = run_checker(line.settings, line.operands);
-    std::fflush(stdout);
+    StandardStreams::get().flush();
     xmlCleanupParser();
     return status;
 }

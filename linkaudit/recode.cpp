@@ -4,8 +4,6 @@
 #include "core/xpath.hpp"
 #include "linkaudit/update.hpp"
 
-#include <cstdio>
-
 namespace pellux::linkaudit {
 namespace {
 
@@ -27,22 +25,22 @@ IdentParts parts_of(Kind kind, xmlNode* ident) {
 
 } // namespace
 
-void recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address, bool verbose) {
+std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address,
+                                            bool with_code) {
     if (kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE)
-        return;
+        return std::nullopt;
     xmlNode* new_ident = address_ident(kind, recode_address);
     IdentParts now = parts_of(kind, new_ident);
     if (now.code == nullptr)
-        return;
+        return std::nullopt;
     IdentParts old = parts_of(kind, reference_ident(kind, ref));
 
-    if (verbose) {
-        std::string code;
+    std::string code;
+    if (with_code) {
         if (kind == Kind::DATA_MODULE)
             build_dm_code(code, new_ident, old.issue != nullptr, old.language != nullptr);
         else
             build_pm_code(code, new_ident, old.issue != nullptr, old.language != nullptr);
-        std::printf("      Recoding to %s...\n", code.c_str());
     }
     // Issue and language are direct children of the identification, so neither holds the
     // other; only the code (an avee found at any depth) can stand inside one of them, and it
@@ -54,6 +52,7 @@ void recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address, bool ver
     if (old.language != nullptr)
         replace_node(old.language, now.language);
     update_address_items(kind, ref, recode_address);
+    return code;
 }
 
 } // namespace pellux::linkaudit

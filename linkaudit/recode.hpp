@@ -4,14 +4,18 @@
 #include "core/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 
+#include <optional>
+#include <string>
+
 namespace pellux::linkaudit {
 
 // Replaces the code of `ref` (a data or publication module reference of `kind`) and, where
 // ref names them, its issue and language by those of `recode_address`, then its address
-// items from the same address. With `verbose`, first prints "      Recoding to <code>...".
-// When the recode address holds no identification or code of ref's kind, ref is left
-// unchanged and nothing is printed (a reference never loses its code). The copies belong
-// to ref's document; the recode address is only read.
-void recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address, bool verbose);
+// items from the same address. Returns the new code (built only `with_code`, else empty),
+// or nullopt when the recode address holds no identification or code of ref's kind: ref is
+// then left unchanged (a reference never loses its code). The copies belong to ref's
+// document; the recode address is only read.
+std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address,
+                                            bool with_code);
 
 } // namespace pellux::linkaudit

@@ -8,46 +8,66 @@ namespace pellux::linkaudit {
 
 Registry::Registry() : addresses_(xmlNewNode(nullptr, to_xml("addresses"))) {}
 
+std::optional<RegistryEntry> prepare_entry(xmlNode* address, bool keep_copy, bool moved) {
+    RegistryEntry entry;
+    entry.moved = moved;
+    if (keep_copy) {
+        entry.copy.reset(xmlCopyNode(address, 1));
+        if (!entry.copy)
+            return std::nullopt;
+    }
+    entry.kind = address_kind(address);
+    xmlNode* ident = address_ident(entry.kind, address);
+    if (entry.kind == Kind::EXTERNAL_PUB) {
+        build_external_pub_code(entry.codes[0], ident);
+    } else if (entry.kind == Kind::DATA_MODULE || entry.kind == Kind::PUB_MODULE) {
+        // The parts are read once; each combination composes them exactly as build_dm_code
+        // and build_pm_code would with those switches.
+        CodeParts parts =
+            entry.kind == Kind::DATA_MODULE ? dm_code_parts(ident) : pm_code_parts(ident);
+        for (int issue = 0; issue < 2; ++issue) {
+            for (int language = 0; language < 2; ++language) {
+                Switches switches{issue == 1, language == 1};
+                parts.compose(entry.codes[static_cast<size_t>(switches.index())],
+                              switches.with_issue, switches.with_language);
+            }
+        }
+    }
+    return entry;
+}
+
 void Registry::add(xmlNode* address, bool moved) {
     if (address == nullptr || !addresses_)
         return;
-    xmlNode* copy = xmlCopyNode(address, 1);
-    if (copy == nullptr)
-        return;
-    xmlAddChild(addresses_.get(), copy);
-    entries_.push_back(copy);
-    moved_.push_back(moved);
-    index(copy, entries_.size() - 1);
+    if (std::optional<RegistryEntry> entry = prepare_entry(address, true, moved))
+        add(std::move(*entry));
 }
 
-void Registry::index(xmlNode* entry, size_t position) {
+void Registry::add(RegistryEntry&& entry) {
+    xmlNode* copy = entry.copy.release();
+    if (copy != nullptr)
+        xmlAddChild(addresses_.get(), copy);
+    entries_.push_back(copy);
+    moved_.push_back(entry.moved);
+    index(entry, entries_.size() - 1);
+}
+
+void Registry::index(const RegistryEntry& entry, size_t position) {
     auto at = static_cast<uint32_t>(position);
-    Kind kind = address_kind(entry);
-    xmlNode* ident = address_ident(kind, entry);
     variant_keys_.push_back({nullptr, nullptr});
-    if (kind == Kind::EXTERNAL_PUB) {
-        std::string code;
-        build_external_pub_code(code, ident);
-        external_codes_[code].push_back(at);
+    if (entry.kind == Kind::EXTERNAL_PUB) {
+        external_codes_[entry.codes[0]].push_back(at);
         return;
     }
-    if (kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE)
+    if (entry.kind != Kind::DATA_MODULE && entry.kind != Kind::PUB_MODULE)
         return;
-    // The parts are read once; each combination composes them exactly as build_dm_code
-    // and build_pm_code would with those switches.
-    CodeParts parts = kind == Kind::DATA_MODULE ? dm_code_parts(ident) : pm_code_parts(ident);
-    auto& maps = kind == Kind::DATA_MODULE ? dm_codes_ : pm_codes_;
-    std::string code;
-    for (int issue = 0; issue < 2; ++issue) {
-        for (int language = 0; language < 2; ++language) {
-            Switches switches{issue == 1, language == 1};
-            parts.compose(code, switches.with_issue, switches.with_language);
-            auto& [key, positions] =
-                *maps[static_cast<size_t>(switches.index())].try_emplace(code).first;
-            positions.push_back(at);
-            if (switches.with_issue != switches.with_language)
-                variant_keys_.back()[switches.with_issue ? 0 : 1] = &key;
-        }
+    auto& maps = entry.kind == Kind::DATA_MODULE ? dm_codes_ : pm_codes_;
+    for (size_t i = 0; i < maps.size(); ++i) {
+        auto& [key, positions] = *maps[i].try_emplace(entry.codes[i]).first;
+        positions.push_back(at);
+        // The codes with the issue part alone (index 1) and the language part alone (2).
+        if (i == 1 || i == 2)
+            variant_keys_.back()[i - 1] = &key;
     }
 }
 

@@ -7,12 +7,28 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace pellux::linkaudit {
+
+// One registry entry as a worker prepares it from a source, before it is registered: the
+// address's kind, its codes and, only when updates will copy from it, a copy of the address.
+struct RegistryEntry {
+    Kind kind = Kind::NONE;
+    // Data and publication modules: the code under each issue/language combination
+    // (Switches::index order); external publications: the code in the first place.
+    std::array<std::string, 4> codes;
+    XmlNode copy; // null unless kept
+    bool moved = false;
+};
+
+// Prepares the entry of `address` (as Registry::add takes it), with a deep copy only when
+// `keep_copy`; `address` is only read. Returns nullopt when the copy cannot be made.
+std::optional<RegistryEntry> prepare_entry(xmlNode* address, bool keep_copy, bool moved);
 
 class Registry {
   public:
@@ -26,10 +42,14 @@ class Registry {
     // `address` is only read.
     void add(xmlNode* address, bool moved = false);
 
+    // Appends a prepared entry as the next one and indexes it, taking its copy (if any).
+    void add(RegistryEntry&& entry);
+
     // The bare `addresses` element that holds the entries (in no document); owned here.
     xmlNode* addresses() const { return addresses_.get(); }
     size_t size() const { return entries_.size(); }
-    // Entry number `position` (0 = first registered); owned by the registry.
+    // Entry number `position` (0 = first registered); owned by the registry. Null for an
+    // entry registered without its copy.
     xmlNode* entry(size_t position) const { return entries_[position]; }
     // Whether entry number `position` was added as the object whose references move.
     bool moved(size_t position) const { return moved_[position]; }
@@ -55,7 +75,7 @@ class Registry {
     using Positions = std::vector<uint32_t>; // ascending
     using CodeMap = std::unordered_map<std::string, Positions>;
 
-    void index(xmlNode* entry, size_t position);
+    void index(const RegistryEntry& entry, size_t position);
 
     XmlNode addresses_;
     std::vector<xmlNode*> entries_;

@@ -2,28 +2,47 @@
 
 #include "core/frame.hpp"
 #include "core/json_output.hpp"
+#include "core/output.hpp"
 #include "linkaudit/linkaudit.hpp"
-
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace pellux::linkaudit {
 
 Reporter::Reporter(const CheckerSettings& settings, const Registry& registry)
     : settings_(settings), registry_(registry), progress_(TOOL_NAME, settings.report.progress) {}
 
-void Reporter::invalid(const ReferenceIdentity& id, const std::string& target, long line) {
-    ++summary_.invalid_references;
-    if (!renders_invalid())
+void Reporter::target(const TargetReport& report) {
+    if (report.unreadable)
+        unreadable(report.path, *report.unreadable);
+    if (!report.checked)
         return;
-    InvalidReference ref = explain_invalid(id, target, line, registry_);
+    ++summary_.targets_checked;
+    summary_.references_checked += report.references;
+    bool holds_invalid = false;
+    for (const Finding& finding : report.findings) {
+        if (finding.type != FindingType::INVALID_REFERENCE)
+            continue;
+        holds_invalid = true;
+        ++summary_.invalid_references;
+        if (renders_invalid())
+            render(finding, report.path);
+    }
+    if (holds_invalid)
+        ++summary_.targets_with_invalid;
+}
+
+void Reporter::render(const Finding& finding, const std::string& target) {
+    ReferenceIdentity id;
+    id.kind = finding.kind;
+    id.bare = finding.code;
+    id.issue = finding.issue;
+    id.language = finding.language;
+    InvalidReference ref = explain_invalid(id, target, finding.line, registry_);
     switch (settings_.report.format) {
     case Format::GNU:
-        write_out(gnu_line(ref));
+        print_out(gnu_line(ref));
         break;
     case Format::JSON:
-        write_out(json_line(invalid_json(ref)));
+        print_out(json_line(invalid_json(ref)));
         break;
     case Format::SARIF:
         sarif_.add(ref);
@@ -33,19 +52,12 @@ void Reporter::invalid(const ReferenceIdentity& id, const std::string& target, l
     }
 }
 
-void Reporter::checked_target(size_t references, size_t invalid) {
-    ++summary_.targets_checked;
-    summary_.references_checked += references;
-    if (invalid > 0)
-        ++summary_.targets_with_invalid;
-}
-
 void Reporter::unreadable(const std::string& path, const std::string& reason) {
     if (!unreadable_.insert(path).second)
         return;
     ++summary_.unreadable_files;
     if (settings_.report.strict) {
-        std::fflush(stdout);
+        StandardStreams::get().order_streams();
         print_error(TOOL_NAME, "Could not read %s: %s\n", path.c_str(), reason.c_str());
     }
 }
@@ -59,26 +71,17 @@ void Reporter::finish() {
     summary_.objects_registered = registry_.size();
     switch (settings_.report.format) {
     case Format::JSON:
-        write_out(json_line(summary_json(summary_)));
+        print_out(json_line(summary_json(summary_)));
         return;
     case Format::SARIF:
-        write_out(sarif_.finish(summary_));
+        print_out(sarif_.finish(summary_));
         return;
     case Format::TEXT:
     case Format::GNU:
         break;
     }
-    if (settings_.report.summary) {
-        std::fflush(stdout);
-        std::fputs(summary_text(summary_).c_str(), stderr);
-    }
-}
-
-void Reporter::write_out(const std::string& text) {
-    // On a terminal the report's lines must not run on from the progress line.
-    if (isatty(STDOUT_FILENO) == 1)
-        erase_progress();
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (settings_.report.summary)
+        print_err_in_order(summary_text(summary_));
 }
 
 } // namespace pellux::linkaudit

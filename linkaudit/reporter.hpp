@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/progress.hpp"
+#include "linkaudit/findings.hpp"
 #include "linkaudit/formats.hpp"
-#include "linkaudit/identity.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
 
@@ -25,13 +25,10 @@ class Reporter {
     // Whether invalid references are reported here rather than in the text forms.
     bool renders_invalid() const { return settings_.report.format != Format::TEXT; }
 
-    // One invalid reference of `target` on `line`, identified by `id`: counted and, in the
-    // gnu, json and sarif formats, reported with its reason.
-    void invalid(const ReferenceIdentity& id, const std::string& target, long line);
-
-    // A target was read and `references` of its references were resolved, `invalid` of
-    // them matching nothing.
-    void checked_target(size_t references, size_t invalid);
+    // What checking one target found, in commit order: an unreadable target is counted (see
+    // unreadable); a checked one is counted with its references, and its invalid references
+    // are counted and, in the gnu, json and sarif formats, reported with their reasons.
+    void target(const TargetReport& report);
 
     // The named file `path` could not be read or parsed (`reason`, libxml2's words). Counted
     // once per name; with --strict reported as "Could not read <path>: <reason>".
@@ -55,7 +52,7 @@ class Reporter {
     }
 
   private:
-    void write_out(const std::string& text);
+    void render(const Finding& finding, const std::string& target);
 
     const CheckerSettings& settings_;
     const Registry& registry_;

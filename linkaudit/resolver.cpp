@@ -1,17 +1,36 @@
 #include "linkaudit/resolver.hpp"
 
-#include "core/frame.hpp"
 #include "core/xml_io.hpp"
-#include "linkaudit/linkaudit.hpp"
 #include "linkaudit/recode.hpp"
 #include "linkaudit/update.hpp"
 
-#include <cstdio>
+#include <optional>
 
 namespace pellux::linkaudit {
+namespace {
 
-Resolver::Resolver(const CheckerSettings& settings, const Registry& registry, Reporter* reporter)
-    : settings_(settings), registry_(registry), reporter_(reporter) {}
+// A finding of an update or recoding: its kind and the code it names.
+Finding change(FindingType type, Kind kind, const std::string& code) {
+    Finding finding;
+    finding.type = type;
+    finding.kind = kind;
+    finding.code = code;
+    return finding;
+}
+
+} // namespace
+
+Resolver::Resolver(const CheckerSettings& settings, const Registry& registry)
+    : settings_(settings), registry_(registry) {}
+
+bool Resolver::searchable(const ReferenceIdentity& id) const {
+    return id.kind == Kind::DATA_MODULE || id.kind == Kind::PUB_MODULE ||
+           (id.kind == Kind::EXTERNAL_PUB && settings_.check_external_pubs);
+}
+
+bool Resolver::matches(const ReferenceIdentity& id) const {
+    return searchable(id) && registry_.find(id.kind, id.switches, id.code, 0) != Registry::NPOS;
+}
 
 // The walk visits the matching entries by lookup instead of comparing the reference with
 // every entry in turn, and gives the same answer: an entry matches when it is of the
@@ -24,53 +43,59 @@ Resolver::Resolver(const CheckerSettings& settings, const Registry& registry, Re
 // goes on after the position just acted on, as the full walk compares the changed
 // reference with the entries that follow. Kinds never cross, so only the reference's own
 // kind is looked up.
-Resolution Resolver::resolve_reference(xmlNode* ref, const std::string& target,
-                                       xmlNode* recode_address) {
+Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
+                                       std::vector<Finding>& findings) const {
     ReferenceIdentity id = identify_reference(ref);
-    bool searchable = id.kind == Kind::DATA_MODULE || id.kind == Kind::PUB_MODULE ||
-                      (id.kind == Kind::EXTERNAL_PUB && settings_.check_external_pubs);
+    // Without updates the reference stays as it is: one match decides.
+    if (!settings_.update_refs)
+        return matches(id) ? Resolution::VALID : invalid(id, element_line(ref), findings);
     bool found = false;
     size_t from = 0;
-    while (searchable) {
+    while (searchable(id)) {
         size_t position = registry_.find(id.kind, id.switches, id.code, from);
         if (position == Registry::NPOS)
             break;
         found = true;
-        // Without updates the reference stays as it is: one match decides.
-        if (!settings_.update_refs)
-            break;
-        update_reference(id, ref, position, recode_address);
+        update_reference(id, ref, position, recode_address, findings);
         id = identify_reference(ref);
         from = position + 1;
     }
     if (found)
         return Resolution::VALID;
-    return report_invalid_reference(ref, id, target);
+    return invalid(id, element_line(ref), findings);
 }
 
-Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
-                                        const std::string& target, xmlNode* recode_address) {
-    Resolution overall = Resolution::VALID;
-    size_t resolved = 0;
-    size_t invalid = 0;
-    for (xmlNode* ref : refs) {
-        Resolution r = resolve_reference(ref, target, recode_address);
-        ++resolved;
-        if (r != Resolution::VALID)
-            ++invalid;
-        if (r == Resolution::FAIL) {
-            overall = r;
-            break;
-        }
-        if (r == Resolution::INVALID) {
-            overall = r;
-            if (settings_.list_mode == ListMode::LIST_FILES)
-                break;
-        }
+bool Resolver::note(Resolution r, TargetReport& report) const {
+    ++report.references;
+    if (r == Resolution::FAIL) {
+        report.resolution = r;
+        return true;
     }
-    if (reporter_ != nullptr)
-        reporter_->checked_target(resolved, invalid);
-    return overall;
+    if (r == Resolution::INVALID) {
+        report.resolution = r;
+        return settings_.list_mode == ListMode::LIST_FILES;
+    }
+    return false;
+}
+
+Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
+                                        TargetReport& report) const {
+    for (xmlNode* ref : refs) {
+        if (note(resolve_reference(ref, recode_address, report.findings), report))
+            break;
+    }
+    return report.resolution;
+}
+
+Resolution Resolver::resolve_recorded(const std::vector<RecordedReference>& refs,
+                                      TargetReport& report) const {
+    for (const RecordedReference& ref : refs) {
+        Resolution r =
+            matches(ref.id) ? Resolution::VALID : invalid(ref.id, ref.line, report.findings);
+        if (note(r, report))
+            break;
+    }
+    return report.resolution;
 }
 
 // -m moves the references to the -s object. A reference that matches another registered
@@ -78,41 +103,22 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
 // update from it: recoding it as well would point every valid reference of the directory at
 // the -m object.
 void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                                xmlNode* recode_address) {
-    if (settings_.verbose)
-        std::printf("    Updating reference to %s %s...\n", kind_word(id.kind), id.code.c_str());
-    if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.moved(position))
-        recode_reference(id.kind, ref, recode_address, settings_.verbose);
-    else
+                                xmlNode* recode_address, std::vector<Finding>& findings) const {
+    findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
+    if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.moved(position)) {
+        if (std::optional<std::string> code =
+                recode_reference(id.kind, ref, recode_address, settings_.verbose))
+            findings.push_back(change(FindingType::RECODED_REFERENCE, id.kind, *code));
+    } else {
         update_address_items(id.kind, ref, registry_.entry(position));
+    }
 }
 
-Resolution Resolver::report_invalid_reference(xmlNode* ref, const ReferenceIdentity& id,
-                                              const std::string& target) {
-    if (reporter_ != nullptr) {
-        reporter_->invalid(id, target, element_line(ref));
-        if (reporter_->renders_invalid())
-            return settings_.fail_on_invalid ? Resolution::FAIL : Resolution::INVALID;
-    }
-    switch (settings_.list_mode) {
-    case ListMode::LIST_REFS:
-        if (settings_.show_filename)
-            std::printf("%s: %s\n", target.c_str(), id.bare.c_str());
-        else
-            std::printf("%s\n", id.bare.c_str());
-        break;
-    case ListMode::LIST_FILES:
-        std::printf("%s\n", target.c_str());
-        break;
-    case ListMode::SHOW_ERRORS:
-        if (!settings_.quiet) {
-            // Progress lines before it come first where both streams go to one log.
-            std::fflush(stdout);
-            print_error(TOOL_NAME, "%s (Line %ld): invalid reference to %s %s.\n", target.c_str(),
-                        element_line(ref), kind_word(id.kind), id.bare.c_str());
-        }
-        break;
-    }
+Resolution Resolver::invalid(const ReferenceIdentity& id, long line,
+                             std::vector<Finding>& findings) const {
+    findings.push_back({FindingType::INVALID_REFERENCE, id.kind, id.bare, id.code,
+                        id.switches.with_issue, id.switches.with_language, line, id.issue,
+                        id.language});
     return settings_.fail_on_invalid ? Resolution::FAIL : Resolution::INVALID;
 }
 

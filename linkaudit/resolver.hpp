@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/xml_handles.hpp"
+#include "linkaudit/findings.hpp"
 #include "linkaudit/registry.hpp"
-#include "linkaudit/reporter.hpp"
 #include "linkaudit/settings.hpp"
 
 #include <string>
@@ -12,42 +12,41 @@
 
 namespace pellux::linkaudit {
 
-enum class Resolution {
-    VALID,   // matched at least one registered address
-    INVALID, // matched none and has been reported
-    FAIL,    // matched none, was reported, and -F ends the run
-};
-
 class Resolver {
   public:
-    // Reads `settings` and `registry`, which must outlive the resolver, as must `reporter`
-    // (none: invalid references are only reported in the text forms).
-    Resolver(const CheckerSettings& settings, const Registry& registry,
-             Reporter* reporter = nullptr);
+    // Reads `settings` and `registry`, which must outlive the resolver. Resolving only
+    // reads both, so one resolver serves every worker once the registry is complete.
+    Resolver(const CheckerSettings& settings, const Registry& registry);
 
-    // Resolves one reference element of `target` (the name reports show). In update mode
-    // every matching entry, in registry order, updates the reference (or, with a recode
-    // address, recodes it); the reference is changed in place and nothing else is.
-    Resolution resolve_reference(xmlNode* ref, const std::string& target, xmlNode* recode_address);
+    // Resolves one reference element. In update mode every matching entry, in registry
+    // order, updates the reference (or, with a recode address, recodes it), each noted in
+    // `findings`; the reference is changed in place and nothing else is. A reference that
+    // matches nothing is noted as invalid.
+    Resolution resolve_reference(xmlNode* ref, xmlNode* recode_address,
+                                 std::vector<Finding>& findings) const;
 
-    // Resolves `refs` in order; in LIST_FILES mode stops after the first invalid one.
-    // Returns Resolution::FAIL when -F ended the run, otherwise valid or invalid (whether
-    // any reference was invalid).
-    Resolution resolve_references(const std::vector<xmlNode*>& refs, const std::string& target,
-                                  xmlNode* recode_address);
+    // Resolves `refs` in order into `report`; in LIST_FILES mode stops after the first
+    // invalid one. Returns Resolution::FAIL when -F ends the run, otherwise valid or invalid
+    // (whether any reference was invalid), and leaves it in report.resolution too.
+    Resolution resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
+                                  TargetReport& report) const;
 
-    // Prints the report of one invalid reference in the chosen form. Returns
-    // Resolution::FAIL with -F, Resolution::INVALID otherwise.
-    Resolution report_invalid_reference(xmlNode* ref, const ReferenceIdentity& id,
-                                        const std::string& target);
+    // The same for references recorded earlier, which nothing updates.
+    Resolution resolve_recorded(const std::vector<RecordedReference>& refs,
+                                TargetReport& report) const;
 
   private:
+    bool searchable(const ReferenceIdentity& id) const;
+    bool matches(const ReferenceIdentity& id) const;
+    Resolution invalid(const ReferenceIdentity& id, long line,
+                       std::vector<Finding>& findings) const;
     void update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                          xmlNode* recode_address);
+                          xmlNode* recode_address, std::vector<Finding>& findings) const;
+    // Notes one resolution in `report`; true when the walk over the references stops.
+    bool note(Resolution r, TargetReport& report) const;
 
     const CheckerSettings& settings_;
     const Registry& registry_;
-    Reporter* reporter_;
 };
 
 } // namespace pellux::linkaudit

@@ -30,6 +30,7 @@ struct CheckerSettings {
     std::optional<std::string> target_object;   // -t
     bool update_refs = false;                   // -u (and -m)
     bool verbose = false;                       // -v
+    unsigned jobs = 1;                          // -j: workers
     ReportOptions report;                       // --format, --summary, --strict, --no-progress
 };
 

@@ -1,13 +1,17 @@
 #include "linkaudit/target_file.hpp"
 
+#include "core/output.hpp"
 #include "core/xml_io.hpp"
 
 #include <libxml/hash.h>
 #include <libxml/valid.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -91,12 +95,38 @@ bool serialize_target(xmlDoc* doc, std::string& out) {
 }
 
 bool write_standard_output(const std::string& data, std::string& reason) {
-    errno = 0;
-    bool ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
-    ok = std::fflush(stdout) == 0 && ok;
-    if (!ok)
-        reason = std::strerror(errno != 0 ? errno : EIO);
-    return ok;
+    StandardStreams& streams = StandardStreams::get();
+    streams.out(data);
+    if (streams.flush())
+        return true;
+    reason = streams.output_error();
+    return false;
+}
+
+bool file_holds(const std::string& path, const std::string& data) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<size_t>(st.st_size) == data.size();
+    // Compared block by block, so a file that differs early costs little.
+    char block[65536];
+    size_t at = 0;
+    while (same) {
+        ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            same = got == 0 && at == data.size();
+            break;
+        }
+        auto n = static_cast<size_t>(got);
+        same = at + n <= data.size() && data.compare(at, n, block, n) == 0;
+        at += n;
+    }
+    close(fd);
+    return same;
 }
 
 } // namespace pellux::linkaudit

@@ -19,4 +19,8 @@ bool serialize_target(xmlDoc* doc, std::string& out);
 // input). Returns false with the system's reason in `reason` when the write fails.
 bool write_standard_output(const std::string& data, std::string& reason);
 
+// Whether the regular file `path` holds exactly `data`: such a target is not written again.
+// False when it cannot be read.
+bool file_holds(const std::string& path, const std::string& data);
+
 } // namespace pellux::linkaudit

@@ -23,6 +23,7 @@ const char* const usage_text = "Usage: pellux-citations [-acflNqh?] [<object>...
                                "  -a         Print unmatched codes\n"
                                "  -c         Only show references in content section\n"
                                "  -f         Print the source filename for each reference\n"
+                               "  -j <n>     Use <n> workers (default: one per CPU)\n"
                                "  -l         Treat input as list of CSDB objects\n"
                                "  -N         Assume filenames omit issue info\n"
                                "  -q         Quiet mode\n"

@@ -1,6 +1,7 @@
 // The reporting pieces the tools share: the reporting options, JSON output and the progress
 // line (on a pseudo-terminal and on a pipe).
 #include "core/json_output.hpp"
+#include "core/output.hpp"
 #include "core/progress.hpp"
 #include "core/report_options.hpp"
 
@@ -17,10 +18,7 @@ using namespace pellux;
 
 namespace {
 
-int usage_calls = 0;
-void count_usage() {
-    ++usage_calls;
-}
+void no_usage() {}
 
 struct Parsed {
     ReportOptions report;
@@ -39,7 +37,7 @@ Parsed parse(std::vector<std::string> args) {
     auto take = [&](int option, const char* value) {
         take_report_option(parsed.report, option, value, {Format::TEXT, Format::JSON});
     };
-    const ToolFrame tool{"tool", "1", count_usage};
+    const ToolFrame tool{"tool", "1", no_usage};
     parsed.status = take_options(static_cast<int>(argv.size()), argv.data(), tool, "h?", take,
                                  operands, options);
     if (!parsed.status)
@@ -72,12 +70,11 @@ TEST(CoreReportOptions, FormatsAndFlags) {
     // A format the tool does not write is a usage error, also before a good one.
     for (auto args : std::vector<std::vector<std::string>>{
              {"--format=sarif"}, {"--format", "xml", "--format=json"}, {"--format="}}) {
-        usage_calls = 0;
         testing::internal::CaptureStderr();
         Parsed bad = parse(args);
+        StandardStreams::get().flush();
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(bad.status, USAGE_ERROR) << args[0];
-        EXPECT_EQ(usage_calls, 1) << args[0];
         EXPECT_EQ(err.rfind("tool: ERROR: Unknown format: ", 0), 0u) << err;
     }
 }

@@ -92,6 +92,7 @@ std::string usage_text() {
            "  -o      Include originator column\n"
            "  -a      Include applicability column\n"
            "  -H      Show headers on columns\n"
+           "  -j <n>  Use <n> workers (default: one per CPU)\n"
            "  -w      Show only writable data module files\n"
            "  -R      Recursively search directories\n"
            "  -p      Print control characters\n"

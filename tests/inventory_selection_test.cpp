@@ -87,8 +87,8 @@ TEST(RowPrinters, WorkOnDocumentsInMemory) {
     XmlDoc empty(xmlNewDoc(pellux::to_xml("1.0")));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(print_dm_row(empty.get(), "mem", 0x7FF, true));
-    EXPECT_FALSE(print_imf_row(nullptr, "mem", 0x7FF));
+    EXPECT_FALSE(print_row_now(dm_row(empty.get(), "mem", 0x7FF, true)));
+    EXPECT_FALSE(print_row_now(imf_row(nullptr, "mem", 0x7FF)));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "pellux-inventory: ERROR: Element  missing child element identAndStatusSection "
@@ -101,7 +101,7 @@ TEST(RowPrinters, WorkOnDocumentsInMemory) {
         "</pmIdent><pmAddressItems><pmTitle>T</pmTitle><issueDate/></pmAddressItems>"
         "</pmAddress></identAndStatusSection></pm>");
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(print_pm_row(pm.get(), "mem", 0x7FF, true));
+    EXPECT_TRUE(print_row_now(pm_row(pm.get(), "mem", 0x7FF, true)));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "mem\t(null)-(null)-(null)-(null)\t(null)-(null)\t(null)-(null)\t"
               "(null)-(null)-(null)\tT\t\n");

@@ -19,6 +19,7 @@ const char* const usage_text =
     "  -e             Check externalPubRefs.\n"
     "  -F             Fail on first invalid reference, returning error code.\n"
     "  -f             List files containing invalid references.\n"
+    "  -j <n>         Use <n> workers (default: one per CPU).\n"
     "  -L             Input is a list of data module filenames.\n"
     "  -l             List invalid references.\n"
     "  -m <object>    Change refs to <source> into refs to <object>.\n"

@@ -73,10 +73,13 @@ TEST(LinkauditProgress, OnATerminalShownThenErasedBeforeEachMessage) {
     usleep(20000);
     std::string err = drain(master);
     // How often the line is redrawn depends on the time between objects; the last count of
-    // each phase is always drawn, and the line is erased at the end.
+    // each phase is always drawn, and the last drawing is erased.
     EXPECT_NE(err.find("\rpellux-linkaudit: registering 2/2\x1b[K"), std::string::npos) << err;
     EXPECT_NE(err.find("\rpellux-linkaudit: checking 2/2\x1b[K"), std::string::npos) << err;
-    EXPECT_EQ(err.substr(err.size() - ERASE.size()), ERASE);
+    size_t last_draw = err.rfind("\rpellux-linkaudit: ");
+    ASSERT_NE(last_draw, std::string::npos);
+    size_t drawn_to = err.find("\x1b[K", last_draw) + 3;
+    EXPECT_EQ(err.substr(drawn_to, ERASE.size()), ERASE) << err;
     // The message comes right after an erase; without the line's drawings and erases, what
     // remains is the plain standard error.
     EXPECT_NE(err.find(ERASE + invalid_message), std::string::npos) << err;

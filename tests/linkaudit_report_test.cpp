@@ -92,7 +92,7 @@ TEST(LinkauditReport, FormatNotKnownIsAUsageError) {
         EXPECT_EQ(r.status, 2) << format;
         EXPECT_EQ(r.err, "pellux-linkaudit: ERROR: Unknown format: " +
                              (format.empty() ? std::string("\"\"") : format) + "\n");
-        EXPECT_EQ(r.out.rfind("Usage: pellux-linkaudit", 0), 0u) << r.out;
+        EXPECT_EQ(r.out, "");
     }
 }
 

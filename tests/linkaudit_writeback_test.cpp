@@ -151,3 +151,35 @@ TEST(LinkauditWriteBack, TargetCheckedAgainIsReadAsWritten) {
                          code("060") + ".\n");
     EXPECT_EQ(r.status, 0);
 }
+
+TEST(LinkauditWriteBack, TargetWhoseBytesDoNotChangeIsLeftAlone) {
+    // Replacing a file by the same bytes would cost a durable write and a rename, and split
+    // its hard links. -v prints what it always prints.
+    TempDir dir;
+    dir.write("DMC-S.XML", source());
+    dir.write("DMC-T.XML", target("Old"));
+    dir.write("DMC-U.XML", target("Old"));
+    ASSERT_EQ(linkaudit(dir, {"-u", "-s", "DMC-S.XML", "DMC-T.XML"}).status, 0);
+    std::string written = dir.read("DMC-T.XML");
+    ASSERT_EQ(link((dir / "DMC-T.XML").c_str(), (dir / "DMC-LINK.XML").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat((dir / "DMC-T.XML").c_str(), &before), 0);
+    for (const char* jobs : {"-j1", "-j8"}) {
+        expect_run(dir, PELLUX_LINKAUDIT_BIN,
+                   {jobs, "-u", "-v", "-s", "DMC-S.XML", "DMC-T.XML", "DMC-U.XML"},
+                   "Registering DMC-S.XML...\nChecking refs in DMC-T.XML...\n"
+                   "    Updating reference to data module " +
+                       code("040") +
+                       "...\nChecking refs in DMC-U.XML...\n"
+                       "    Updating reference to data module " +
+                       code("040") + "...\n",
+                   "", 0);
+        struct stat after;
+        ASSERT_EQ(stat((dir / "DMC-T.XML").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << jobs;
+        EXPECT_EQ(after.st_nlink, 2u) << jobs;
+        EXPECT_EQ(dir.read("DMC-T.XML"), written);
+        // The other target changed and was written.
+        EXPECT_EQ(dir.read("DMC-U.XML"), written);
+    }
+}

@@ -1,0 +1,60 @@
+// The run's standard output and standard error: written in large blocks, each message in one
+// write, and in the order the tool produced them where both streams reach the same place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pellux {
+
+// The two standard streams of a run. Only the thread that commits results (the calling
+// thread of the tool's main) may use them.
+class StandardStreams {
+  public:
+    // The process's one instance.
+    static StandardStreams& get();
+
+    // Looks at file descriptors 1 and 2 afresh. When both reach the same file or pipe (same
+    // device and inode) or both are terminals, the two streams reach the reader in the order
+    // a C stdio standard output (buffered in blocks of the file's preferred size, by line on
+    // a terminal) and an unbuffered standard error would give them. Tools call it once
+    // before they write anything; until then the streams count as apart.
+    void begin();
+
+    // Appends `text` (a whole message or line) to standard output.
+    void out(std::string_view text);
+    // Appends one message to standard error, written in one piece. Like an unbuffered
+    // standard error, it does not wait for what standard output holds: call order_streams
+    // first where the message must follow it.
+    void err(std::string_view text);
+    // Where both streams reach one place, writes what standard output holds now, as
+    // fflush(stdout) does; apart, the streams keep their blocks.
+    void order_streams();
+
+    // Writes everything held. Returns false when a write to standard output failed at any
+    // time during the run; `output_error` then tells why (strerror text).
+    bool flush();
+    const std::string& output_error() const { return output_error_; }
+
+  private:
+    void write_out();
+    void write_full_blocks();
+    void write_err();
+
+    bool merged_ = false;
+    bool out_terminal_ = false;
+    size_t block_ = 4096; // the block of a merged standard output
+    std::string out_;
+    std::string err_;
+    std::string output_error_;
+};
+
+// Shorthands for StandardStreams::get().out / err.
+void print_out(std::string_view text);
+void print_err(std::string_view text);
+
+// Standard output's held text first, then `text` on standard error: a tool's message that
+// must come after the lines printed before it.
+void print_err_in_order(std::string_view text);
+
+} // namespace pellux

@@ -1,0 +1,148 @@
+#include "core/pipeline.hpp"
+
+#include <libxml/parser.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace pellux {
+namespace {
+
+// The state the workers and the committer share; every field is guarded by `lock`.
+class Hand {
+  public:
+    Hand(size_t count, const PipelineLimits& limits, std::vector<size_t> costs)
+        : count_(count), limits_(limits), costs_(std::move(costs)), done_(count, false) {}
+
+    // Waits until a batch may be handed out and returns [first, last), or nothing when the
+    // run is over.
+    std::optional<std::pair<size_t, size_t>> take() {
+        std::unique_lock<std::mutex> guard(lock_);
+        size_t window = std::max<size_t>(1, limits_.window_batches * limits_.jobs) *
+                        std::max<size_t>(1, limits_.batch_items);
+        workers_wait_.wait(guard, [&] {
+            return stopped_ || next_ >= count_ ||
+                   (next_ - committed_ < window && fits(costs_[next_]));
+        });
+        if (stopped_ || next_ >= count_)
+            return std::nullopt;
+        size_t first = next_;
+        size_t bytes = 0;
+        while (next_ < count_ && next_ - first < limits_.batch_items &&
+               next_ - committed_ < window && bytes < limits_.batch_bytes &&
+               (next_ == first || fits(costs_[next_]))) {
+            bytes += costs_[next_];
+            held_ += costs_[next_];
+            ++next_;
+        }
+        // Another worker may take the next batch at once.
+        if (next_ < count_)
+            workers_wait_.notify_one();
+        return std::make_pair(first, next_);
+    }
+
+    void finished(size_t i) {
+        std::lock_guard<std::mutex> guard(lock_);
+        done_[i] = true;
+        if (i == committed_)
+            committer_wait_.notify_one();
+    }
+
+    void wait_for(size_t i) {
+        std::unique_lock<std::mutex> guard(lock_);
+        committer_wait_.wait(guard, [&] { return done_[i]; });
+    }
+
+    void committed(size_t i) {
+        std::lock_guard<std::mutex> guard(lock_);
+        committed_ = i + 1;
+        held_ -= costs_[i];
+        workers_wait_.notify_all();
+    }
+
+    void stop() {
+        std::lock_guard<std::mutex> guard(lock_);
+        stopped_ = true;
+        workers_wait_.notify_all();
+    }
+
+  private:
+    // Whether an item of `bytes` may join the work in hand; one bigger than the budget
+    // waits until nothing else is held.
+    bool fits(size_t bytes) const { return held_ == 0 || held_ + bytes <= limits_.byte_budget; }
+
+    const size_t count_;
+    const PipelineLimits& limits_;
+    const std::vector<size_t> costs_;
+    std::mutex lock_;
+    std::condition_variable workers_wait_;
+    std::condition_variable committer_wait_;
+    std::vector<bool> done_;
+    size_t next_ = 0;      // first item not handed out
+    size_t committed_ = 0; // items committed
+    size_t held_ = 0;      // bytes handed out and not committed
+    bool stopped_ = false;
+};
+
+} // namespace
+
+bool run_pipeline(size_t count, const PipelineLimits& limits,
+                  const std::function<size_t(size_t)>& cost,
+                  const std::function<void(Worker&, size_t)>& work,
+                  const std::function<bool(size_t)>& commit) {
+    if (limits.jobs <= 1 || count <= 1) {
+        Worker worker;
+        for (size_t i = 0; i < count; ++i) {
+            work(worker, i);
+            if (!commit(i))
+                return false;
+        }
+        return true;
+    }
+
+    // libxml2 sets up its global state once, before any thread can race to do it.
+    xmlInitParser();
+    std::vector<size_t> costs(count);
+    for (size_t i = 0; i < count; ++i)
+        costs[i] = cost(i);
+    Hand hand(count, limits, std::move(costs));
+    std::vector<std::thread> threads;
+    unsigned jobs = static_cast<unsigned>(std::min<size_t>(limits.jobs, count));
+    for (unsigned t = 0; t < jobs; ++t) {
+        threads.emplace_back([&] {
+            Worker worker;
+            while (auto batch = hand.take()) {
+                for (size_t i = batch->first; i < batch->second; ++i) {
+                    work(worker, i);
+                    hand.finished(i);
+                }
+            }
+        });
+    }
+    bool complete = true;
+    for (size_t i = 0; i < count; ++i) {
+        hand.wait_for(i);
+        bool go_on = commit(i);
+        hand.committed(i);
+        if (!go_on) {
+            complete = false;
+            break;
+        }
+    }
+    hand.stop();
+    for (std::thread& thread : threads)
+        thread.join();
+    return complete;
+}
+
+size_t file_cost(const std::string& path) {
+    struct stat st;
+    if (path == "-" || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<size_t>(st.st_size);
+}
+
+} // namespace pellux

@@ -1,0 +1,44 @@
+#include "core/worker.hpp"
+
+#include "core/xml_io.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pellux {
+
+Worker::Worker()
+    : plain_(new_parser_context(false)), lines_(new_parser_context(true)),
+      messages_(open_memstream(&buffer_, &size_)), saved_handler_(xmlGenericError),
+      saved_context_(xmlGenericErrorContext) {
+    // libxml2 keeps the handler per thread, so this reaches only the worker's own reads.
+    // A null handler installs libxml2's default, which writes to the context's stream.
+    if (messages_ != nullptr)
+        xmlSetGenericErrorFunc(messages_, nullptr);
+}
+
+Worker::~Worker() {
+    xmlSetGenericErrorFunc(saved_context_, saved_handler_);
+    if (messages_ != nullptr)
+        std::fclose(messages_);
+    std::free(buffer_);
+}
+
+XmlDoc Worker::read(const std::string& path, int options, bool true_lines) {
+    xmlParserCtxt* parser = true_lines ? lines_.get() : plain_.get();
+    if (parser == nullptr)
+        return nullptr;
+    return read_xml_in(parser, path, options);
+}
+
+std::string Worker::take_messages() {
+    if (messages_ == nullptr || std::fflush(messages_) != 0 || size_ == 0)
+        return {};
+    std::string taken(buffer_, size_);
+    // Writing starts again at the beginning; the size follows the position at each flush.
+    std::rewind(messages_);
+    std::fflush(messages_);
+    return taken;
+}
+
+} // namespace pellux

@@ -1,0 +1,71 @@
+#include "linkaudit/report.hpp"
+
+#include "core/frame.hpp"
+#include "core/output.hpp"
+#include "linkaudit/linkaudit.hpp"
+
+namespace pellux::linkaudit {
+namespace {
+
+void print_invalid(const Finding& finding, const std::string& target,
+                   const CheckerSettings& settings) {
+    switch (settings.list_mode) {
+    case ListMode::LIST_REFS:
+        if (settings.show_filename)
+            print_out(target + ": " + finding.code + "\n");
+        else
+            print_out(finding.code + "\n");
+        break;
+    case ListMode::LIST_FILES:
+        print_out(target + "\n");
+        break;
+    case ListMode::SHOW_ERRORS:
+        if (!settings.quiet) {
+            // Progress lines before it come first where both streams go to one log.
+            StandardStreams::get().order_streams();
+            print_error(TOOL_NAME, "%s (Line %ld): invalid reference to %s %s.\n", target.c_str(),
+                        finding.line, kind_word(finding.kind), finding.code.c_str());
+        }
+        break;
+    }
+}
+
+} // namespace
+
+void print_registering(const std::string& path) {
+    print_out("Registering " + path + "...\n");
+}
+
+void print_target_report(const TargetReport& report, const CheckerSettings& settings) {
+    if (!report.parser_messages.empty())
+        print_err(report.parser_messages);
+    if (!report.checked)
+        return;
+    if (settings.verbose)
+        print_out("Checking refs in " + report.path + "...\n");
+    for (const Finding& finding : report.findings) {
+        switch (finding.type) {
+        case FindingType::INVALID_REFERENCE:
+            // The other formats report it themselves (Reporter).
+            if (settings.report.format == Format::TEXT)
+                print_invalid(finding, report.path, settings);
+            break;
+        case FindingType::UPDATED_REFERENCE:
+            if (settings.verbose)
+                print_out(std::string("    Updating reference to ") + kind_word(finding.kind) +
+                          " " + finding.code + "...\n");
+            break;
+        case FindingType::RECODED_REFERENCE:
+            if (settings.verbose)
+                print_out("      Recoding to " + finding.code + "...\n");
+            break;
+        }
+    }
+}
+
+void print_write_failure(const std::string& path, const std::string& reason) {
+    StandardStreams::get().order_streams();
+    print_error(TOOL_NAME, "Could not write %s: %s\n", path.c_str(), reason.c_str());
+}
+
+} // namespace pellux::linkaudit

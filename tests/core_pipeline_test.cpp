@@ -1,0 +1,139 @@
+// The run pipeline: results committed in order whatever the workers' speed, the stop rule,
+// the byte budget, one thread for one job, and libxml2's messages kept with their object.
+#include "core/pipeline.hpp"
+#include "tests/support/cli_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace pellux;
+using pellux::test::TempDir;
+
+namespace {
+
+PipelineLimits with_jobs(unsigned jobs) {
+    PipelineLimits limits;
+    limits.jobs = jobs;
+    limits.batch_items = 3;
+    return limits;
+}
+
+// Work that takes longer for some items, so later items often finish first.
+void uneven_pause(size_t i) {
+    if (i % 7 == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+} // namespace
+
+TEST(Pipeline, CommitsEveryResultInOrder) {
+    for (unsigned jobs : {1u, 2u, 8u}) {
+        std::vector<size_t> committed;
+        bool complete = run_ordered<size_t>(
+            200, with_jobs(jobs), [](size_t) { return size_t{1}; },
+            [](Worker&, size_t i) {
+                uneven_pause(i);
+                return i * i;
+            },
+            [&](size_t i, size_t& square) {
+                EXPECT_EQ(square, i * i);
+                committed.push_back(i);
+                return true;
+            });
+        EXPECT_TRUE(complete);
+        ASSERT_EQ(committed.size(), 200u) << jobs;
+        for (size_t i = 0; i < committed.size(); ++i)
+            ASSERT_EQ(committed[i], i) << jobs;
+    }
+}
+
+TEST(Pipeline, StopsCommittingWhenACommitSaysSo) {
+    for (unsigned jobs : {1u, 8u}) {
+        std::vector<size_t> committed;
+        std::atomic<size_t> worked{0};
+        bool complete = run_pipeline(
+            1000, with_jobs(jobs), [](size_t) { return size_t{1}; },
+            [&](Worker&, size_t) { ++worked; },
+            [&](size_t i) {
+                committed.push_back(i);
+                return i != 5;
+            });
+        EXPECT_FALSE(complete);
+        EXPECT_EQ(committed, (std::vector<size_t>{0, 1, 2, 3, 4, 5})) << jobs;
+        // The window bounds the work done ahead of the committer.
+        EXPECT_LT(worked.load(), 6u + 2 * 3 * jobs + 1) << jobs;
+    }
+}
+
+TEST(Pipeline, OneJobStartsNoThread) {
+    std::thread::id caller = std::this_thread::get_id();
+    std::set<std::thread::id> seen;
+    run_pipeline(
+        50, with_jobs(1), [](size_t) { return size_t{1}; },
+        [&](Worker&, size_t) { seen.insert(std::this_thread::get_id()); },
+        [](size_t) { return true; });
+    EXPECT_EQ(seen, std::set<std::thread::id>{caller});
+}
+
+TEST(Pipeline, ByteBudgetBoundsTheWorkInHandAndABigItemRunsAlone) {
+    PipelineLimits limits = with_jobs(8);
+    limits.byte_budget = 100;
+    limits.batch_items = 1;
+    // Items of 30 bytes, and every tenth one of 500: more than the whole budget.
+    auto cost = [](size_t i) { return i % 10 == 9 ? size_t{500} : size_t{30}; };
+    std::mutex lock;
+    size_t in_hand = 0;
+    size_t most = 0;
+    bool big_not_alone = false;
+    run_pipeline(
+        60, limits, cost,
+        [&](Worker&, size_t i) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                in_hand += cost(i);
+                most = std::max(most, in_hand);
+                if (cost(i) == 500 && in_hand != 500)
+                    big_not_alone = true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            std::lock_guard<std::mutex> guard(lock);
+            in_hand -= cost(i);
+        },
+        [](size_t) { return true; });
+    EXPECT_LE(most, 500u);
+    EXPECT_FALSE(big_not_alone);
+}
+
+TEST(Pipeline, EachObjectKeepsItsOwnParserMessages) {
+    TempDir dir;
+    const size_t count = 40;
+    for (size_t i = 0; i < count; ++i)
+        dir.write("bad" + std::to_string(i) + ".xml", "<a>" + std::string(i, ' '));
+    for (unsigned jobs : {1u, 4u}) {
+        testing::internal::CaptureStderr();
+        std::vector<std::string> messages(count);
+        run_ordered<std::string>(
+            count, with_jobs(jobs), [](size_t) { return size_t{1}; },
+            [&](Worker& worker, size_t i) {
+                XmlDoc doc = worker.read(dir / ("bad" + std::to_string(i) + ".xml"), 0);
+                EXPECT_FALSE(doc);
+                return worker.take_messages();
+            },
+            [&](size_t i, std::string& text) {
+                messages[i] = text;
+                return true;
+            });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        for (size_t i = 0; i < count; ++i) {
+            std::string name = dir / ("bad" + std::to_string(i) + ".xml");
+            EXPECT_EQ(messages[i].rfind(name + ":1: parser error : ", 0), 0u) << messages[i];
+            EXPECT_EQ(messages[i].find("bad" + std::to_string(i + 1) + ".xml"), std::string::npos);
+        }
+    }
+}

@@ -1,0 +1,123 @@
+#!/bin/bash
+# Runs every tool in every mode over copies of the example CSDB (and of the real sample
+# CSDBs, when they are present) with one worker and with eight, and compares standard
+# output, standard error (apart and merged), exit status and the files left behind byte for
+# byte. With a third argument, the programs of that folder (run without -j) are the
+# reference instead of the one-worker runs.
+# PELLUX_PARITY_TOOLS limits the runs to the tools it names; PELLUX_PARITY_QUICK=1 (for slow
+# sanitizer builds) uses the example CSDB and one sample CSDB, streams apart only.
+# Usage: parallel_parity_test.sh <source dir> <bin dir> [<reference bin dir>]
+set -u
+source_dir=$1
+bin=$2
+reference=${3:-}
+# The sample CSDBs sit beside the project (or beside the folder of its work trees).
+corpus=${PELLUX_CORPUS:-}
+for candidate in "$source_dir/../shared/corpus" "$source_dir/../../shared/corpus"; do
+    [ -z "$corpus" ] && [ -d "$candidate" ] && corpus=$candidate
+done
+
+# A tool of a build folder (in the tool's own subfolder) or of a folder of programs.
+program() {
+    if [ -x "$1/$2" ]; then echo "$1/$2"; else echo "$1/${2#pellux-}/$2"; fi
+}
+bin=$(cd "$bin" && pwd)
+[ -n "$reference" ] && reference=$(cd "$reference" && pwd)
+
+work=$(mktemp -d)
+trap 'chmod -R u+rwX "$work"; rm -rf "$work"' EXIT
+failures=0
+
+# Sets up $work/<name>/data as a fresh copy of the data set $1 with a few extra cases: an
+# unreadable object, a list of all objects plus a missing one, and a read-only object.
+fresh_copy() {
+    local from=$1 to=$2
+    rm -rf "$to"
+    mkdir -p "$to"
+    cp -p "$from"/* "$to"/ 2>/dev/null
+    chmod -R u+w "$to"
+    (cd "$to" && ls | grep -E '^(DMC|PMC|DME|COM|IMF)-' >../list.txt)
+    printf 'not <xml' >"$to/DMC-BROKEN-A-00-00-00-00A-000A-D_001-00_EN-US.XML"
+    echo "DMC-NOT-THERE.XML" >>"$to/../list.txt"
+    # An object that cannot be read and one that cannot be written (root ignores both).
+    local first
+    first=$(cd "$to" && ls DMC-* | head -1)
+    cp "$to/$first" "$to/DMC-UNREADABLE-A-00-00-00-00A-000A-D_001-00_EN-US.XML"
+    chmod 000 "$to/DMC-UNREADABLE-A-00-00-00-00A-000A-D_001-00_EN-US.XML"
+}
+
+# Runs one case: tool, data set, then the arguments. Runs it three ways per side (apart,
+# merged, and the files left) and compares.
+check() {
+    local tool=$1 set=$2
+    shift 2
+    [[ " ${PELLUX_PARITY_TOOLS:-$tool} " == *" $tool "* ]] || return 0
+    local side
+    for side in one eight; do
+        local dir=$work/$side
+        fresh_copy "$set" "$dir/data"
+        local run=("$(program "$bin" "$tool")" "$@")
+        if [ "$side" = one ]; then
+            if [ -n "$reference" ]; then
+                run=("$(program "$reference" "$tool")" "$@")
+            else
+                run+=(-j 1)
+            fi
+        else
+            run+=(-j 8)
+        fi
+        (cd "$dir/data" && "${run[@]}" >../out 2>../err </dev/null; echo $? >../status)
+        (cd "$dir/data" && find . -type f -exec md5sum {} + | sort >../files)
+        if [ "${PELLUX_PARITY_QUICK:-0}" = 1 ]; then
+            : >"$dir/merged"
+        else
+            fresh_copy "$set" "$dir/data"
+            (cd "$dir/data" && "${run[@]}" >../merged 2>&1 </dev/null)
+        fi
+    done
+    local what
+    for what in out err status files merged; do
+        if ! cmp -s "$work/one/$what" "$work/eight/$what"; then
+            echo "DIFFERENT $what: $tool $* on $set"
+            diff "$work/one/$what" "$work/eight/$what" | head -10
+            failures=$((failures + 1))
+        fi
+    done
+}
+
+sets=("$source_dir/examples")
+for extra in ${corpus:+"$corpus"/*/}; do
+    [ -d "$extra" ] && sets+=("${extra%/}")
+    [ "${PELLUX_PARITY_QUICK:-0}" = 1 ] && [ ${#sets[@]} -ge 2 ] && break
+done
+
+for set in "${sets[@]}"; do
+    for args in "" "-a" "-c" "-f" "-a -c" "-f -q" "-N" "-a -f -N"; do
+        # shellcheck disable=SC2086
+        check pellux-citations "$set" $args $(cd "$set" && ls | grep -E '^(DMC|PMC|DME|COM|IMF)-') DMC-UNREADABLE-A-00-00-00-00A-000A-D_001-00_EN-US.XML DMC-BROKEN-A-00-00-00-00A-000A-D_001-00_EN-US.XML
+    done
+    check pellux-citations "$set" -l ../list.txt missing-list ../list.txt
+    check pellux-citations "$set" -l -f -a ../list.txt
+    for args in "" "-A -H" "-c -n -L -t -i -r -o -a -H" "-I" "-l" "-I -l -T" "-D -P -C -M -f -c" "-w" "-R" "-p -A"; do
+        # shellcheck disable=SC2086
+        check pellux-inventory "$set" $args
+    done
+    check pellux-inventory "$set" -A -H ../list.txt .
+    for args in "" "-l" "-l -n" "-f" "-F" "-v" "-q" "-c" "-e" "-u" "-u -v" "-e -u -v" "-F -u" "-f -u" "-q -u -c"; do
+        # shellcheck disable=SC2086
+        check pellux-linkaudit "$set" -d . $args
+    done
+    check pellux-linkaudit "$set" -L -v ../list.txt missing-list
+    check pellux-linkaudit "$set" -L -l -n ../list.txt
+    check pellux-linkaudit "$set" -L -u -v ../list.txt
+    first=$(cd "$set" && ls DMC-* | head -1)
+    last=$(cd "$set" && ls DMC-* | tail -1)
+    check pellux-linkaudit "$set" -d . -s "$first" -m "$last" -v
+    check pellux-linkaudit "$set" -d . -t "$last" -l -n
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures differences"
+    exit 1
+fi
+echo "all runs the same"
