@@ -1,5 +1,6 @@
 #include "citations/citations.hpp"
 
+#include "citations/json_report.hpp"
 #include "citations/lister.hpp"
 #include "core/frame.hpp"
 #include "core/objects.hpp"
@@ -24,6 +25,8 @@ void usage() {
         "  -l         Treat input as list of CSDB objects",
         "  -N         Assume filenames omit issue info",
         "  -q         Quiet mode",
+        "  --format <f> Print text or json (one JSON object per reference)",
+        "  --strict   Exit with status 1 after an unmatched or unreadable object",
         "  -h -?      Show help/usage message",
         "  --version  Show version information",
         "  <object>   CSDB object to list references in",
@@ -54,6 +57,7 @@ void take_option(CitationSettings& settings, JobsOption& jobs, int option, const
         jobs.take(value);
         break;
     default:
+        take_report_option(settings.report, option, value, {Format::TEXT, Format::JSON});
         break;
     }
 }
@@ -68,10 +72,17 @@ CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
     auto take = [&](int option, const char* value) {
         take_option(line.settings, jobs, option, value);
     };
+    static const std::vector<struct option> long_options = [] {
+        std::vector<struct option> table = report_long_options({FORMAT_OPTION, STRICT_OPTION});
+        table.push_back(jobs_long_option);
+        return table;
+    }();
     line.exit_status =
-        take_options(argc, argv, tool, "qcNaflj:h?", take, line.operands, {&jobs_long_option, 1});
+        take_options(argc, argv, tool, "qcNaflj:h?", take, line.operands, long_options);
     if (!line.exit_status)
         line.exit_status = jobs.check(TOOL_NAME);
+    if (!line.exit_status)
+        line.exit_status = check_report_options(tool, line.settings.report);
     line.settings.jobs = jobs.jobs;
     return line;
 }
@@ -104,6 +115,30 @@ std::vector<Step> steps_of(const CitationSettings& settings,
     return steps;
 }
 
+// The json form of one object's result: its parser messages on standard error, a record per
+// reference on standard output (an unmatched one has a null file).
+void print_json(const ObjectCitations& result, const CitationSettings& settings) {
+    if (!result.parser_messages.empty())
+        print_err(result.parser_messages);
+    for (const Citation& citation : result.citations)
+        print_out(json_line(citation_json(result.source, citation.code,
+                                          settings.codes_only ? nullptr : &citation.file)));
+}
+
+// Whether the result holds a problem that --strict counts: an object that could not be read,
+// or a reference whose file was looked for and not found.
+bool has_problem(const ObjectCitations& result, const CitationSettings& settings) {
+    if (!result.readable)
+        return true;
+    if (settings.codes_only)
+        return false;
+    for (const Citation& citation : result.citations) {
+        if (!citation.file)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 } // namespace pellux::citations
 
@@ -112,14 +147,17 @@ int citations_main(int argc, char** argv) {
     using namespace pellux::citations;
     StandardStreams::get().begin();
     CommandLine<CitationSettings> line = parse_command_line(argc, argv);
-    if (line.exit_status)
+    if (line.exit_status) {
+        StandardStreams::get().flush();
         return *line.exit_status;
+    }
     const CitationSettings& settings = line.settings;
     std::vector<Step> steps = steps_of(settings, line.operands);
     ReferenceLister lister(settings, ".");
     lister.prepare();
     PipelineLimits limits;
     limits.jobs = settings.jobs;
+    bool problems = false;
     run_ordered<ObjectCitations>(
         steps.size(), limits, [&](size_t i) { return file_cost(steps[i].object); },
         [&](Worker& worker, size_t i) {
@@ -127,13 +165,19 @@ int citations_main(int argc, char** argv) {
                                             : ObjectCitations{};
         },
         [&](size_t i, ObjectCitations& result) {
-            if (steps[i].message.empty())
-                print_citations(result, settings);
-            else
+            if (!steps[i].message.empty()) {
                 print_err(steps[i].message);
+                problems = true;
+                return true;
+            }
+            if (settings.report.format == Format::JSON)
+                print_json(result, settings);
+            else
+                print_citations(result, settings);
+            problems = problems || has_problem(result, settings);
             return true;
         });
     StandardStreams::get().flush();
     xmlCleanupParser();
-    return 0;
+    return settings.report.strict && problems ? 1 : 0;
 }

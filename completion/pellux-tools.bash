@@ -64,8 +64,10 @@ _pellux_inventory()
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     [[ $prev == -j ]] && return
+    _pellux_complete_format 'text json' && return
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --help --jobs= --version'
+        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --help --jobs= --version
+            --format= --strict'
     else
         _pellux_complete_paths files
     fi
@@ -77,8 +79,9 @@ _pellux_citations()
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     [[ $prev == -j ]] && return
+    _pellux_complete_format 'text json' && return
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-a -c -f -j -l -N -q -h --help --jobs= --version'
+        _pellux_complete_options '-a -c -f -j -l -N -q -h --help --jobs= --version --format= --strict'
     else
         _pellux_complete_paths files
     fi

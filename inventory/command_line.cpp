@@ -33,6 +33,8 @@ void usage() {
         "  -C      List comments",
         "  -M      List ICN metadata files",
         "  -h      Show this help message",
+        "  --format <f>  List as text or json (one JSON object per row)",
+        "  --strict  Exit with status 1 after an object that gets no row",
     });
 }
 
@@ -107,6 +109,7 @@ void take_option(InventorySettings& settings, JobsOption& jobs, int option, cons
         settings.object_kinds |= LIST_IMFS;
         break;
     default:
+        take_report_option(settings.report, option, value, {Format::TEXT, Format::JSON});
         break;
     }
 }
@@ -121,11 +124,18 @@ CommandLine<InventorySettings> parse_command_line(int argc, char** argv) {
     auto take = [&](int option, const char* value) {
         take_option(line.settings, jobs, option, value);
     };
+    static const std::vector<struct option> long_options = [] {
+        std::vector<struct option> table = report_long_options({FORMAT_OPTION, STRICT_OPTION});
+        table.push_back(jobs_long_option);
+        return table;
+    }();
     line.exit_status = take_options(argc, argv, tool, "fclItTiroaAHj:wRnLpDPCMh?", take,
-                                    line.operands, {&jobs_long_option, 1});
+                                    line.operands, long_options);
     line.settings.jobs = jobs.jobs;
     if (!line.exit_status)
         line.exit_status = jobs.check(TOOL_NAME);
+    if (!line.exit_status)
+        line.exit_status = check_report_options(tool, line.settings.report);
     if (line.settings.object_kinds == 0)
         line.settings.object_kinds = LIST_ALL;
     return line;

@@ -100,7 +100,9 @@ std::string usage_text() {
            "  -P      List pub modules\n"
            "  -C      List comments\n"
            "  -M      List ICN metadata files\n"
-           "  -h      Show this help message\n";
+           "  -h      Show this help message\n"
+           "  --format <f>  List as text or json (one JSON object per row)\n"
+           "  --strict  Exit with status 1 after an object that gets no row\n";
 }
 
 std::string missing(const char* parent, const char* child, const std::string& path) {
@@ -571,4 +573,32 @@ TEST(InventoryDiscovery, TenThousandTwoHundredFortyObjectsOfAKindAtMost) {
         expect_run(full, bin, {"-H", "-A", "d"}, "",
                    std::string("pellux-inventory: ERROR: ") + c.message, 1);
     }
+}
+
+// --format json: a record per row keyed by the column names, cells as they are (a tab kept),
+// no header; --strict: status 1 after an object that got no row.
+TEST(InventoryCommandLine, JsonAndStrict) {
+    TempDir dir;
+    dir.write("DMC-EX.XML", with(with(dm_text, "Engine", "En\tgine"), "Description", "Desc"));
+    dir.write("PMC-EX.XML", pm_text);
+    dir.write("DMC-BAD.XML", "<dmodule><a>");
+    std::string bad = "DMC-BAD.XML:1: parser error : Premature end of data in tag a line 1\n"
+                      "<dmodule><a>\n"
+                      "            ^\n";
+    const pellux::test::RunCase cases[] = {
+        {{"--format=json", "-H", "-c", "-t", "-p", "DMC-EX.XML", "PMC-EX.XML"},
+         "{\"FILENAME\":\"DMC-EX.XML\",\"CODE\":\"EX-A-00-00-00-00A-040A-D\",\"TECH NAME/TITLE\":"
+         "\"En\\tgine\",\"INFO NAME\":\"Desc\"}\n"
+         "{\"FILENAME\":\"PMC-EX.XML\",\"CODE\":\"EX-B6865-EPWG1-00\",\"TECH NAME/TITLE\":"
+         "\"Bike\\tmanual\"}\n",
+         "",
+         0},
+        {{"--format=gnu"}, "", "pellux-inventory: ERROR: Unknown format: gnu\n", 2},
+        {{"--strict", "DMC-EX.XML"}, "DMC-EX.XML\t\n", "", 0},
+        {{"--strict", "DMC-BAD.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", bad, 1},
+        {{"--strict", "--format=json", "DMC-BAD.XML"}, "", bad, 1},
+        {{"DMC-BAD.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", bad, 0},
+    };
+    for (const pellux::test::RunCase& c : cases)
+        expect_run(dir, bin, c.args, c.out, c.err, c.status);
 }
