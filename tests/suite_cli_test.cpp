@@ -79,6 +79,13 @@ TEST(SuiteCommandLine, HelpVersionUsageErrorsAndTheEndOfOptions) {
              tool.bin + ": option '--version' doesn't allow an argument\n",
              2},
             {glob, usage, tool.bin + ": " + tool.odd_error + "\n", 2},
+            // The shared reporting options: a format no tool writes, and --format without
+            // its value.
+            {{"--format=xml", "--strict"}, "", tool.name + ": ERROR: Unknown format: xml\n", 2},
+            {{"--strict", "--format"},
+             usage,
+             tool.bin + ": option '--format' requires an argument\n",
+             2},
         };
         for (const RunCase& c : cases)
             expect_run(dir, tool.bin, c.args, c.out, c.err, c.status);
