@@ -16,10 +16,15 @@ export TSAN_OPTIONS = halt_on_error=1:exitcode=66
 deps:
 	@scripts/ensure-deps.sh
 
+# The build's own output goes to $(BUILD)/release/build.log and is shown only when it fails,
+# so what `make demo` prints is the tools' commands and their output.
 demo: deps
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DPELLUX_TESTS=OFF >/dev/null
-	cmake --build $(BUILD)/release -j $(JOBS)
-	scripts/demo.sh $(BUILD)/release
+	@echo "Building a Release in $(BUILD)/release (log: $(BUILD)/release/build.log)..."
+	@mkdir -p $(BUILD)/release
+	@{ cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DPELLUX_TESTS=OFF && \
+	   cmake --build $(BUILD)/release -j $(JOBS); } >$(BUILD)/release/build.log 2>&1 || \
+	   { cat $(BUILD)/release/build.log; exit 1; }
+	@scripts/demo.sh $(BUILD)/release
 
 test: deps test-plain test-sanitize test-thread
 

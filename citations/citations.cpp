@@ -33,7 +33,7 @@ void usage() {
     });
 }
 
-void take_option(CitationSettings& settings, JobsOption& jobs, int option, const char* value) {
+void take_option(CitationSettings& settings, int option, const char* value) {
     switch (option) {
     case 'q':
         settings.quiet = true;
@@ -53,9 +53,6 @@ void take_option(CitationSettings& settings, JobsOption& jobs, int option, const
     case 'l':
         settings.list_input = true;
         break;
-    case 'j':
-        jobs.take(value);
-        break;
     default:
         take_report_option(settings.report, option, value, {Format::TEXT, Format::JSON});
         break;
@@ -68,22 +65,13 @@ void take_option(CitationSettings& settings, JobsOption& jobs, int option, const
 CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CitationSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
-    JobsOption jobs;
-    auto take = [&](int option, const char* value) {
-        take_option(line.settings, jobs, option, value);
-    };
-    static const std::vector<struct option> long_options = [] {
-        std::vector<struct option> table = report_long_options({FORMAT_OPTION, STRICT_OPTION});
-        table.push_back(jobs_long_option);
-        return table;
-    }();
-    line.exit_status =
-        take_options(argc, argv, tool, "qcNaflj:h?", take, line.operands, long_options);
-    if (!line.exit_status)
-        line.exit_status = jobs.check(TOOL_NAME);
+    auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
+    static const std::vector<struct option> long_options =
+        report_long_options({FORMAT_OPTION, STRICT_OPTION});
+    line.exit_status = take_options_with_jobs(argc, argv, tool, "qcNaflj:h?", take, line.operands,
+                                              line.settings.jobs, long_options);
     if (!line.exit_status)
         line.exit_status = check_report_options(tool, line.settings.report);
-    line.settings.jobs = jobs.jobs;
     return line;
 }
 
@@ -140,11 +128,8 @@ bool has_problem(const ObjectCitations& result, const CitationSettings& settings
 }
 
 } // namespace
-} // namespace pellux::citations
 
 int citations_main(int argc, char** argv) {
-    using namespace pellux;
-    using namespace pellux::citations;
     StandardStreams::get().begin();
     CommandLine<CitationSettings> line = parse_command_line(argc, argv);
     if (line.exit_status) {
@@ -181,3 +166,5 @@ int citations_main(int argc, char** argv) {
     xmlCleanupParser();
     return settings.report.strict && problems ? 1 : 0;
 }
+
+} // namespace pellux::citations

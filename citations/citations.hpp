@@ -7,8 +7,8 @@ namespace pellux::citations {
 inline constexpr const char* TOOL_NAME = "pellux-citations";
 inline constexpr const char* TOOL_VERSION = "1.3.1";
 
-} // namespace pellux::citations
-
 // Runs pellux-citations with the given command line; returns the exit status: 0, or 2 after
 // an unknown option.
 int citations_main(int argc, char** argv);
+
+} // namespace pellux::citations

@@ -1,20 +1,12 @@
 #include "citations/file_index.hpp"
 
-#include <dirent.h>
+#include "core/ascii.hpp"
+#include "core/file_system.hpp"
 
 #include <algorithm>
 #include <numeric>
 
 namespace pellux::citations {
-
-std::string fold_ascii(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 DirectoryIndex::DirectoryIndex(std::string directory) : directory_(std::move(directory)) {}
 
@@ -22,12 +14,11 @@ void DirectoryIndex::load() {
     if (loaded_)
         return;
     loaded_ = true;
-    DIR* dir = opendir(directory_.c_str());
-    if (dir == nullptr)
+    DirHandle dir = open_directory(directory_);
+    if (!dir)
         return;
-    while (const dirent* entry = readdir(dir))
+    while (const dirent* entry = readdir(dir.get()))
         names_.emplace_back(entry->d_name);
-    closedir(dir);
 
     std::vector<size_t> order(names_.size());
     std::iota(order.begin(), order.end(), size_t{0});

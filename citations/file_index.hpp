@@ -36,7 +36,4 @@ class DirectoryIndex {
     std::vector<std::vector<size_t>> sparse_;
 };
 
-// Lower-cases the ASCII letters of `text` (as strncasecmp compares them in the C locale).
-std::string fold_ascii(const std::string& text);
-
 } // namespace pellux::citations

@@ -1,5 +1,5 @@
 #include "citations/citations.hpp"
 
 int main(int argc, char** argv) {
-    return citations_main(argc, argv);
+    return pellux::citations::citations_main(argc, argv);
 }

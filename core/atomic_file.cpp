@@ -1,5 +1,7 @@
 #include "core/atomic_file.hpp"
 
+#include "core/file_system.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,15 +39,6 @@ std::string resolve_links(const std::string& path) {
     return current;
 }
 
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 } // namespace
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
@@ -57,12 +50,16 @@ AtomicFile::~AtomicFile() {
         unlink(temp_.c_str());
 }
 
-bool AtomicFile::fail() {
-    error_ = std::strerror(errno);
-    return false;
+Result AtomicFile::fail() {
+    last_reason_ = std::strerror(errno);
+    return Result::failed(last_reason_);
 }
 
-bool AtomicFile::write(const std::string& data) {
+Result AtomicFile::not_written() const {
+    return last_reason_.empty() ? Result::from_errno(EBADF) : Result::failed(last_reason_);
+}
+
+Result AtomicFile::write(const std::string& data) {
     target_ = resolve_links(path_);
     struct stat original;
     bool exists = stat(target_.c_str(), &original) == 0;
@@ -104,40 +101,36 @@ bool AtomicFile::write(const std::string& data) {
         p += n;
         left -= static_cast<size_t>(n);
     }
-    return true;
+    return {};
 }
 
-bool AtomicFile::commit() {
+Result AtomicFile::commit() {
     if (fd_ >= 0 && fsync(fd_) != 0)
         return fail();
-    return close_written() && rename_into_place();
+    if (Result closed = close_written(); !closed)
+        return closed;
+    return rename_into_place();
 }
 
-bool AtomicFile::close_written() {
-    if (fd_ < 0) {
-        if (error_.empty())
-            error_ = std::strerror(EBADF);
-        return false;
-    }
+Result AtomicFile::close_written() {
+    if (fd_ < 0)
+        return not_written();
     int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0)
         return fail();
-    return true;
+    return {};
 }
 
-bool AtomicFile::rename_into_place() {
-    if (temp_.empty() || fd_ >= 0) {
-        if (error_.empty())
-            error_ = std::strerror(EBADF);
-        return false;
-    }
+Result AtomicFile::rename_into_place() {
+    if (temp_.empty() || fd_ >= 0)
+        return not_written();
     if (rename(temp_.c_str(), target_.c_str()) != 0)
         return fail();
     // The directory is not flushed: should the rename be lost in a crash, the old file is
     // still whole, and a flush per file would double the cost of updating a whole CSDB.
     committed_ = true;
-    return true;
+    return {};
 }
 
 } // namespace pellux

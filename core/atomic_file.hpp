@@ -2,6 +2,8 @@
 // which is renamed over it only once it is complete and on disk.
 #pragma once
 
+#include "core/result.hpp"
+
 #include <string>
 
 namespace pellux {
@@ -17,36 +19,37 @@ class AtomicFile {
     ~AtomicFile();
 
     // Creates the temporary file (with the original's permission bits and, where allowed,
-    // its owner) and writes `data` to it. Returns false, with error() set, on any failure.
-    bool write(const std::string& data);
+    // its owner) and writes `data` to it. Fails with the system's reason at any step.
+    Result write(const std::string& data);
 
-    // Flushes the temporary file to disk and renames it over the real file. Returns false,
-    // with error() set, when a step fails; the real file is then untouched.
-    bool commit();
+    // Flushes the temporary file to disk and renames it over the real file. Fails with the
+    // system's reason when a step fails (or with the earlier failure's reason when there is
+    // no written file); the real file is then untouched.
+    Result commit();
 
     // For callers that make many files durable with one filesystem flush (CommitBatch):
     // close_written() closes the written temporary file without flushing it; once its data
-    // is known to be on disk, rename_into_place() renames it over the real file. Both
-    // return false with error() set on failure.
-    bool close_written();
-    bool rename_into_place();
+    // is known to be on disk, rename_into_place() renames it over the real file. Both fail
+    // as commit() does.
+    Result close_written();
+    Result rename_into_place();
 
     // The file that is replaced (symbolic links followed) and, once written, its temporary.
     const std::string& target() const { return target_; }
     const std::string& temporary() const { return temp_; }
 
-    // The system's reason for the last failure.
-    const std::string& error() const { return error_; }
-
   private:
-    bool fail();
+    // A failure for errno, remembered for the steps that cannot go on after it.
+    Result fail();
+    // The failure of a step that finds no written file: the earlier reason, or EBADF's.
+    Result not_written() const;
 
     std::string path_;
     std::string target_;
     std::string temp_;
     int fd_ = -1;
     bool committed_ = false;
-    std::string error_;
+    std::string last_reason_;
 };
 
 } // namespace pellux

@@ -3,12 +3,11 @@
 #include "core/xpath.hpp"
 
 #include <cstring>
+#include <deque>
 
 namespace pellux {
 
 namespace {
-
-constexpr const char* NULL_TEXT = "(null)";
 
 void append_value(std::string& dst, const std::optional<std::string>& value) {
     dst += value ? *value : NULL_TEXT;
@@ -20,36 +19,32 @@ std::optional<std::string> value_at(xmlNode* holder, const XPathExpr& expr) {
     return first_xpath_text(nullptr, holder, expr);
 }
 
-void append_dm_body(std::string& dst, xmlNode* code) {
-    static const XPathExpr fields[] = {
-        XPathExpr("@modelIdentCode|modelic"),   XPathExpr("@systemDiffCode|sdc"),
-        XPathExpr("@systemCode|chapnum"),       XPathExpr("@subSystemCode|section"),
-        XPathExpr("@subSubSystemCode|subsect"), XPathExpr("@assyCode|subject"),
-        XPathExpr("@disassyCode|discode"),      XPathExpr("@disassyCodeVariant|discodev"),
-        XPathExpr("@infoCode|incode"),          XPathExpr("@infoCodeVariant|incodev"),
-        XPathExpr("@itemLocationCode|itemloc"),
-    };
-    // Separator written before each field: the sub-sub-system code, the disassembly code
-    // variant and the information code variant follow their field directly.
-    static const char* const joins[] = {"", "-", "-", "-", "", "-", "-", "", "-", "", "-"};
-    for (size_t i = 0; i < std::size(fields); ++i) {
-        dst += joins[i];
-        append_value(dst, value_at(code, fields[i]));
+// The lookup of each field in both vocabularies ("@modelIdentCode|modelic"), in table order.
+// XPathExpr cannot move, and a deque never moves what it holds.
+std::deque<XPathExpr> field_lookups(std::span<const CodeField> fields) {
+    std::deque<XPathExpr> lookups;
+    for (const CodeField& field : fields)
+        lookups.emplace_back(
+            (std::string("@") + field.attribute + "|" + field.older_element).c_str());
+    return lookups;
+}
+
+void append_body(std::string& dst, xmlNode* code, std::span<const CodeField> fields,
+                 const std::deque<XPathExpr>& lookups) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        dst += fields[i].separator;
+        append_value(dst, value_at(code, lookups[i]));
     }
 }
 
+void append_dm_body(std::string& dst, xmlNode* code) {
+    static const std::deque<XPathExpr> lookups = field_lookups(DM_CODE_FIELDS);
+    append_body(dst, code, DM_CODE_FIELDS, lookups);
+}
+
 void append_pm_body(std::string& dst, xmlNode* code) {
-    static const XPathExpr fields[] = {
-        XPathExpr("@modelIdentCode|modelic"),
-        XPathExpr("@pmIssuer|pmissuer"),
-        XPathExpr("@pmNumber|pmnumber"),
-        XPathExpr("@pmVolume|pmvolume"),
-    };
-    for (size_t i = 0; i < std::size(fields); ++i) {
-        if (i > 0)
-            dst += '-';
-        append_value(dst, value_at(code, fields[i]));
-    }
+    static const std::deque<XPathExpr> lookups = field_lookups(PM_CODE_FIELDS);
+    append_body(dst, code, PM_CODE_FIELDS, lookups);
 }
 
 void append_learn(std::string& dst, xmlNode* code) {
@@ -130,20 +125,24 @@ IdentElements pm_ident_elements(xmlNode* ident) {
             first_xpath_node(nullptr, ident, issue), find_child(ident, "language")};
 }
 
-std::string null_body(int fields) {
-    if (fields == 4)
-        return "(null)-(null)-(null)-(null)";
-    return "(null)-(null)-(null)-(null)(null)-(null)-(null)(null)-(null)(null)-(null)";
+// The body of a code none of whose fields is present.
+std::string null_body(std::span<const CodeField> fields) {
+    std::string body;
+    for (const CodeField& field : fields)
+        body += std::string(field.separator) + NULL_TEXT;
+    return body;
 }
+
+// How the stem of one kind of code is written: its extension part and its body.
+using StemWriter = void (*)(std::string& dst, xmlNode* element);
 
 // The parts of one identity from its elements, however they were found (through an
 // identification element or through a reference).
-CodeParts dm_parts_of(const IdentElements& e) {
+CodeParts parts_of(const IdentElements& e, StemWriter append_extension, StemWriter append_body) {
     CodeParts parts;
     if (e.extension != nullptr)
-        append_dm_extension(parts.stem, e.extension);
-    append_dm_body(parts.stem, e.code);
-    append_learn(parts.stem, e.code);
+        append_extension(parts.stem, e.extension);
+    append_body(parts.stem, e.code);
     if (e.issue != nullptr)
         parts.issue = issue_part(e.issue);
     if (e.language != nullptr)
@@ -151,16 +150,18 @@ CodeParts dm_parts_of(const IdentElements& e) {
     return parts;
 }
 
+// A data module's body is followed by its learn part.
+void append_dm_body_and_learn(std::string& dst, xmlNode* code) {
+    append_dm_body(dst, code);
+    append_learn(dst, code);
+}
+
+CodeParts dm_parts_of(const IdentElements& e) {
+    return parts_of(e, append_dm_extension, append_dm_body_and_learn);
+}
+
 CodeParts pm_parts_of(const IdentElements& e) {
-    CodeParts parts;
-    if (e.extension != nullptr)
-        append_pm_extension(parts.stem, e.extension);
-    append_pm_body(parts.stem, e.code);
-    if (e.issue != nullptr)
-        parts.issue = issue_part(e.issue);
-    if (e.language != nullptr)
-        parts.language = language_part(e.language);
-    return parts;
+    return parts_of(e, append_pm_extension, append_pm_body);
 }
 
 } // namespace
@@ -175,13 +176,13 @@ void CodeParts::compose(std::string& dst, bool with_issue, bool with_language) c
 
 CodeParts dm_code_parts(xmlNode* ident) {
     if (ident == nullptr)
-        return {null_body(11), std::nullopt, std::nullopt};
+        return {null_body(DM_CODE_FIELDS), std::nullopt, std::nullopt};
     return dm_parts_of(dm_ident_elements(ident));
 }
 
 CodeParts pm_code_parts(xmlNode* ident) {
     if (ident == nullptr)
-        return {null_body(4), std::nullopt, std::nullopt};
+        return {null_body(PM_CODE_FIELDS), std::nullopt, std::nullopt};
     return pm_parts_of(pm_ident_elements(ident));
 }
 
@@ -211,26 +212,37 @@ void build_external_pub_code(std::string& dst, xmlNode* ident) {
     append_value(dst, text);
 }
 
+namespace {
+
+// Where a reference keeps the elements of the identity it names.
+struct RefLookups {
+    XPathExpr extension, code, issue, language;
+};
+
+IdentElements ref_elements(xmlNode* ref, const RefLookups& lookups) {
+    return {first_xpath_node(nullptr, ref, lookups.extension),
+            first_xpath_node(nullptr, ref, lookups.code),
+            first_xpath_node(nullptr, ref, lookups.issue),
+            first_xpath_node(nullptr, ref, lookups.language)};
+}
+
+} // namespace
+
 void build_dm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
-    static const XPathExpr extension("dmRefIdent/identExtension|dmcextension");
-    static const XPathExpr code("dmRefIdent/dmCode|dmc/avee|avee");
-    static const XPathExpr issue("dmRefIdent/issueInfo|issno");
-    static const XPathExpr language("dmRefIdent/language|language");
-    IdentElements e{first_xpath_node(nullptr, ref, extension), first_xpath_node(nullptr, ref, code),
-                    first_xpath_node(nullptr, ref, issue),
-                    first_xpath_node(nullptr, ref, language)};
+    static const RefLookups lookups{XPathExpr("dmRefIdent/identExtension|dmcextension"),
+                                    XPathExpr("dmRefIdent/dmCode|dmc/avee|avee"),
+                                    XPathExpr("dmRefIdent/issueInfo|issno"),
+                                    XPathExpr("dmRefIdent/language|language")};
+    IdentElements e = ref_elements(ref, lookups);
     dm_parts_of(e).compose(dst, !omit_issue, true);
     dst.insert(0, e.extension != nullptr ? "DME-" : "DMC-");
 }
 
 void build_pm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
-    static const XPathExpr extension("pmRefIdent/identExtension");
-    static const XPathExpr code("pmRefIdent/pmCode|pmc");
-    static const XPathExpr issue("pmRefIdent/issueInfo|issno");
-    static const XPathExpr language("pmRefIdent/language|language");
-    IdentElements e{first_xpath_node(nullptr, ref, extension), first_xpath_node(nullptr, ref, code),
-                    first_xpath_node(nullptr, ref, issue),
-                    first_xpath_node(nullptr, ref, language)};
+    static const RefLookups lookups{
+        XPathExpr("pmRefIdent/identExtension"), XPathExpr("pmRefIdent/pmCode|pmc"),
+        XPathExpr("pmRefIdent/issueInfo|issno"), XPathExpr("pmRefIdent/language|language")};
+    IdentElements e = ref_elements(ref, lookups);
     pm_parts_of(e).compose(dst, !omit_issue, true);
     dst.insert(0, e.extension != nullptr ? "PME-" : "PMC-");
 }
@@ -238,14 +250,11 @@ void build_pm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
 void build_comment_ref_code(std::string& dst, xmlNode* ref) {
     static const XPathExpr code("commentRefIdent/commentCode");
     static const XPathExpr language("commentRefIdent/language");
-    static const char* const fields[] = {"modelIdentCode", "senderIdent", "yearOfDataIssue",
-                                         "seqNumber", "commentType"};
     dst = "COM-";
     xmlNode* code_element = first_xpath_node(nullptr, ref, code);
-    for (size_t i = 0; i < std::size(fields); ++i) {
-        if (i > 0)
-            dst += '-';
-        append_value(dst, get_prop(code_element, fields[i]));
+    for (const CodeField& field : COMMENT_CODE_FIELDS) {
+        dst += field.separator;
+        append_value(dst, get_prop(code_element, field.attribute));
     }
     if (xmlNode* lang = first_xpath_node(nullptr, ref, language)) {
         dst += '_';

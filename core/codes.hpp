@@ -6,9 +6,47 @@
 #include "core/xml_handles.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 
 namespace pellux {
+
+// The text written wherever a value of a code, message or listing is absent from the XML.
+inline constexpr const char* NULL_TEXT = "(null)";
+
+// One field of the body of an identity code: its attribute on the code element of the
+// current vocabulary, the element that holds it in the older one (null when there is none),
+// and the text written before it in the code.
+struct CodeField {
+    const char* attribute;
+    const char* older_element;
+    const char* separator;
+};
+
+// The fields of a data module code (dmCode, avee) in code order. The sub-sub-system code,
+// the disassembly code variant and the information code variant follow their field with
+// nothing between.
+inline constexpr CodeField DM_CODE_FIELDS[] = {
+    {"modelIdentCode", "modelic", ""},    {"systemDiffCode", "sdc", "-"},
+    {"systemCode", "chapnum", "-"},       {"subSystemCode", "section", "-"},
+    {"subSubSystemCode", "subsect", ""},  {"assyCode", "subject", "-"},
+    {"disassyCode", "discode", "-"},      {"disassyCodeVariant", "discodev", ""},
+    {"infoCode", "incode", "-"},          {"infoCodeVariant", "incodev", ""},
+    {"itemLocationCode", "itemloc", "-"},
+};
+// The fields of a publication module code (pmCode, pmc).
+inline constexpr CodeField PM_CODE_FIELDS[] = {
+    {"modelIdentCode", "modelic", ""},
+    {"pmIssuer", "pmissuer", "-"},
+    {"pmNumber", "pmnumber", "-"},
+    {"pmVolume", "pmvolume", "-"},
+};
+// The fields of a comment code (commentCode; there is no older form).
+inline constexpr CodeField COMMENT_CODE_FIELDS[] = {
+    {"modelIdentCode", nullptr, ""},   {"senderIdent", nullptr, "-"},
+    {"yearOfDataIssue", nullptr, "-"}, {"seqNumber", nullptr, "-"},
+    {"commentType", nullptr, "-"},
+};
 
 // The pieces of a data or publication module identity, read once so that callers needing
 // several issue/language variants of one code (the checker's registry index) build them

@@ -1,5 +1,6 @@
 #include "core/commit_batch.hpp"
 
+#include "core/file_system.hpp"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +26,8 @@ std::vector<CommitBatch::Failure> CommitBatch::add(std::unique_ptr<AtomicFile> f
         entry.identified = true;
     }
     entry.path = std::move(path);
-    if (!file->close_written())
-        return {{entry.path, file->error()}};
+    if (Result closed = file->close_written(); !closed)
+        return {closed.about(entry.path)};
     entry.file = std::move(file);
     pending_.push_back(std::move(entry));
     if (pending_.size() >= limit_)
@@ -48,14 +49,6 @@ bool CommitBatch::holds(const std::string& path) const {
 }
 
 namespace {
-
-// The directory holding `path` (for opening the filesystem it lives on).
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Flushes the filesystem holding `path` to disk; false with errno set on failure.
 bool flush_filesystem(const std::string& path) {
@@ -107,8 +100,8 @@ std::vector<CommitBatch::Failure> CommitBatch::flush() {
             failures.push_back({p.path, reasons[i]});
             continue;
         }
-        if (!p.file->rename_into_place())
-            failures.push_back({p.path, p.file->error()});
+        if (Result renamed = p.file->rename_into_place(); !renamed)
+            failures.push_back(renamed.about(p.path));
     }
     return failures;
 }

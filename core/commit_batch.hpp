@@ -19,10 +19,8 @@ namespace pellux {
 // across a crash; only the moment of the rename moves, up to `limit` files later.
 class CommitBatch {
   public:
-    struct Failure {
-        std::string path;   // the name the caller gave
-        std::string reason; // the system's reason
-    };
+    // A file that could not be committed, under the name the caller gave.
+    using Failure = pellux::Failure;
 
     explicit CommitBatch(size_t limit = 64);
     CommitBatch(const CommitBatch&) = delete;

@@ -1,10 +1,10 @@
 #include "core/directory_walk.hpp"
 
-#include <dirent.h>
+#include "core/file_system.hpp"
+
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,10 +23,6 @@ std::optional<DirectoryId> directory_id(const std::string& path) {
     return DirectoryId{info.st_dev, info.st_ino};
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const noexcept { closedir(dir); }
-};
-
 class Walk {
   public:
     Walk(bool recursive, const WalkVisitor& visit) : recursive_(recursive), visit_(visit) {}
@@ -36,7 +32,7 @@ class Walk {
     // the chain and the walk would meet its entries again and again under ever longer paths;
     // such a subdirectory is not entered.
     WalkEnd walk(const std::string& directory, const std::string& prefix) {
-        std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+        DirHandle dir = open_directory(directory);
         if (!dir)
             return WalkEnd::UNOPENED;
         std::string path;

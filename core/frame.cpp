@@ -122,8 +122,6 @@ void print_error(const char* tool, const char* format, ...) {
     va_end(args);
 }
 
-const struct option jobs_long_option = {"jobs", required_argument, nullptr, 'j'};
-
 unsigned available_cpus() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -145,17 +143,28 @@ bool parse_jobs(const char* text, unsigned& jobs) {
     return true;
 }
 
-void JobsOption::take(const char* value) {
-    if (parse_jobs(value, jobs))
-        refused.reset();
-    else
-        refused = value != nullptr ? value : "";
-}
-
-std::optional<int> JobsOption::check(const char* tool) const {
-    if (!refused)
-        return std::nullopt;
-    print_error(tool, "Invalid number of jobs: %s\n", refused->c_str());
+std::optional<int>
+take_options_with_jobs(int argc, char** argv, const ToolFrame& tool, const char* short_options,
+                       const std::function<void(int option, const char* value)>& take,
+                       std::vector<std::string>& operands, unsigned& jobs,
+                       std::span<const struct option> long_options) {
+    std::vector<struct option> table = {{"jobs", required_argument, nullptr, 'j'}};
+    table.insert(table.end(), long_options.begin(), long_options.end());
+    jobs = available_cpus();
+    std::optional<std::string> refused;
+    auto take_or_jobs = [&](int option, const char* value) {
+        if (option != 'j')
+            take(option, value);
+        else if (parse_jobs(value, jobs))
+            refused.reset();
+        else
+            refused = value != nullptr ? value : "";
+    };
+    std::optional<int> status =
+        take_options(argc, argv, tool, short_options, take_or_jobs, operands, table);
+    if (status || !refused)
+        return status;
+    print_error(tool.name, "Invalid number of jobs: %s\n", refused->c_str());
     StandardStreams::get().flush();
     return USAGE_ERROR;
 }

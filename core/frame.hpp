@@ -67,24 +67,21 @@ std::string error_text(const char* tool, const char* format, ...)
 // printf into a std::string, of any length.
 std::string format_text(const char* format, va_list args);
 
-// The long option --jobs=N of every tool, returning 'j' as -j N does.
-extern const struct option jobs_long_option;
-
 // The number of CPUs this process may run on (at least 1): the default number of jobs.
 unsigned available_cpus();
 
 // Reads the value of -j/--jobs: a whole number from 1 up. False when `text` is none.
 bool parse_jobs(const char* text, unsigned& jobs);
 
-// -j/--jobs as an option loop takes it: the last value given counts.
-struct JobsOption {
-    unsigned jobs = available_cpus();
-    std::optional<std::string> refused; // the last value that was no number of jobs
-
-    void take(const char* value);
-    // After the option loop: when a value was refused, prints "<tool>: ERROR: Invalid number
-    // of jobs: <value>" and returns USAGE_ERROR; otherwise nullopt.
-    std::optional<int> check(const char* tool) const;
-};
+// take_options for a tool with workers: -j N and --jobs=N (`short_options` holds "j:") set
+// `jobs` (the last value counts; available_cpus() when none is given) and never reach
+// `take`; `long_options` are the tool's others. A value that is no number of jobs ends the
+// command line, once the options are taken, with "<tool>: ERROR: Invalid number of jobs:
+// <value>" and USAGE_ERROR.
+std::optional<int>
+take_options_with_jobs(int argc, char** argv, const ToolFrame& tool, const char* short_options,
+                       const std::function<void(int option, const char* value)>& take,
+                       std::vector<std::string>& operands, unsigned& jobs,
+                       std::span<const struct option> long_options = {});
 
 } // namespace pellux

@@ -3,15 +3,20 @@
 // (printed as "figures:" lines, which the reliability table is made from).
 #pragma once
 
+#include "fuzz/hostile_files.hpp"
 #include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace pellux::hostile {
 
@@ -109,11 +114,95 @@ inline void expect_outcome(const Measured& m, const std::string& out,
     EXPECT_EQ(m.run.err.find(secret), std::string::npos);
 }
 
-// Test names for a table of cases that each have a `name`.
+// Writes a case's files into its directory and returns the operand.
+using Setup = std::function<std::string(const test::TempDir&)>;
+
+// The setups that every tool's table holds (small files only: a big one is made inside its
+// own setup, so that the test process stays small when it starts the tool).
+// `name` holding `bytes`.
+inline Setup writes(std::string name, std::string bytes) {
+    return [name, bytes](const test::TempDir& d) { return write_named(d, name, bytes); };
+}
+// `name` holding the first half of `whole`.
+inline Setup writes_first_half(std::string name, const std::string& whole) {
+    return writes(std::move(name), whole.substr(0, whole.size() / 2));
+}
+// A directory `name` holding the object `inside`.
+inline Setup directory_named(std::string name, std::string inside) {
+    return [name, inside](const test::TempDir& d) {
+        d.write(name + "/DMC-INSIDE.XML", inside);
+        return name;
+    };
+}
+// "DMC-EXTERNAL.XML": a data module titled "Title &secret;" holding `content`, whose
+// external entity `secret` names the local file secret.txt, which holds the secret.
+inline Setup external_entity(std::string content) {
+    return [content](const test::TempDir& d) {
+        d.write("secret.txt", secret);
+        return write_named(
+            d, "DMC-EXTERNAL.XML",
+            data_module("040", "Title &secret;", content,
+                        "<!DOCTYPE dmodule [<!ENTITY secret SYSTEM \"secret.txt\">]>\n"));
+    };
+}
+// "list.txt", a list naming DMC-A.XML and DMC-B.XML (which refer to each other) between lines
+// that name no file: a name ends at a NUL byte; a 100,000-byte name and an empty one follow.
+inline Setup hostile_list() {
+    return [](const test::TempDir& d) {
+        d.write("DMC-A.XML", data_module("040", "A", dm_ref("EX", "041")));
+        d.write("DMC-B.XML", data_module("041", "B", dm_ref("EX", "040")));
+        return write_named(d, "list.txt",
+                           std::string("DMC-A.XML\0ignored\n", 18) + std::string(100000, 'A') +
+                               ".XML\n" + std::string("\0\n", 2) + "DMC-B.XML\r\n");
+    };
+}
+// A symbolic link `name` to a file that does not exist.
+inline Setup dangling_link(std::string name) {
+    return [name](const test::TempDir& d) {
+        EXPECT_EQ(symlink("DMC-GONE.XML", (d / name).c_str()), 0);
+        return name;
+    };
+}
+
+// One hostile input of a tool's table of cases.
+struct Case {
+    const char* name;
+    // Writes the files into the case's directory and returns the operand.
+    Setup setup;
+    std::string out;                // standard output whole; "<BIG>" stands for big_model()
+    std::optional<std::string> err; // standard error whole; nullopt: libxml2's diagnostics
+    bool list = false;              // the operand is a list of file names
+    // Checks the files after the run; what null means is up to the tool's test.
+    std::function<void(const test::TempDir&)> check = nullptr;
+};
+
+// Names the case in failure messages instead of dumping its bytes.
+inline void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Test names for a table of cases.
 struct CaseName {
-    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
         return info.param.name;
     }
+};
+
+// The fixture of a tool's hostile-input test: a fresh directory per case, and one run of the
+// tool checked against the bounds and the case's outcome.
+class HostileTest : public ::testing::TestWithParam<Case> {
+  protected:
+    // Runs `binary` in the directory with `args`, checks that the run stayed within its
+    // bounds (the figures line names `tool` and the case) and ended with the case's outcome.
+    Measured run_case(const char* binary, const char* tool, std::vector<std::string> args) {
+        test::Command command{binary, std::move(args), dir.path(), "", ""};
+        Measured m = run_measured(command);
+        expect_bounded(std::string(tool) + " " + GetParam().name, command, m);
+        expect_outcome(m, GetParam().out, GetParam().err);
+        return m;
+    }
+
+    test::TempDir dir;
 };
 
 } // namespace pellux::hostile

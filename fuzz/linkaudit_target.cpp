@@ -103,7 +103,7 @@ Kind kind_of(const xmlNode* ref) {
 
 // The walk over every registered address, acting on each match in registry order.
 bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings& settings,
-                   xmlNode* recode_address) {
+                   xmlNode* recode_address, RemovedNodes& removed) {
     bool found = false;
     for (size_t i = 0; i < registry.size(); ++i) {
         if (!plain_match(ref, registry.entry(i), settings.check_external_pubs))
@@ -113,9 +113,9 @@ bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings
             continue;
         Kind kind = kind_of(ref);
         if (kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry.moved(i))
-            recode_reference(kind, ref, recode_address, false);
+            recode_reference(kind, ref, recode_address, false, removed);
         else
-            update_address_items(kind, ref, registry.entry(i));
+            update_address_items(kind, ref, registry.entry(i), removed);
     }
     return found;
 }
@@ -157,12 +157,15 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     std::vector<xmlNode*> refs = selected_references(target.get(), false, true);
     std::vector<xmlNode*> plain_refs = selected_references(plain_target.get(), false, true);
     FUZZ_CHECK(refs.size() == plain_refs.size());
+    // Both walks act on references that an earlier update took out of the tree as well: the
+    // removed elements stay alive until both are done.
+    RemovedNodes removed, plain_removed;
     std::vector<Finding> findings;
     for (size_t i = 0; i < refs.size(); ++i) {
-        bool indexed =
-            resolver.resolve_reference(refs[i], recode_address, findings) == Resolution::VALID;
-        bool plain =
-            plain_resolve(plain_refs[i], checker.registry(), checker.settings(), recode_address);
+        bool indexed = resolver.resolve_reference(refs[i], recode_address, findings, removed) ==
+                       Resolution::VALID;
+        bool plain = plain_resolve(plain_refs[i], checker.registry(), checker.settings(),
+                                   recode_address, plain_removed);
         FUZZ_CHECK(indexed == plain);
     }
     if (settings.update_refs)

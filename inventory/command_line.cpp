@@ -40,11 +40,8 @@ void usage() {
 
 // Column options act in command-line order: -A then -f drops the file name again, -f then -A
 // brings it back.
-void take_option(InventorySettings& settings, JobsOption& jobs, int option, const char* value) {
+void take_option(InventorySettings& settings, int option, const char* value) {
     switch (option) {
-    case 'j':
-        jobs.take(value);
-        break;
     case 'f':
         settings.columns &= ~SHOW_FILENAME;
         break;
@@ -120,20 +117,11 @@ CommandLine<InventorySettings> parse_command_line(int argc, char** argv) {
     CommandLine<InventorySettings> line;
     // The lister has no version of its own: its banner gives the suite's.
     const ToolFrame tool{TOOL_NAME, suite_version, usage};
-    JobsOption jobs;
-    auto take = [&](int option, const char* value) {
-        take_option(line.settings, jobs, option, value);
-    };
-    static const std::vector<struct option> long_options = [] {
-        std::vector<struct option> table = report_long_options({FORMAT_OPTION, STRICT_OPTION});
-        table.push_back(jobs_long_option);
-        return table;
-    }();
-    line.exit_status = take_options(argc, argv, tool, "fclItTiroaAHj:wRnLpDPCMh?", take,
-                                    line.operands, long_options);
-    line.settings.jobs = jobs.jobs;
-    if (!line.exit_status)
-        line.exit_status = jobs.check(TOOL_NAME);
+    auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
+    static const std::vector<struct option> long_options =
+        report_long_options({FORMAT_OPTION, STRICT_OPTION});
+    line.exit_status = take_options_with_jobs(argc, argv, tool, "fclItTiroaAHj:wRnLpDPCMh?", take,
+                                              line.operands, line.settings.jobs, long_options);
     if (!line.exit_status)
         line.exit_status = check_report_options(tool, line.settings.report);
     if (line.settings.object_kinds == 0)

@@ -1,9 +1,7 @@
 #include "inventory/discovery.hpp"
 
 #include "core/directory_walk.hpp"
-#include "core/frame.hpp"
 #include "core/objects.hpp"
-#include "inventory/inventory.hpp"
 
 #include <unistd.h>
 
@@ -52,28 +50,31 @@ std::optional<ObjectKind> object_kind(std::string_view name) {
 
 namespace {
 
-const char* full_list_message(ObjectKind kind) {
+// The message of a full list of `kind`.
+std::string full_list_message(ObjectKind kind) {
+    const char* what = "IMFs";
     switch (kind) {
     case ObjectKind::DATA_MODULE:
-        return "Maximum data modules reached (%d).\n";
+        what = "data modules";
+        break;
     case ObjectKind::PUB_MODULE:
-        return "Maximum pub modules reached (%d).\n";
+        what = "pub modules";
+        break;
     case ObjectKind::COMMENT:
-        return "Maximum comments reached (%d).\n";
+        what = "comments";
+        break;
     case ObjectKind::ICN_METADATA:
         break;
     }
-    return "Maximum IMFs reached (%d).\n";
+    return std::string("Maximum ") + what + " reached (" + std::to_string(MAX_OBJECTS) + ").";
 }
 
-bool append_object(ObjectLists& lists, ObjectKind kind, std::string path) {
+Result append_object(ObjectLists& lists, ObjectKind kind, std::string path) {
     std::vector<std::string>& list = lists.of(kind);
-    if (list.size() >= MAX_OBJECTS) {
-        print_error(TOOL_NAME, full_list_message(kind), static_cast<int>(MAX_OBJECTS));
-        return false;
-    }
+    if (list.size() >= MAX_OBJECTS)
+        return Result::failed(full_list_message(kind));
     list.push_back(std::move(path));
-    return true;
+    return {};
 }
 
 // The readability (and, under -w, writability) test that operands and entries pass before
@@ -95,19 +96,19 @@ std::string_view operand_base_name(std::string_view path) {
 
 } // namespace
 
-bool discover_operand(ObjectLists& lists, const std::string& operand,
-                      const DiscoveryOptions& options) {
+Result discover_operand(ObjectLists& lists, const std::string& operand,
+                        const DiscoveryOptions& options) {
     if (!accessible(operand, options))
-        return true;
+        return {};
     if (std::optional<ObjectKind> kind = object_kind(operand_base_name(operand)))
         return append_object(lists, *kind, operand);
     if (is_directory(operand))
         return walk_directory(lists, operand, options);
-    return true;
+    return {};
 }
 
-bool walk_directory(ObjectLists& lists, const std::string& directory,
-                    const DiscoveryOptions& options) {
+Result walk_directory(ObjectLists& lists, const std::string& directory,
+                      const DiscoveryOptions& options) {
     // Objects of the working directory keep their bare names; others get the directory in
     // front, followed by a '/' unless it already ends in one (so sub and sub/ agree).
     std::string prefix;
@@ -116,14 +117,18 @@ bool walk_directory(ObjectLists& lists, const std::string& directory,
         if (prefix.empty() || prefix.back() != '/')
             prefix += '/';
     }
+    Result full;
     auto visit = [&](std::string_view name, const std::string& path) {
         if (!accessible(path, options))
             return Visit::NEXT;
-        if (std::optional<ObjectKind> kind = object_kind(name))
-            return append_object(lists, *kind, path) ? Visit::NEXT : Visit::STOP;
+        if (std::optional<ObjectKind> kind = object_kind(name)) {
+            full = append_object(lists, *kind, path);
+            return full ? Visit::NEXT : Visit::STOP;
+        }
         return Visit::DESCEND;
     };
-    return walk_tree(directory, prefix, options.recursive, visit) != WalkEnd::STOPPED;
+    walk_tree(directory, prefix, options.recursive, visit);
+    return full;
 }
 
 } // namespace pellux::inventory

@@ -2,6 +2,8 @@
 // kind into the four object lists.
 #pragma once
 
+#include "core/result.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,17 +45,18 @@ bool is_imf_file(std::string_view name);
 std::optional<ObjectKind> object_kind(std::string_view name);
 
 // Files one operand: an object file name goes to its list as typed, a directory is walked,
-// anything else (or an unreadable operand) is passed over silently. Returns false after
-// printing the message when a list was already full: the run must end with status 1.
-bool discover_operand(ObjectLists& lists, const std::string& operand,
-                      const DiscoveryOptions& options);
+// anything else (or an unreadable operand) is passed over silently. Fails when a list was
+// already full, the reason being the message that says so ("Maximum data modules reached
+// (10240)."): the run must end with status 1.
+Result discover_operand(ObjectLists& lists, const std::string& operand,
+                        const DiscoveryOptions& options);
 
 // Appends the object files of `directory` (and, with `recursive`, of its subdirectories,
 // depth first) to the lists, in the order the directory yields its entries. Symbolic links
 // are followed, but a directory already being walked (met again through a link) is not
-// entered again. A directory that cannot be opened adds nothing. Returns false after printing the
-// message when a list was already full.
-bool walk_directory(ObjectLists& lists, const std::string& directory,
-                    const DiscoveryOptions& options);
+// entered again. A directory that cannot be opened adds nothing. Fails as discover_operand
+// does when a list was already full.
+Result walk_directory(ObjectLists& lists, const std::string& directory,
+                      const DiscoveryOptions& options);
 
 } // namespace pellux::inventory

@@ -1,5 +1,6 @@
 #include "inventory/inventory.hpp"
 
+#include "core/frame.hpp"
 #include "core/json_output.hpp"
 #include "core/output.hpp"
 #include "core/pipeline.hpp"
@@ -15,15 +16,15 @@
 namespace pellux::inventory {
 namespace {
 
-bool discover(ObjectLists& lists, const std::vector<std::string>& operands,
-              const DiscoveryOptions& options) {
+Result discover(ObjectLists& lists, const std::vector<std::string>& operands,
+                const DiscoveryOptions& options) {
     if (operands.empty())
         return walk_directory(lists, ".", options);
     for (const std::string& operand : operands) {
-        if (!discover_operand(lists, operand, options))
-            return false;
+        if (Result filed = discover_operand(lists, operand, options); !filed)
+            return filed;
     }
-    return true;
+    return {};
 }
 
 // Official issues only (-I), then or else the latest issue of each object (-l). Comments
@@ -95,11 +96,8 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
 }
 
 } // namespace
-} // namespace pellux::inventory
 
 int inventory_main(int argc, char** argv) {
-    using namespace pellux;
-    using namespace pellux::inventory;
     StandardStreams::get().begin();
     CommandLine<InventorySettings> line = parse_command_line(argc, argv);
     if (line.exit_status) {
@@ -114,7 +112,8 @@ int inventory_main(int argc, char** argv) {
 
     ObjectLists lists;
     // A full list ends the run before anything reaches standard output.
-    if (!discover(lists, line.operands, settings.discovery)) {
+    if (Result discovered = discover(lists, line.operands, settings.discovery); !discovered) {
+        print_error(TOOL_NAME, "%s\n", discovered.reason().c_str());
         StandardStreams::get().flush();
         return 1;
     }
@@ -128,3 +127,5 @@ int inventory_main(int argc, char** argv) {
     xmlCleanupParser();
     return settings.report.strict && rowless ? 1 : 0;
 }
+
+} // namespace pellux::inventory

@@ -1,5 +1,5 @@
 #include "inventory/inventory.hpp"
 
 int main(int argc, char** argv) {
-    return inventory_main(argc, argv);
+    return pellux::inventory::inventory_main(argc, argv);
 }

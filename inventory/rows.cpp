@@ -1,5 +1,6 @@
 #include "inventory/rows.hpp"
 
+#include "core/codes.hpp"
 #include "core/frame.hpp"
 #include "core/output.hpp"
 #include "core/xml_io.hpp"
@@ -20,7 +21,7 @@ void append_value(std::string& row, const Text& value) {
     if (value)
         row += *value;
     else
-        row += "(null)";
+        row += NULL_TEXT;
 }
 
 // Values joined by '-' as one cell.
@@ -77,49 +78,53 @@ xmlNode* root_of(xmlDoc* doc) {
     return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
 }
 
-// One required element of a kind's lookup table: its name and the index, among the nodes
-// found so far, of the element it is a child of.
+// One required element of a kind's lookup table: the index in `nodes` it is stored at, the
+// index of the element it is a child of, and its name.
 struct RequiredChild {
+    size_t node;
     size_t parent;
     const char* name;
 };
 
-// Looks up each child in table order and appends it to `nodes` (which starts with the
-// parents the table refers to). The first one missing is reported, naming its parent and
-// in `missing`, and ends the lookup with false.
+// Looks up each child in table order and stores it at its index in `nodes` (which starts
+// with the parents the table refers to; a parent must come before its children). The first
+// one missing is noted in `missing`, with its parent, and ends the lookup with false.
 bool find_required(std::vector<xmlNode*>& nodes, const std::vector<RequiredChild>& table,
                    std::optional<MissingElement>& missing) {
     for (const RequiredChild& step : table) {
-        xmlNode* parent = nodes[step.parent];
+        xmlNode* parent = nodes.at(step.parent);
         xmlNode* child = find_child(parent, step.name);
         if (child == nullptr) {
             missing = MissingElement{node_name(parent), step.name};
             return false;
         }
-        nodes.push_back(child);
+        if (nodes.size() <= step.node)
+            nodes.resize(step.node + 1);
+        nodes[step.node] = child;
     }
     return true;
 }
 
-// The values of the attributes [first, last) of `node` joined by '-' as one cell.
-void append_attribute_cell(std::string& row, const xmlNode* node, const char* const* first,
-                           const char* const* last) {
-    for (const char* const* attribute = first; attribute != last; ++attribute) {
-        if (attribute != first)
+// The values of `attributes` of `node` joined by '-' as one cell.
+void append_attribute_cell(std::string& row, const xmlNode* node,
+                           std::initializer_list<const char*> attributes) {
+    bool first = true;
+    for (const char* attribute : attributes) {
+        if (!first)
             row += '-';
-        append_value(row, get_prop(node, *attribute));
+        append_value(row, get_prop(node, attribute));
+        first = false;
     }
     row += CELL_END;
 }
 
-void append_attribute_cell(std::string& row, const xmlNode* node,
-                           std::initializer_list<const char*> attributes) {
-    append_attribute_cell(row, node, attributes.begin(), attributes.end());
-}
-
-void append_attribute_cell(std::string& row, const xmlNode* node,
-                           const std::vector<const char*>& attributes) {
-    append_attribute_cell(row, node, attributes.data(), attributes.data() + attributes.size());
+// The code fields of `node`, each after its separator, as one cell.
+void append_code_cell(std::string& row, const xmlNode* node, std::span<const CodeField> fields) {
+    for (const CodeField& field : fields) {
+        row += field.separator;
+        append_value(row, get_prop(node, field.attribute));
+    }
+    row += CELL_END;
 }
 
 void append_date_cell(std::string& row, const xmlNode* issue_date) {
@@ -129,10 +134,13 @@ void append_date_cell(std::string& row, const xmlNode* issue_date) {
 } // namespace
 
 bool read_dm_ident(DmIdentRecord& record, xmlDoc* doc, std::optional<MissingElement>& missing) {
-    enum { ROOT, SECTION, ADDRESS, IDENT };
+    enum { ROOT, SECTION, ADDRESS, IDENT, CODE, LANGUAGE, ISSUE };
     std::vector<xmlNode*> nodes{root_of(doc)};
     static const std::vector<RequiredChild> address_lookups{
-        {ROOT, "identAndStatusSection"}, {SECTION, "dmAddress"}, {ADDRESS, "dmIdent"}};
+        {.node = SECTION, .parent = ROOT, .name = "identAndStatusSection"},
+        {.node = ADDRESS, .parent = SECTION, .name = "dmAddress"},
+        {.node = IDENT, .parent = ADDRESS, .name = "dmIdent"},
+    };
     if (!find_required(nodes, address_lookups, missing))
         return false;
     record.ident_and_status = nodes[SECTION];
@@ -142,17 +150,15 @@ bool read_dm_ident(DmIdentRecord& record, xmlDoc* doc, std::optional<MissingElem
         record.extension_producer = get_prop(extension, "extensionProducer");
         record.extension_code = get_prop(extension, "extensionCode");
     }
-    enum { CODE = IDENT + 1, LANGUAGE, ISSUE };
     static const std::vector<RequiredChild> ident_lookups{
-        {IDENT, "dmCode"}, {IDENT, "language"}, {IDENT, "issueInfo"}};
+        {.node = CODE, .parent = IDENT, .name = "dmCode"},
+        {.node = LANGUAGE, .parent = IDENT, .name = "language"},
+        {.node = ISSUE, .parent = IDENT, .name = "issueInfo"},
+    };
     if (!find_required(nodes, ident_lookups, missing))
         return false;
-    static const char* const code_fields[] = {"modelIdentCode",  "systemDiffCode",     "systemCode",
-                                              "subSystemCode",   "subSubSystemCode",   "assyCode",
-                                              "disassyCode",     "disassyCodeVariant", "infoCode",
-                                              "infoCodeVariant", "itemLocationCode"};
     for (size_t i = 0; i < record.code.size(); ++i)
-        record.code[i] = get_prop(nodes[CODE], code_fields[i]);
+        record.code[i] = get_prop(nodes[CODE], DM_CODE_FIELDS[i].attribute);
     record.learn_code = get_prop(nodes[CODE], "learnCode");
     record.learn_event_code = get_prop(nodes[CODE], "learnEventCode");
     record.language = get_prop(nodes[LANGUAGE], "languageIsoCode");
@@ -171,10 +177,12 @@ ObjectRow dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
         return result;
     enum { SECTION, ADDRESS, ITEMS, TITLE, TECH_NAME, STATUS };
     std::vector<xmlNode*> nodes{record.ident_and_status, record.address};
-    static const std::vector<RequiredChild> status_lookups{{ADDRESS, "dmAddressItems"},
-                                                           {ITEMS, "dmTitle"},
-                                                           {TITLE, "techName"},
-                                                           {SECTION, "dmStatus"}};
+    static const std::vector<RequiredChild> status_lookups{
+        {.node = ITEMS, .parent = ADDRESS, .name = "dmAddressItems"},
+        {.node = TITLE, .parent = ITEMS, .name = "dmTitle"},
+        {.node = TECH_NAME, .parent = TITLE, .name = "techName"},
+        {.node = STATUS, .parent = SECTION, .name = "dmStatus"},
+    };
     if (!find_required(nodes, status_lookups, result.missing))
         return result;
     xmlNode* info_name = next_sibling_named(nodes[TECH_NAME], "infoName");
@@ -189,11 +197,8 @@ ObjectRow dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
             append_value(row, record.extension_code);
             row += '-';
         }
-        // The sub-sub-system code, the disassembly code variant and the information code
-        // variant follow their field with nothing between.
-        static const char* const joins[] = {"", "-", "-", "-", "", "-", "-", "", "-", "", "-"};
         for (size_t i = 0; i < record.code.size(); ++i) {
-            row += joins[i];
+            row += DM_CODE_FIELDS[i].separator;
             append_value(row, record.code[i]);
         }
         if (record.learn_code && record.learn_event_code)
@@ -258,13 +263,13 @@ constexpr size_t NO_NODE = static_cast<size_t>(-1);
 struct ModuleLayout {
     std::vector<RequiredChild> lookups;
     size_t code;
-    std::vector<const char*> code_attributes;
-    size_t language; // NO_NODE: an empty cell
-    size_t issue;    // NO_NODE: an empty cell
+    std::span<const CodeField> code_fields;
+    size_t language = NO_NODE; // NO_NODE: an empty cell
+    size_t issue = NO_NODE;    // NO_NODE: an empty cell
     size_t issue_date;
-    size_t title;               // the required title element; NO_NODE when the title is...
-    size_t title_parent;        // ...the optional child `optional_title` of this node, an empty
-    const char* optional_title; // cell when it is absent
+    size_t title = NO_NODE;               // the required title element; NO_NODE when it is...
+    size_t title_parent = NO_NODE;        // ...the optional child `optional_title` of this
+    const char* optional_title = nullptr; // node, an empty cell when it is absent
 };
 
 ObjectRow module_row(xmlDoc* doc, const std::string& path, unsigned columns,
@@ -278,7 +283,7 @@ ObjectRow module_row(xmlDoc* doc, const std::string& path, unsigned columns,
     if (columns & SHOW_FILENAME)
         append_cell(row, Text(path));
     if (columns & SHOW_CODE)
-        append_attribute_cell(row, nodes[layout.code], layout.code_attributes);
+        append_code_cell(row, nodes[layout.code], layout.code_fields);
     if (columns & SHOW_LANG) {
         if (layout.language == NO_NODE)
             row += CELL_END;
@@ -310,64 +315,64 @@ ObjectRow module_row(xmlDoc* doc, const std::string& path, unsigned columns,
 ObjectRow pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
                  bool replace_control_chars) {
     enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, TITLE, CODE, LANGUAGE, ISSUE, ISSUE_DATE };
-    static const ModuleLayout layout{{{ROOT, "identAndStatusSection"},
-                                      {SECTION, "pmAddress"},
-                                      {ADDRESS, "pmIdent"},
-                                      {ADDRESS, "pmAddressItems"},
-                                      {ITEMS, "pmTitle"},
-                                      {IDENT, "pmCode"},
-                                      {IDENT, "language"},
-                                      {IDENT, "issueInfo"},
-                                      {ITEMS, "issueDate"}},
-                                     CODE,
-                                     {"modelIdentCode", "pmIssuer", "pmNumber", "pmVolume"},
-                                     LANGUAGE,
-                                     ISSUE,
-                                     ISSUE_DATE,
-                                     TITLE,
-                                     NO_NODE,
-                                     nullptr};
+    static const ModuleLayout layout{
+        .lookups = {{.node = SECTION, .parent = ROOT, .name = "identAndStatusSection"},
+                    {.node = ADDRESS, .parent = SECTION, .name = "pmAddress"},
+                    {.node = IDENT, .parent = ADDRESS, .name = "pmIdent"},
+                    {.node = ITEMS, .parent = ADDRESS, .name = "pmAddressItems"},
+                    {.node = TITLE, .parent = ITEMS, .name = "pmTitle"},
+                    {.node = CODE, .parent = IDENT, .name = "pmCode"},
+                    {.node = LANGUAGE, .parent = IDENT, .name = "language"},
+                    {.node = ISSUE, .parent = IDENT, .name = "issueInfo"},
+                    {.node = ISSUE_DATE, .parent = ITEMS, .name = "issueDate"}},
+        .code = CODE,
+        .code_fields = PM_CODE_FIELDS,
+        .language = LANGUAGE,
+        .issue = ISSUE,
+        .issue_date = ISSUE_DATE,
+        .title = TITLE,
+    };
     return module_row(doc, path, columns, layout, replace_control_chars);
 }
 
 ObjectRow comment_row(xmlDoc* doc, const std::string& path, unsigned columns) {
     enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, CODE, LANGUAGE, ISSUE_DATE };
     static const ModuleLayout layout{
-        {{ROOT, "identAndStatusSection"},
-         {SECTION, "commentAddress"},
-         {ADDRESS, "commentIdent"},
-         {ADDRESS, "commentAddressItems"},
-         {IDENT, "commentCode"},
-         {IDENT, "language"},
-         {ITEMS, "issueDate"}},
-        CODE,
-        {"modelIdentCode", "senderIdent", "yearOfDataIssue", "seqNumber", "commentType"},
-        LANGUAGE,
-        NO_NODE,
-        ISSUE_DATE,
-        NO_NODE,
-        ITEMS,
-        "commentTitle"};
+        .lookups = {{.node = SECTION, .parent = ROOT, .name = "identAndStatusSection"},
+                    {.node = ADDRESS, .parent = SECTION, .name = "commentAddress"},
+                    {.node = IDENT, .parent = ADDRESS, .name = "commentIdent"},
+                    {.node = ITEMS, .parent = ADDRESS, .name = "commentAddressItems"},
+                    {.node = CODE, .parent = IDENT, .name = "commentCode"},
+                    {.node = LANGUAGE, .parent = IDENT, .name = "language"},
+                    {.node = ISSUE_DATE, .parent = ITEMS, .name = "issueDate"}},
+        .code = CODE,
+        .code_fields = COMMENT_CODE_FIELDS,
+        .language = LANGUAGE,
+        .issue_date = ISSUE_DATE,
+        .title_parent = ITEMS,
+        .optional_title = "commentTitle",
+    };
     return module_row(doc, path, columns, layout, false);
 }
 
 ObjectRow imf_row(xmlDoc* doc, const std::string& path, unsigned columns) {
     enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, CODE, ISSUE, ISSUE_DATE };
-    static const ModuleLayout layout{{{ROOT, "imfIdentAndStatusSection"},
-                                      {SECTION, "imfAddress"},
-                                      {ADDRESS, "imfIdent"},
-                                      {ADDRESS, "imfAddressItems"},
-                                      {IDENT, "imfCode"},
-                                      {IDENT, "issueInfo"},
-                                      {ITEMS, "issueDate"}},
-                                     CODE,
-                                     {"imfIdentIcn"},
-                                     NO_NODE,
-                                     ISSUE,
-                                     ISSUE_DATE,
-                                     NO_NODE,
-                                     ITEMS,
-                                     "icnTitle"};
+    static constexpr CodeField IMF_CODE_FIELDS[] = {{"imfIdentIcn", nullptr, ""}};
+    static const ModuleLayout layout{
+        .lookups = {{.node = SECTION, .parent = ROOT, .name = "imfIdentAndStatusSection"},
+                    {.node = ADDRESS, .parent = SECTION, .name = "imfAddress"},
+                    {.node = IDENT, .parent = ADDRESS, .name = "imfIdent"},
+                    {.node = ITEMS, .parent = ADDRESS, .name = "imfAddressItems"},
+                    {.node = CODE, .parent = IDENT, .name = "imfCode"},
+                    {.node = ISSUE, .parent = IDENT, .name = "issueInfo"},
+                    {.node = ISSUE_DATE, .parent = ITEMS, .name = "issueDate"}},
+        .code = CODE,
+        .code_fields = IMF_CODE_FIELDS,
+        .issue = ISSUE,
+        .issue_date = ISSUE_DATE,
+        .title_parent = ITEMS,
+        .optional_title = "icnTitle",
+    };
     return module_row(doc, path, columns, layout, false);
 }
 

@@ -2,6 +2,7 @@
 // that `columns` selects, found by walking the object's tree child by child.
 #pragma once
 
+#include "core/codes.hpp"
 #include "core/xml_handles.hpp"
 #include "inventory/discovery.hpp"
 
@@ -18,7 +19,8 @@ struct DmIdentRecord {
     bool has_extension = false;
     std::optional<std::string> extension_producer;
     std::optional<std::string> extension_code;
-    std::array<std::optional<std::string>, 11> code; // modelIdentCode ... itemLocationCode
+    std::array<std::optional<std::string>, std::size(DM_CODE_FIELDS)>
+        code; // in DM_CODE_FIELDS order
     std::optional<std::string> learn_code;
     std::optional<std::string> learn_event_code;
     std::optional<std::string> issue_number;

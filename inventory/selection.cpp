@@ -1,5 +1,6 @@
 #include "inventory/selection.hpp"
 
+#include "core/ascii.hpp"
 #include "core/output.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
@@ -10,9 +11,9 @@ namespace pellux::inventory {
 
 namespace {
 
+// Compared as unsigned bytes, as strcasecmp does.
 unsigned char fold(char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+    return static_cast<unsigned char>(fold_ascii(c));
 }
 
 std::string_view latest_key(std::string_view path) {

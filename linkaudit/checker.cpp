@@ -76,10 +76,11 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
             record.entries.push_back(std::move(*entry));
     }
     if (record_references) {
-        std::vector<RecordedReference>& refs = record.references.emplace();
+        RecordedReferences& refs = record.references.emplace();
         for (xmlNode* ref :
              select_references(doc.get(), settings_.content_only, settings_.check_external_pubs))
-            refs.push_back({identify_reference(ref), element_line(ref)});
+            refs.add(identify_reference(ref), element_line(ref));
+        refs.shrink();
     }
     return record;
 }
@@ -112,7 +113,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
 }
 
 TargetReport Checker::check_recorded(const std::string& path,
-                                     const std::vector<RecordedReference>& references) const {
+                                     const RecordedReferences& references) const {
     TargetReport report;
     report.path = path;
     if (!names_file(path))
@@ -220,17 +221,17 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
 
 bool Checker::write_bytes(const std::string& data, const std::string& path) {
     if (path == "-") {
-        std::string reason;
-        if (write_standard_output(data, reason)) {
+        Result written = write_standard_output(data);
+        if (written) {
             reporter_.written();
             return true;
         }
-        report_failures({{path, reason}});
+        report_failures({written.about(path)});
         return false;
     }
     auto file = std::make_unique<AtomicFile>(path);
-    if (!file->write(data)) {
-        report_failures({{path, file->error()}});
+    if (Result written = file->write(data); !written) {
+        report_failures({written.about(path)});
         return false;
     }
     reporter_.written();

@@ -32,7 +32,7 @@ struct SourceRecord {
     bool readable = false;
     std::string read_failure; // why it could not be read, when it could not
     std::vector<RegistryEntry> entries;
-    std::optional<std::vector<RecordedReference>> references;
+    std::optional<RecordedReferences> references;
 };
 
 class Checker {
@@ -58,7 +58,7 @@ class Checker {
     // Worker side, once the registry is complete: checks the recorded references of the
     // target `path` (skipped, as check_target skips it, when the name names no file).
     TargetReport check_recorded(const std::string& path,
-                                const std::vector<RecordedReference>& references) const;
+                                const RecordedReferences& references) const;
 
     // Worker side, once the registry is complete: reads the target `path` through `worker`
     // (true line numbers past 65535) and the -m object afresh, checks it and, in update

@@ -43,11 +43,8 @@ void take_first(std::optional<std::string>& setting, const char* value) {
         setting = value;
 }
 
-void take_option(CheckerSettings& settings, JobsOption& jobs, int option, const char* value) {
+void take_option(CheckerSettings& settings, int option, const char* value) {
     switch (option) {
-    case 'j':
-        jobs.take(value);
-        break;
     case 's':
         take_first(settings.source_object, value);
         break;
@@ -106,21 +103,11 @@ void take_option(CheckerSettings& settings, JobsOption& jobs, int option, const 
 CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CheckerSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
-    JobsOption jobs;
-    auto take = [&](int option, const char* value) {
-        take_option(line.settings, jobs, option, value);
-    };
-    static const std::vector<struct option> long_options = [] {
-        std::vector<struct option> table =
-            report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
-        table.push_back(jobs_long_option);
-        return table;
-    }();
-    line.exit_status = take_options(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
-                                    line.operands, long_options);
-    line.settings.jobs = jobs.jobs;
-    if (!line.exit_status)
-        line.exit_status = jobs.check(TOOL_NAME);
+    auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
+    static const std::vector<struct option> long_options =
+        report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
+    line.exit_status = take_options_with_jobs(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
+                                              line.operands, line.settings.jobs, long_options);
     if (!line.exit_status)
         line.exit_status = check_report_options(tool, line.settings.report);
     // The json and sarif reports own standard output: -v has no lines to add there.

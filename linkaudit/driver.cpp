@@ -261,7 +261,7 @@ class Run {
     std::vector<Step> sources_;
     std::vector<Step> targets_;
     // Per source: the references recorded for the target phase, dropped once checked.
-    std::vector<std::optional<std::vector<RecordedReference>>> records_;
+    std::vector<std::optional<RecordedReferences>> records_;
     std::vector<bool> readable_; // per source, whether it could be read
 };
 

@@ -4,6 +4,7 @@
 
 #include "linkaudit/identity.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +17,38 @@ enum class Resolution {
     FAIL,    // matched none, was reported, and -F ends the run
 };
 
-// A reference as recorded when its object is read: all that resolving and reporting it
-// needs, so the object need not be read again.
-struct RecordedReference {
-    ReferenceIdentity id;
-    long line = 0; // the line of the reference element's start tag
+// The references of one object as recorded when it is read: all that resolving and reporting
+// them needs (identity, kind, switches, line), so the object need not be read again. Held
+// compactly, as the records of a whole CSDB wait together for the registry to be complete: the
+// codes in one string (a reported code that begins the compared one, as it does for data and
+// publication modules, is not stored again) and a small entry per reference.
+class RecordedReferences {
+  public:
+    void add(const ReferenceIdentity& id, long line);
+    // Frees the room kept for more references.
+    void shrink();
+
+    size_t size() const { return entries_.size(); }
+    // The identity of reference `i` (in the order added), built afresh.
+    ReferenceIdentity identity(size_t i) const;
+    long line(size_t i) const { return entries_[i].line; }
+
+  private:
+    struct Entry {
+        long line;
+        size_t code_at;
+        size_t code_size;
+        size_t bare_at; // code_at when the reported code begins the compared one
+        size_t bare_size;
+        uint8_t kind;
+        bool with_issue;
+        bool with_language;
+        // The size of the issue part ("_001-00") that follows the reported code in the
+        // compared one; what follows it there is the language part.
+        uint32_t issue_size;
+    };
+    std::string text_;
+    std::vector<Entry> entries_;
 };
 
 enum class FindingType {

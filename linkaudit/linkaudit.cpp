@@ -6,9 +6,9 @@
 
 #include <libxml/parser.h>
 
+namespace pellux::linkaudit {
+
 int linkaudit_main(int argc, char** argv) {
-    using namespace pellux;
-    using namespace pellux::linkaudit;
     StandardStreams::get().begin();
     CommandLine<CheckerSettings> line = parse_command_line(argc, argv);
     if (line.exit_status) {
@@ -20,3 +20,5 @@ int linkaudit_main(int argc, char** argv) {
     xmlCleanupParser();
     return status;
 }
+
+} // namespace pellux::linkaudit

@@ -1,5 +1,5 @@
 #include "linkaudit/linkaudit.hpp"
 
 int main(int argc, char** argv) {
-    return linkaudit_main(argc, argv);
+    return pellux::linkaudit::linkaudit_main(argc, argv);
 }

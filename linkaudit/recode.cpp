@@ -26,7 +26,7 @@ IdentParts parts_of(Kind kind, xmlNode* ident) {
 } // namespace
 
 std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address,
-                                            bool with_code) {
+                                            bool with_code, RemovedNodes& removed) {
     if (kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE)
         return std::nullopt;
     xmlNode* new_ident = address_ident(kind, recode_address);
@@ -42,16 +42,17 @@ std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* re
         else
             build_pm_code(code, new_ident, old.issue != nullptr, old.language != nullptr);
     }
-    // Issue and language are direct children of the identification, so neither holds the
-    // other; only the code (an avee found at any depth) can stand inside one of them, and it
-    // is replaced first, so no element is used after a replacement freed it.
+    // All three are found before any is replaced. Issue and language are direct children of
+    // the identification, so neither holds the other, but the code (an avee found at any
+    // depth) can stand inside one of them; `removed` keeps a replaced element alive, so the
+    // later replacements never touch freed memory.
     if (old.code != nullptr)
-        replace_node(old.code, now.code);
+        replace_node(old.code, now.code, removed);
     if (old.issue != nullptr)
-        replace_node(old.issue, now.issue);
+        replace_node(old.issue, now.issue, removed);
     if (old.language != nullptr)
-        replace_node(old.language, now.language);
-    update_address_items(kind, ref, recode_address);
+        replace_node(old.language, now.language, removed);
+    update_address_items(kind, ref, recode_address, removed);
     return code;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
+#include "linkaudit/update.hpp"
 
 #include <optional>
 #include <string>
@@ -14,8 +15,8 @@ namespace pellux::linkaudit {
 // items from the same address. Returns the new code (built only `with_code`, else empty),
 // or nullopt when the recode address holds no identification or code of ref's kind: ref is
 // then left unchanged (a reference never loses its code). The copies belong to ref's
-// document; the recode address is only read.
+// document and the replaced elements go to `removed`; the recode address is only read.
 std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address,
-                                            bool with_code);
+                                            bool with_code, RemovedNodes& removed);
 
 } // namespace pellux::linkaudit

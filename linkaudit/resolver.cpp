@@ -44,7 +44,8 @@ bool Resolver::matches(const ReferenceIdentity& id) const {
 // reference with the entries that follow. Kinds never cross, so only the reference's own
 // kind is looked up.
 Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
-                                       std::vector<Finding>& findings) const {
+                                       std::vector<Finding>& findings,
+                                       RemovedNodes& removed) const {
     ReferenceIdentity id = identify_reference(ref);
     // Without updates the reference stays as it is: one match decides.
     if (!settings_.update_refs)
@@ -56,7 +57,7 @@ Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
         if (position == Registry::NPOS)
             break;
         found = true;
-        update_reference(id, ref, position, recode_address, findings);
+        update_reference(id, ref, position, recode_address, findings, removed);
         id = identify_reference(ref);
         from = position + 1;
     }
@@ -80,18 +81,21 @@ bool Resolver::note(Resolution r, TargetReport& report) const {
 
 Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
                                         TargetReport& report) const {
+    // Destroyed when the last reference is done, before the caller frees the document.
+    RemovedNodes removed;
     for (xmlNode* ref : refs) {
-        if (note(resolve_reference(ref, recode_address, report.findings), report))
+        if (removed.size() > 0 && !in_tree(ref))
+            continue;
+        if (note(resolve_reference(ref, recode_address, report.findings, removed), report))
             break;
     }
     return report.resolution;
 }
 
-Resolution Resolver::resolve_recorded(const std::vector<RecordedReference>& refs,
-                                      TargetReport& report) const {
-    for (const RecordedReference& ref : refs) {
-        Resolution r =
-            matches(ref.id) ? Resolution::VALID : invalid(ref.id, ref.line, report.findings);
+Resolution Resolver::resolve_recorded(const RecordedReferences& refs, TargetReport& report) const {
+    for (size_t i = 0; i < refs.size(); ++i) {
+        ReferenceIdentity id = refs.identity(i);
+        Resolution r = matches(id) ? Resolution::VALID : invalid(id, refs.line(i), report.findings);
         if (note(r, report))
             break;
     }
@@ -103,14 +107,15 @@ Resolution Resolver::resolve_recorded(const std::vector<RecordedReference>& refs
 // update from it: recoding it as well would point every valid reference of the directory at
 // the -m object.
 void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                                xmlNode* recode_address, std::vector<Finding>& findings) const {
+                                xmlNode* recode_address, std::vector<Finding>& findings,
+                                RemovedNodes& removed) const {
     findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
     if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.moved(position)) {
         if (std::optional<std::string> code =
-                recode_reference(id.kind, ref, recode_address, settings_.verbose))
+                recode_reference(id.kind, ref, recode_address, settings_.verbose, removed))
             findings.push_back(change(FindingType::RECODED_REFERENCE, id.kind, *code));
     } else {
-        update_address_items(id.kind, ref, registry_.entry(position));
+        update_address_items(id.kind, ref, registry_.entry(position), removed);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "linkaudit/findings.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
+#include "linkaudit/update.hpp"
 
 #include <string>
 #include <vector>
@@ -20,20 +21,23 @@ class Resolver {
 
     // Resolves one reference element. In update mode every matching entry, in registry
     // order, updates the reference (or, with a recode address, recodes it), each noted in
-    // `findings`; the reference is changed in place and nothing else is. A reference that
-    // matches nothing is noted as invalid.
+    // `findings`; the reference is changed in place and nothing else is. The elements the
+    // changes take out go to `removed`, which must outlive every pointer into the target that
+    // the caller still holds. A reference that matches nothing is noted as invalid.
     Resolution resolve_reference(xmlNode* ref, xmlNode* recode_address,
-                                 std::vector<Finding>& findings) const;
+                                 std::vector<Finding>& findings, RemovedNodes& removed) const;
 
-    // Resolves `refs` in order into `report`; in LIST_FILES mode stops after the first
-    // invalid one. Returns Resolution::FAIL when -F ends the run, otherwise valid or invalid
-    // (whether any reference was invalid), and leaves it in report.resolution too.
+    // Resolves `refs` (selected from one target before any was changed) in order into
+    // `report`; a reference that an earlier one's update took out of the tree (one inside a
+    // replaced title, say) is no longer part of the target and is passed over. In LIST_FILES
+    // mode stops after the first invalid one. Returns Resolution::FAIL when -F ends the run,
+    // otherwise valid or invalid (whether any reference was invalid), and leaves it in
+    // report.resolution too. Every element taken out is freed before it returns.
     Resolution resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
                                   TargetReport& report) const;
 
     // The same for references recorded earlier, which nothing updates.
-    Resolution resolve_recorded(const std::vector<RecordedReference>& refs,
-                                TargetReport& report) const;
+    Resolution resolve_recorded(const RecordedReferences& refs, TargetReport& report) const;
 
   private:
     bool searchable(const ReferenceIdentity& id) const;
@@ -41,7 +45,8 @@ class Resolver {
     Resolution invalid(const ReferenceIdentity& id, long line,
                        std::vector<Finding>& findings) const;
     void update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                          xmlNode* recode_address, std::vector<Finding>& findings) const;
+                          xmlNode* recode_address, std::vector<Finding>& findings,
+                          RemovedNodes& removed) const;
     // Notes one resolution in `report`; true when the walk over the references stops.
     bool note(Resolution r, TargetReport& report) const;
 

@@ -94,13 +94,12 @@ bool serialize_target(xmlDoc* doc, std::string& out) {
     return serialize_with_sorted_notations(doc, dtd, out);
 }
 
-bool write_standard_output(const std::string& data, std::string& reason) {
+Result write_standard_output(const std::string& data) {
     StandardStreams& streams = StandardStreams::get();
     streams.out(data);
     if (streams.flush())
-        return true;
-    reason = streams.output_error();
-    return false;
+        return {};
+    return Result::failed(streams.output_error());
 }
 
 bool file_holds(const std::string& path, const std::string& data) {

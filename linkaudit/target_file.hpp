@@ -1,6 +1,7 @@
 // A checked target's bytes as they are written back, and writing them to standard output.
 #pragma once
 
+#include "core/result.hpp"
 #include "core/xml_handles.hpp"
 
 #include <string>
@@ -16,8 +17,8 @@ namespace pellux::linkaudit {
 bool serialize_target(xmlDoc* doc, std::string& out);
 
 // Writes serialized target bytes to standard output (the target "-", read from standard
-// input). Returns false with the system's reason in `reason` when the write fails.
-bool write_standard_output(const std::string& data, std::string& reason);
+// input). Fails with the system's reason when the write fails.
+Result write_standard_output(const std::string& data);
 
 // Whether the regular file `path` holds exactly `data`: such a target is not written again.
 // False when it cannot be read.

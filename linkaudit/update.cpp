@@ -50,7 +50,13 @@ void adopt_entity_references(xmlNode* node, xmlDoc* doc) {
 
 } // namespace
 
-void replace_node(xmlNode* old, xmlNode* replacement) {
+bool in_tree(const xmlNode* node) {
+    while (node != nullptr && node->type != XML_DOCUMENT_NODE)
+        node = node->parent;
+    return node != nullptr;
+}
+
+void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed) {
     if (old == nullptr)
         return;
     if (replacement != nullptr) {
@@ -66,7 +72,7 @@ void replace_node(xmlNode* old, xmlNode* replacement) {
         }
     }
     xmlUnlinkNode(old);
-    XmlNode gone(old);
+    removed.keep(old);
 }
 
 namespace {
@@ -77,7 +83,8 @@ struct ItemLookups {
     const XPathExpr& title;
 };
 
-void update_module_items(xmlNode* ref, xmlNode* source, const ItemLookups& lookups) {
+void update_module_items(xmlNode* ref, xmlNode* source, const ItemLookups& lookups,
+                         RemovedNodes& removed) {
     static const XPathExpr issue_date("issueDate|issdate");
     xmlNode* source_items = first_xpath_node(nullptr, source, lookups.source_items);
     xmlNode* source_date = first_xpath_node(nullptr, source_items, issue_date);
@@ -88,12 +95,12 @@ void update_module_items(xmlNode* ref, xmlNode* source, const ItemLookups& looku
     xmlNode* ref_date = first_xpath_node(nullptr, ref_items, issue_date);
     xmlNode* ref_title = first_xpath_node(nullptr, ref_items, lookups.title);
     if (ref_date != nullptr)
-        replace_node(ref_date, source_date);
+        replace_node(ref_date, source_date, removed);
     if (ref_title != nullptr)
-        replace_node(ref_title, source_title);
+        replace_node(ref_title, source_title, removed);
 }
 
-void update_external_items(xmlNode* ref, xmlNode* source) {
+void update_external_items(xmlNode* ref, xmlNode* source, RemovedNodes& removed) {
     static const char* const item_names[] = {"security", "responsiblePartnerCompany",
                                              "shortExternalPubTitle"};
     xmlNode* source_items = find_child(source, "externalPubAddressItems");
@@ -113,13 +120,13 @@ void update_external_items(xmlNode* ref, xmlNode* source) {
     }
     for (size_t i = 0; i < std::size(olds); ++i) {
         if (olds[i] != nullptr)
-            replace_node(olds[i], news[i]);
+            replace_node(olds[i], news[i], removed);
     }
 }
 
 } // namespace
 
-void update_address_items(Kind kind, xmlNode* ref, xmlNode* source) {
+void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed) {
     static const XPathExpr dm_source_items("dmAddressItems|self::dmaddres");
     static const XPathExpr dm_ref_items("dmRefAddressItems|self::refdm");
     static const XPathExpr dm_title("dmTitle|dmtitle");
@@ -128,13 +135,13 @@ void update_address_items(Kind kind, xmlNode* ref, xmlNode* source) {
     static const XPathExpr pm_title("pmTitle|pmtitle");
     switch (kind) {
     case Kind::DATA_MODULE:
-        update_module_items(ref, source, {dm_source_items, dm_ref_items, dm_title});
+        update_module_items(ref, source, {dm_source_items, dm_ref_items, dm_title}, removed);
         break;
     case Kind::PUB_MODULE:
-        update_module_items(ref, source, {pm_source_items, pm_ref_items, pm_title});
+        update_module_items(ref, source, {pm_source_items, pm_ref_items, pm_title}, removed);
         break;
     case Kind::EXTERNAL_PUB:
-        update_external_items(ref, source);
+        update_external_items(ref, source, removed);
         break;
     case Kind::NONE:
         break;

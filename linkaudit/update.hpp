@@ -5,16 +5,42 @@
 #include "core/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 
+#include <vector>
+
 namespace pellux::linkaudit {
 
+// The elements that replacements have taken out of one target's tree, owned here until the
+// target's references are all resolved. The resolver, the update and the recoding hold raw
+// pointers into the target (the references still to come, the items of one reference found
+// before any is replaced), and a replaced element may hold some of them (a reference inside
+// a title, a code inside an issue element). Keeping every removed element alive until then
+// keeps those pointers valid whatever the order of the replacements; a reference inside a
+// removed element is no longer part of the target (in_tree says so) and is passed over.
+// Destroy it before the target's document: the names of its nodes may live in the
+// document's dictionary.
+class RemovedNodes {
+  public:
+    // Takes `node`, already unlinked from its tree, until this object goes.
+    void keep(xmlNode* node) { nodes_.emplace_back(node); }
+    size_t size() const { return nodes_.size(); }
+
+  private:
+    std::vector<XmlNode> nodes_;
+};
+
+// Whether `node` still hangs in its document's tree: false once it or an ancestor has been
+// unlinked (or for a node that was never in a document).
+bool in_tree(const xmlNode* node);
+
 // Puts a deep copy of `replacement` in the place of `old`, under old's element name, and
-// frees old; when replacement is null, old is only removed. The copy belongs to old's
-// document; replacement is only read. Does nothing when old is null.
-void replace_node(xmlNode* old, xmlNode* replacement);
+// hands old to `removed`; when replacement is null, old is only removed. The copy belongs to
+// old's document; replacement is only read. Does nothing when old is null.
+void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed);
 
 // Replaces each address item that `ref` (a reference of `kind`) already has by a copy of
-// the same item of `source` (an address element), removing it where the source lacks it.
-// Never adds an element; changes nothing but ref's items.
-void update_address_items(Kind kind, xmlNode* ref, xmlNode* source);
+// the same item of `source` (an address element), removing it where the source lacks it;
+// the items taken out go to `removed`. Never adds an element; changes nothing but ref's
+// items.
+void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed);
 
 } // namespace pellux::linkaudit

@@ -1,54 +1,53 @@
 #!/usr/bin/env bash
-# Runs each tool on a copy of the example CSDB and shows what it prints.
+# Runs each tool on a copy of the example CSDB and shows each command as it would be typed in
+# that folder, with what it prints.
 # Usage: scripts/demo.sh <build-dir>
 set -uo pipefail
 build=$(cd "${1:?build directory}" && pwd)
 examples=$(cd "$(dirname "$0")/../examples" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$examples"/. "$work"/
-cd "$work"
+# The tools run in examples/ (a copy); examples.orig/ beside it keeps the files as they were.
+cp -r "$examples" "$work/examples"
+cp -r "$examples" "$work/examples.orig"
+cd "$work/examples"
+export PATH="$build/citations:$build/linkaudit:$build/inventory:$PATH"
 
-# Runs a command and shows its standard output, then its standard error, then its status.
+# Shows a command line as typed (wildcards unexpanded), runs it, and shows its standard
+# output, then its standard error, then its status.
 show() {
-  printf '\n$ %s\n' "$*"
-  "$@" 2>"$work/.stderr"
+  printf '\n$ %s\n' "$1"
+  (set +o pipefail; eval "$1") 2>"$work/stderr"
   local status=$?
-  if [ -s "$work/.stderr" ]; then
+  if [ -s "$work/stderr" ]; then
     echo "(standard error:)"
-    cat "$work/.stderr"
+    cat "$work/stderr"
   fi
-  rm -f "$work/.stderr"
   printf '(exit status %d)\n' "$status"
 }
 
-citations="$build/citations/pellux-citations"
-linkaudit="$build/linkaudit/pellux-linkaudit"
-inventory="$build/inventory/pellux-inventory"
-
-echo "== pellux-citations: the file each reference points at"
-show "$citations" -f DMC-*.XML DME-*.XML PMC-*.XML COM-*.XML
-echo
-echo "== pellux-citations: the codes of the content sections' references"
-show "$citations" -a -c DMC-*.XML
-
-echo
-echo "== pellux-inventory: every object, with code, language, issue and title"
-show "$inventory" -H -c -L -n -T
-echo
-echo "== pellux-inventory: latest issues only"
-show "$inventory" -l -c -n -L
-
-echo
 echo "== pellux-linkaudit: references that point at nothing (external publications too)"
-show "$linkaudit" -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML
+show 'pellux-linkaudit -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
 echo
 echo "== pellux-linkaudit: the same as a list of codes, with file names"
-show "$linkaudit" -e -l -n EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML
+show 'pellux-linkaudit -e -l -n EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
+echo
+echo "== pellux-inventory: every object, with code, language, issue and title"
+show 'pellux-inventory -H -c -L -n -T'
+echo
+echo "== pellux-inventory: latest issues only"
+show 'pellux-inventory -l -c -n -L'
+
+echo
+echo "== pellux-citations: the file each reference points at"
+show 'pellux-citations -f DMC-*.XML DME-*.XML PMC-*.XML COM-*.XML'
+echo
+echo "== pellux-citations: the codes of the content sections' references"
+show 'pellux-citations -a -c DMC-*.XML'
 echo
 echo "== pellux-linkaudit: refresh titles and issue dates in place (-u -v), then what changed"
-show "$linkaudit" -u -v -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML
+show 'pellux-linkaudit -u -v -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
 echo
 echo "== what the update changed"
-diff -r "$examples" "$work" | head -40
+show 'diff -r ../examples.orig . | head -40'
 exit 0

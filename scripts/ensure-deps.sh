@@ -52,7 +52,7 @@ if [ "$(id -u)" -eq 0 ]; then
   apt-get install -y -qq "${need[@]}" >/dev/null
 else
   echo "Missing packages: ${need[*]}" >&2
-  echo "Run: sudo apt-get update && sudo $line" >&2
+  echo "As root (su -c, or sudo where it is set up), run: apt-get update && $line" >&2
   exit 1
 fi
 sarif_schema

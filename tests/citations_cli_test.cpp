@@ -1,4 +1,5 @@
 // pellux-citations run as a program, in a fresh directory per case.
+#include "core/file_system.hpp"
 #include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -60,10 +61,9 @@ const std::string full_code = "DMC-EX-A-00-00-00-00A-040A-D_001-00_en-US";
 // The names of `dir`'s entries in the order the platform reads them.
 std::vector<std::string> reading_order(const std::string& dir) {
     std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (const dirent* e = readdir(d))
+    pellux::DirHandle d = pellux::open_directory(dir);
+    while (const dirent* e = readdir(d.get()))
         names.emplace_back(e->d_name);
-    closedir(d);
     return names;
 }
 

@@ -1,4 +1,5 @@
 #include "citations/file_index.hpp"
+#include "core/file_system.hpp"
 #include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,15 @@ namespace {
 // What a scan of the directory from its beginning gives: the first entry in reading order
 // whose name begins with the code, ASCII case ignored.
 std::optional<std::string> scan(const std::string& dir, const std::string& code) {
-    DIR* d = opendir(dir.c_str());
+    pellux::DirHandle d = pellux::open_directory(dir);
     std::optional<std::string> found;
-    while (const dirent* e = readdir(d)) {
+    while (const dirent* e = readdir(d.get())) {
         if (strlen(e->d_name) >= code.size() &&
             strncasecmp(e->d_name, code.c_str(), code.size()) == 0) {
             found = e->d_name;
             break;
         }
     }
-    closedir(d);
     return found;
 }
 

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <functional>
 #include <optional>
 
 using namespace pellux;
@@ -17,31 +16,16 @@ using pellux::test::TempDir;
 
 namespace {
 
-struct Case {
-    const char* name;
-    // Writes the files and returns the operand.
-    std::function<std::string(const TempDir&)> setup;
-    std::string out;                // standard output whole; "<BIG>" stands for big_model()
-    std::optional<std::string> err; // standard error whole; nullopt: libxml2's diagnostics
-    bool list = false;              // the operand is a list (-l)
-};
-
 std::string line(const std::string& source, const std::string& code) {
     return source + ": " + code + "\n";
 }
 
 const Case cases[] = {
-    {"Empty", [](const TempDir& d) { return write_named(d, "DMC-EMPTY.XML", ""); }, "",
-     std::nullopt},
-    {"BinaryGarbage",
-     [](const TempDir& d) { return write_named(d, "DMC-GARBAGE.XML", garbage(64 * 1024)); }, "",
-     std::nullopt},
+    {"Empty", writes("DMC-EMPTY.XML", ""), "", std::nullopt},
+    {"BinaryGarbage", writes("DMC-GARBAGE.XML", garbage(64 * 1024)), "", std::nullopt},
     {"TruncatedXml",
-     [](const TempDir& d) {
-         std::string whole = data_module("040", "Engine", dm_ref("EX", "041"));
-         return write_named(d, "DMC-TRUNCATED.XML", whole.substr(0, whole.size() / 2));
-     },
-     "", std::nullopt},
+     writes_first_half("DMC-TRUNCATED.XML", data_module("040", "Engine", dm_ref("EX", "041"))), "",
+     std::nullopt},
     {"BillionLaughs",
      [](const TempDir& d) {
          return write_named(
@@ -50,14 +34,7 @@ const Case cases[] = {
      },
      "", std::nullopt},
     {"ExternalEntityNamingALocalFile",
-     [](const TempDir& d) {
-         d.write("secret.txt", secret);
-         return write_named(
-             d, "DMC-EXTERNAL.XML",
-             data_module("040", "Title &secret;",
-                         old_dm_ref("&secret;", "041") + dm_ref("EX", "042"),
-                         "<!DOCTYPE dmodule [<!ENTITY secret SYSTEM \"secret.txt\">]>\n"));
-     },
+     external_entity(old_dm_ref("&secret;", "041") + dm_ref("EX", "042")),
      line("DMC-EXTERNAL.XML", "DMC--A-00-00-00-00A-041A-D") +
          line("DMC-EXTERNAL.XML", "DMC-EX-A-00-00-00-00A-042A-D"),
      ""},
@@ -103,49 +80,24 @@ const Case cases[] = {
      },
      line("DMC-CRLF.XML", "DMC-E X-A-00-00-00-00A-016A-D"), ""},
     {"DirectoryNamedLikeAnObject",
-     [](const TempDir& d) {
-         d.write("DMC-DIR.XML/DMC-INSIDE.XML", data_module("040", "Inside", dm_ref("EX", "041")));
-         return std::string("DMC-DIR.XML");
-     },
-     "", std::nullopt},
-    {"DanglingSymbolicLinkNamedLikeAnObject",
-     [](const TempDir& d) {
-         EXPECT_EQ(symlink("DMC-GONE.XML", (d / "DMC-LINK.XML").c_str()), 0);
-         return std::string("DMC-LINK.XML");
-     },
-     "", std::nullopt},
-    {"ListWithNulBytesAndVeryLongLines",
-     [](const TempDir& d) {
-         d.write("DMC-A.XML", data_module("040", "A", dm_ref("EX", "041")));
-         d.write("DMC-B.XML", data_module("041", "B", dm_ref("EX", "040")));
-         // A name ends at a NUL byte; a 100,000-byte name and an empty one name no file.
-         return write_named(d, "list.txt",
-                            std::string("DMC-A.XML\0ignored\n", 18) + std::string(100000, 'A') +
-                                ".XML\n" + std::string("\0\n", 2) + "DMC-B.XML\r\n");
-     },
+     directory_named("DMC-DIR.XML", data_module("040", "Inside", dm_ref("EX", "041"))), "",
+     std::nullopt},
+    {"DanglingSymbolicLinkNamedLikeAnObject", dangling_link("DMC-LINK.XML"), "", std::nullopt},
+    {"ListWithNulBytesAndVeryLongLines", hostile_list(),
      line("DMC-A.XML", "DMC-EX-A-00-00-00-00A-041A-D") +
          line("DMC-B.XML", "DMC-EX-A-00-00-00-00A-040A-D"),
      std::nullopt, true},
 };
 
-// Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class CitationsHostile : public ::testing::TestWithParam<Case> {};
+class CitationsHostile : public HostileTest {};
 
 TEST_P(CitationsHostile, EndsWithTheListersOutcome) {
     const Case& c = GetParam();
-    TempDir dir;
-    std::string operand = c.setup(dir);
-    test::Command command{PELLUX_CITATIONS_BIN, {"-a", "-f"}, dir.path(), "", ""};
+    std::vector<std::string> args{"-a", "-f"};
     if (c.list)
-        command.args.push_back("-l");
-    command.args.push_back(operand);
-    Measured m = run_measured(command);
-    expect_bounded(std::string("pellux-citations ") + c.name, command, m);
-    expect_outcome(m, c.out, c.err);
+        args.push_back("-l");
+    args.push_back(c.setup(dir));
+    run_case(PELLUX_CITATIONS_BIN, "pellux-citations", args);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CitationsHostile, ::testing::ValuesIn(cases), CaseName());

@@ -14,7 +14,8 @@ namespace {
 
 std::unique_ptr<AtomicFile> written(const std::string& path, const std::string& data) {
     auto file = std::make_unique<AtomicFile>(path);
-    EXPECT_TRUE(file->write(data)) << file->error();
+    Result result = file->write(data);
+    EXPECT_TRUE(result) << result.reason();
     return file;
 }
 

@@ -61,7 +61,8 @@ TEST(AtomicFile, ReplacesWholeAndKeepsModeAndLinks) {
     {
         AtomicFile file(dir / "link.XML");
         ASSERT_TRUE(file.write("new content"));
-        ASSERT_TRUE(file.commit()) << file.error();
+        Result committed = file.commit();
+        ASSERT_TRUE(committed) << committed.reason();
     }
     EXPECT_EQ(dir.read("real/DMC-A.XML"), "new content");
     struct stat st;
@@ -85,7 +86,8 @@ TEST(AtomicFile, UncommittedLeavesOriginalAndNoTemporary) {
 
 TEST(AtomicFile, FailureReportsTheReason) {
     AtomicFile file("/nonexistent-dir/DMC-A.XML");
-    EXPECT_FALSE(file.write("x"));
-    EXPECT_EQ(file.error(), "No such file or directory");
+    Result written = file.write("x");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.reason(), "No such file or directory");
     EXPECT_FALSE(file.commit());
 }

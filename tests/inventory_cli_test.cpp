@@ -1,5 +1,6 @@
 // pellux-inventory run as a program: the rows, cells and messages of each object kind, the
 // command line, discovery and the official and latest-issue selections.
+#include "core/file_system.hpp"
 #include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -347,9 +348,9 @@ TEST(InventoryDiscovery, WorkingDirectoryAndRecursion) {
 // each directory taken as readdir gives them.
 void comments_depth_first(const std::string& root, const std::string& prefix,
                           std::vector<std::string>& found) {
-    DIR* dir = opendir((root + "/" + prefix).c_str());
+    pellux::DirHandle dir = pellux::open_directory(root + "/" + prefix);
     ASSERT_NE(dir, nullptr);
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = readdir(dir.get())) {
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
@@ -358,7 +359,6 @@ void comments_depth_first(const std::string& root, const std::string& prefix,
         else
             comments_depth_first(root, prefix + name + "/", found);
     }
-    closedir(dir);
 }
 
 TEST(InventoryDiscovery, RecursionIsDepthFirst) {

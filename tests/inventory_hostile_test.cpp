@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <functional>
 #include <optional>
 
 using namespace pellux;
@@ -18,40 +17,18 @@ using pellux::test::TempDir;
 
 namespace {
 
-struct Case {
-    const char* name;
-    // Writes the files and returns the operand.
-    std::function<std::string(const TempDir&)> setup;
-    std::string out;                // standard output whole; "<BIG>" stands for big_model()
-    std::optional<std::string> err; // standard error whole; nullopt: libxml2's diagnostics
-};
-
 const Case cases[] = {
-    {"Empty", [](const TempDir& d) { return write_named(d, "DMC-EMPTY.XML", ""); }, "",
+    {"Empty", writes("DMC-EMPTY.XML", ""), "", std::nullopt},
+    {"BinaryGarbage", writes("DMC-GARBAGE.XML", garbage(64 * 1024)), "", std::nullopt},
+    {"TruncatedXml", writes_first_half("DMC-TRUNCATED.XML", data_module("040", "Engine", "")), "",
      std::nullopt},
-    {"BinaryGarbage",
-     [](const TempDir& d) { return write_named(d, "DMC-GARBAGE.XML", garbage(64 * 1024)); }, "",
-     std::nullopt},
-    {"TruncatedXml",
-     [](const TempDir& d) {
-         std::string whole = data_module("040", "Engine", "");
-         return write_named(d, "DMC-TRUNCATED.XML", whole.substr(0, whole.size() / 2));
-     },
-     "", std::nullopt},
     {"BillionLaughs",
      [](const TempDir& d) {
          return write_named(d, "DMC-LAUGHS.XML",
                             data_module("040", "&lol9;", "", billion_laughs_prolog()));
      },
      "", std::nullopt},
-    {"ExternalEntityNamingALocalFile",
-     [](const TempDir& d) {
-         d.write("secret.txt", secret);
-         return write_named(
-             d, "DMC-EXTERNAL.XML",
-             data_module("040", "Title &secret;", "",
-                         "<!DOCTYPE dmodule [<!ENTITY secret SYSTEM \"secret.txt\">]>\n"));
-     },
+    {"ExternalEntityNamingALocalFile", external_entity(""),
      "DMC-EXTERNAL.XML\tEX-A-00-00-00-00A-040A-D\tTitle \t\n", ""},
     {"NestingDeeperThanLibxml2Allows",
      [](const TempDir& d) {
@@ -93,37 +70,18 @@ const Case cases[] = {
              data_module("013", "Two\r\nlines", "", "<?xml version=\"1.0\"?>\r\n", "EX", "\r\n"));
      },
      "DMC-CRLF.XML\tEX-A-00-00-00-00A-013A-D\tTwo lines\t\n", ""},
-    {"DirectoryNamedLikeAnObject",
-     [](const TempDir& d) {
-         // Listed as an object by its name, not walked; reading it fails.
-         d.write("DMC-DIR.XML/DMC-INSIDE.XML", data_module("040", "Inside", ""));
-         return std::string("DMC-DIR.XML");
-     },
+    // Listed as an object by its name, not walked; reading it fails.
+    {"DirectoryNamedLikeAnObject", directory_named("DMC-DIR.XML", data_module("040", "Inside", "")),
      "", std::nullopt},
-    {"DanglingSymbolicLinkNamedLikeAnObject",
-     [](const TempDir& d) {
-         // Not readable, so skipped without a word.
-         EXPECT_EQ(symlink("DMC-GONE.XML", (d / "DMC-LINK.XML").c_str()), 0);
-         return std::string("DMC-LINK.XML");
-     },
-     "", ""},
+    // Not readable, so skipped without a word.
+    {"DanglingSymbolicLinkNamedLikeAnObject", dangling_link("DMC-LINK.XML"), "", ""},
 };
 
-// Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class InventoryHostile : public ::testing::TestWithParam<Case> {};
+class InventoryHostile : public HostileTest {};
 
 TEST_P(InventoryHostile, EndsWithTheListersOutcome) {
-    const Case& c = GetParam();
-    TempDir dir;
-    std::string operand = c.setup(dir);
-    test::Command command{PELLUX_INVENTORY_BIN, {"-c", "-T", operand}, dir.path(), "", ""};
-    Measured m = run_measured(command);
-    expect_bounded(std::string("pellux-inventory ") + c.name, command, m);
-    expect_outcome(m, c.out, c.err);
+    std::string operand = GetParam().setup(dir);
+    run_case(PELLUX_INVENTORY_BIN, "pellux-inventory", {"-c", "-T", operand});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, InventoryHostile, ::testing::ValuesIn(cases), CaseName());

@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
 #include <map>
 
 using namespace pellux;
@@ -48,17 +47,9 @@ Written written(const TempDir& dir, const std::string& name) {
     return w;
 }
 
-struct Case {
-    const char* name;
-    // Writes the hostile file (and whatever else the case needs) and returns its name; the
-    // run is `-u -v <file> DMC-PEER.XML`, or `-v -L <file>` for a list.
-    std::function<std::string(const TempDir&)> setup;
-    std::string out, err; // whole; "<BIG>" stands for big_model()
-    // Checks the files after the run; null: the hostile file is unreadable and must be left
-    // exactly as it was, while the peer is written back with its reference unchanged.
-    std::function<void(const TempDir&)> check;
-    bool list = false;
-};
+// The run is `-u -v <file> DMC-PEER.XML`, or `-v -L <file>` for a list. A case's `check`
+// looks at the files after the run; null: the hostile file is unreadable and must be left
+// exactly as it was, while the peer is written back with its reference unchanged.
 
 const std::string unreadable_out =
     "Registering DMC-PEER.XML...\nChecking refs in DMC-PEER.XML...\n";
@@ -66,33 +57,21 @@ const std::string unreadable_err = "pellux-linkaudit: ERROR: DMC-PEER.XML (Line 
                                    "reference to data module EX-A-00-00-00-00A-040A-D.\n";
 
 const Case cases[] = {
-    {"Empty", [](const TempDir& d) { return write_named(d, "DMC-EMPTY.XML", ""); }, unreadable_out,
-     unreadable_err, nullptr},
-    {"BinaryGarbage",
-     [](const TempDir& d) { return write_named(d, "DMC-GARBAGE.XML", garbage(64 * 1024)); },
-     unreadable_out, unreadable_err, nullptr},
+    {"Empty", writes("DMC-EMPTY.XML", ""), unreadable_out, unreadable_err},
+    {"BinaryGarbage", writes("DMC-GARBAGE.XML", garbage(64 * 1024)), unreadable_out,
+     unreadable_err},
     {"TruncatedXml",
-     [](const TempDir& d) {
-         std::string whole = data_module("040", "Engine", dm_ref("EX", "099"));
-         return write_named(d, "DMC-TRUNCATED.XML", whole.substr(0, whole.size() / 2));
-     },
-     unreadable_out, unreadable_err, nullptr},
+     writes_first_half("DMC-TRUNCATED.XML", data_module("040", "Engine", dm_ref("EX", "099"))),
+     unreadable_out, unreadable_err},
     {"BillionLaughs",
      [](const TempDir& d) {
          return write_named(
              d, "DMC-LAUGHS.XML",
              data_module("040", "&lol9;", dm_ref("EX", "099"), billion_laughs_prolog()));
      },
-     unreadable_out, unreadable_err, nullptr},
+     unreadable_out, unreadable_err},
     {"ExternalEntityNamingALocalFile",
-     [](const TempDir& d) {
-         d.write("secret.txt", secret);
-         return write_named(
-             d, "DMC-EXTERNAL.XML",
-             data_module("040", "Title &secret;",
-                         old_dm_ref("&secret;", "041") + dm_ref("EX", "099"),
-                         "<!DOCTYPE dmodule [<!ENTITY secret SYSTEM \"secret.txt\">]>\n"));
-     },
+     external_entity(old_dm_ref("&secret;", "041") + dm_ref("EX", "099")),
      "Registering DMC-EXTERNAL.XML...\nRegistering DMC-PEER.XML...\n"
      "Checking refs in DMC-EXTERNAL.XML...\n"
      "    Updating reference to data module EX-A-00-00-00-00A-099A-D...\n"
@@ -100,6 +79,7 @@ const Case cases[] = {
      "    Updating reference to data module EX-A-00-00-00-00A-040A-D...\n",
      "pellux-linkaudit: ERROR: DMC-EXTERNAL.XML (Line 9): invalid reference to data module "
      "-A-00-00-00-00A-041A-D.\n",
+     false,
      [](const TempDir& d) {
          // The peer takes the title of the object whose title names the entity: it must stay
          // well-formed and must not get the file's content.
@@ -114,13 +94,13 @@ const Case cases[] = {
          return write_named(d, "DMC-DEEP.XML",
                             data_module("040", "Deep", dm_ref("EX", "099") + nesting(100000)));
      },
-     unreadable_out, unreadable_err, nullptr},
+     unreadable_out, unreadable_err},
     {"TenMegabyteAttribute",
      [](const TempDir& d) {
          return write_named(d, "DMC-HUGE.XML",
                             data_module("040", "Huge", "", "", std::string(10 << 20, 'X')));
      },
-     unreadable_out, unreadable_err, nullptr},
+     unreadable_out, unreadable_err},
     {"NineMegabyteAttributeMatchesWhole",
      [](const TempDir& d) {
          d.write(peer, peer_module(big_model()));
@@ -129,7 +109,7 @@ const Case cases[] = {
      "Registering DMC-LONG.XML...\nRegistering DMC-PEER.XML...\n"
      "Checking refs in DMC-LONG.XML...\nChecking refs in DMC-PEER.XML...\n"
      "    Updating reference to data module <BIG>-A-00-00-00-00A-040A-D...\n",
-     "", [](const TempDir& d) { EXPECT_EQ(written(d, peer).ref_title, "Long"); }},
+     "", false, [](const TempDir& d) { EXPECT_EQ(written(d, peer).ref_title, "Long"); }},
     {"Utf16",
      [](const TempDir& d) {
          d.write(peer, peer_module("\u00c9X", "016"));
@@ -143,7 +123,7 @@ const Case cases[] = {
      "    Updating reference to data module EX-A-00-00-00-00A-099A-D...\n"
      "Checking refs in DMC-PEER.XML...\n"
      "    Updating reference to data module \u00c9X-A-00-00-00-00A-016A-D...\n",
-     "",
+     "", false,
      [](const TempDir& d) {
          Written self = written(d, "DMC-UTF16.XML");
          EXPECT_EQ(self.encoding, "UTF-16");
@@ -163,7 +143,7 @@ const Case cases[] = {
      "    Updating reference to data module EX-A-00-00-00-00A-099A-D...\n"
      "Checking refs in DMC-PEER.XML...\n"
      "    Updating reference to data module \u00c9X-A-00-00-00-00A-088A-D...\n",
-     "",
+     "", false,
      [](const TempDir& d) {
          Written self = written(d, "DMC-LATIN1.XML");
          EXPECT_EQ(self.encoding, "ISO-8859-1");
@@ -181,35 +161,19 @@ const Case cases[] = {
      "    Updating reference to data module EX-A-00-00-00-00A-099A-D...\n"
      "Checking refs in DMC-PEER.XML...\n"
      "    Updating reference to data module EX-A-00-00-00-00A-040A-D...\n",
-     "",
+     "", false,
      [](const TempDir& d) {
          EXPECT_EQ(written(d, "DMC-CRLF.XML").ref_title, "Peer");
          EXPECT_EQ(written(d, peer).ref_title, "Two\nlines");
      }},
-    {"DirectoryNamedLikeAnObject",
-     [](const TempDir& d) {
-         d.write("DMC-DIR.XML/DMC-INSIDE.XML", data_module("040", "Inside", ""));
-         return std::string("DMC-DIR.XML");
-     },
-     unreadable_out, unreadable_err, nullptr},
-    {"DanglingSymbolicLinkNamedLikeAnObject",
-     [](const TempDir& d) {
-         EXPECT_EQ(symlink("DMC-GONE.XML", (d / "DMC-LINK.XML").c_str()), 0);
-         return std::string("DMC-LINK.XML");
-     },
-     unreadable_out, unreadable_err, nullptr},
-    {"ListWithNulBytesAndVeryLongLines",
-     [](const TempDir& d) {
-         d.write("DMC-A.XML", data_module("040", "A", dm_ref("EX", "041")));
-         d.write("DMC-B.XML", data_module("041", "B", dm_ref("EX", "040")));
-         // A name ends at a NUL byte; a 100,000-byte name and an empty one name no file.
-         return write_named(d, "list.txt",
-                            std::string("DMC-A.XML\0ignored\n", 18) + std::string(100000, 'A') +
-                                ".XML\n" + std::string("\0\n", 2) + "DMC-B.XML\r\n");
-     },
+    {"DirectoryNamedLikeAnObject", directory_named("DMC-DIR.XML", data_module("040", "Inside", "")),
+     unreadable_out, unreadable_err},
+    {"DanglingSymbolicLinkNamedLikeAnObject", dangling_link("DMC-LINK.XML"), unreadable_out,
+     unreadable_err},
+    {"ListWithNulBytesAndVeryLongLines", hostile_list(),
      "Registering DMC-A.XML...\nRegistering DMC-B.XML...\n"
      "Checking refs in DMC-A.XML...\nChecking refs in DMC-B.XML...\n",
-     "", [](const TempDir&) {}, true},
+     "", true, [](const TempDir&) {}},
 };
 
 // Every entry of the directory (links not followed) with its bytes, or "<dir>"/"-> target".
@@ -231,29 +195,21 @@ std::map<std::string, std::string> snapshot(const TempDir& dir) {
     return files;
 }
 
-// Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class LinkauditHostile : public ::testing::TestWithParam<Case> {};
+class LinkauditHostile : public HostileTest {};
 
 TEST_P(LinkauditHostile, EndsWithTheCheckersOutcome) {
     const Case& c = GetParam();
-    TempDir dir;
     if (!c.list)
         dir.write(peer, peer_module()); // a case may write its own instead
     std::string operand = c.setup(dir);
     std::map<std::string, std::string> before = snapshot(dir);
 
-    test::Command command{PELLUX_LINKAUDIT_BIN, {"-v"}, dir.path(), "", ""};
+    std::vector<std::string> args{"-v"};
     if (c.list)
-        command.args.insert(command.args.end(), {"-L", operand});
+        args.insert(args.end(), {"-L", operand});
     else
-        command.args.insert(command.args.end(), {"-u", operand, peer});
-    Measured m = run_measured(command);
-    expect_bounded(std::string("pellux-linkaudit ") + c.name, command, m);
-    expect_outcome(m, c.out, c.err);
+        args.insert(args.end(), {"-u", operand, peer});
+    run_case(PELLUX_LINKAUDIT_BIN, "pellux-linkaudit", args);
 
     std::map<std::string, std::string> after = snapshot(dir);
     std::vector<std::string> names_before, names_after;

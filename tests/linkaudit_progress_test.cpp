@@ -33,7 +33,7 @@ int run_in_process(const TempDir& dir, std::vector<std::string> args, int err) {
     int saved = dup(2);
     dup2(err, 2);
     pellux::ProgressLine::set_delay(std::chrono::milliseconds(0));
-    int status = linkaudit_main(static_cast<int>(args.size()), argv.data());
+    int status = pellux::linkaudit::linkaudit_main(static_cast<int>(args.size()), argv.data());
     pellux::ProgressLine::set_delay(std::chrono::milliseconds(1000));
     dup2(saved, 2);
     close(saved);

@@ -125,9 +125,20 @@ TEST(LinkauditWriteBack, NotationsComeOutTheSameEveryTime) {
     dir.write("DMC-T.XML", text);
     ASSERT_EQ(linkaudit(dir, {"-u", "-s", "DMC-S.XML", "DMC-T.XML"}).status, 0);
     std::string first = dir.read("DMC-T.XML");
-    EXPECT_LT(first.find("<!NOTATION bmp"), first.find("<!NOTATION cgm"));
-    EXPECT_LT(first.find("<!NOTATION swf"), first.find("<!NOTATION tiff"));
-    EXPECT_LT(first.find("<!NOTATION tiff"), first.find("<!ENTITY ICN-1"));
+    // Every notation, in name order, then the entity: a hash table's order gets only some
+    // pairs right by chance, so the whole sequence is compared.
+    std::vector<std::string> declarations;
+    for (size_t at = first.find("<!"); at != std::string::npos; at = first.find("<!", at + 2)) {
+        size_t end = first.find_first_of(" \n>", at);
+        size_t name_end = first.find_first_of(" \n>", end + 1);
+        declarations.push_back(first.substr(at, name_end - at));
+    }
+    EXPECT_EQ(declarations,
+              (std::vector<std::string>{"<!DOCTYPE dmodule", "<!NOTATION bmp", "<!NOTATION cgm",
+                                        "<!NOTATION eps", "<!NOTATION gif", "<!NOTATION jpeg",
+                                        "<!NOTATION png", "<!NOTATION svg", "<!NOTATION swf",
+                                        "<!NOTATION tiff", "<!ENTITY ICN-1"}))
+        << first;
     EXPECT_EQ(canonical(first), canonical(text.replace(text.find("Old"), 3, "New")));
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(linkaudit(dir, {"-u", "-s", "DMC-S.XML", "DMC-T.XML"}).status, 0);

@@ -41,7 +41,7 @@ fresh_copy() {
     echo "DMC-NOT-THERE.XML" >>"$to/../list.txt"
     # An object that cannot be read and one that cannot be written (root ignores both).
     local first
-    first=$(cd "$to" && ls DMC-* | head -1)
+    first=$(cd "$to" && ls | grep '^DMC-' | head -1)
     cp "$to/$first" "$to/DMC-UNREADABLE-A-00-00-00-00A-000A-D_001-00_EN-US.XML"
     chmod 000 "$to/DMC-UNREADABLE-A-00-00-00-00A-000A-D_001-00_EN-US.XML"
 }
@@ -111,10 +111,27 @@ for set in "${sets[@]}"; do
     check pellux-linkaudit "$set" -L -v ../list.txt missing-list
     check pellux-linkaudit "$set" -L -l -n ../list.txt
     check pellux-linkaudit "$set" -L -u -v ../list.txt
-    first=$(cd "$set" && ls DMC-* | head -1)
-    last=$(cd "$set" && ls DMC-* | tail -1)
-    check pellux-linkaudit "$set" -d . -s "$first" -m "$last" -v
-    check pellux-linkaudit "$set" -d . -t "$last" -l -n
+    first=$(cd "$set" && ls | grep '^DMC-' | head -1)
+    last=$(cd "$set" && ls | grep '^DMC-' | tail -1)
+    if [ -n "$first" ]; then
+        check pellux-linkaudit "$set" -d . -s "$first" -m "$last" -v
+        check pellux-linkaudit "$set" -d . -t "$last" -l -n
+    fi
+done
+
+# A value of -j that is no number of jobs is a usage error.
+for tool in pellux-citations pellux-inventory pellux-linkaudit; do
+    [[ " ${PELLUX_PARITY_TOOLS:-$tool} " == *" $tool "* ]] || continue
+    for args in "-j 0" "--jobs=x" "-j 2x"; do
+        # shellcheck disable=SC2086
+        out=$(cd "$work" && "$(program "$bin" "$tool")" $args 2>"$work/err" </dev/null)
+        status=$?
+        expected="$tool: ERROR: Invalid number of jobs: ${args#*[ =]}"
+        if [ "$status" != 2 ] || [ -n "$out" ] || [ "$(cat "$work/err")" != "$expected" ]; then
+            echo "WRONG: $tool $args gave status $status, output '$out', error '$(cat "$work/err")'"
+            failures=$((failures + 1))
+        fi
+    done
 done
 
 if [ "$failures" -ne 0 ]; then

@@ -45,6 +45,10 @@ invalid=$(jq -s '[.[] | select(.type == "invalid-reference")] | length' <"$work/
 
 "$inventory" --format=json -A -T >"$work/inventory.json" || fail "pellux-inventory --format=json: status $?"
 json_lines "pellux-inventory --format=json" "$work/inventory.json"
+# Each record has a key for every cell of the text row (no title of the sample holds a tab).
+"$inventory" -A -T | awk -F '\t' '{ print NF - 1 }' >"$work/cells"
+jq 'keys | length' <"$work/inventory.json" >"$work/keys"
+cmp -s "$work/cells" "$work/keys" || fail "pellux-inventory: json records and text rows differ in cells"
 "$citations" --format=json -- *.XML >"$work/citations.json" 2>/dev/null ||
   fail "pellux-citations --format=json: status $?"
 json_lines "pellux-citations --format=json" "$work/citations.json"

@@ -1,0 +1,27 @@
+// Small pieces of the POSIX file system interface that several tools and core modules use.
+#pragma once
+
+#include <dirent.h>
+
+#include <memory>
+#include <string>
+
+namespace pellux {
+
+// The directory part of `path`: "." when it has no '/', "/" when its only '/' leads.
+std::string directory_of(const std::string& path);
+
+// An open directory stream (opendir), closed when the handle goes; the only place that
+// closes one.
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// Opens `path` for reading its entries; an empty handle when it cannot be opened (errno says
+// why).
+inline DirHandle open_directory(const std::string& path) {
+    return DirHandle(opendir(path.c_str()));
+}
+
+} // namespace pellux
