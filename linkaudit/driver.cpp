@@ -182,6 +182,7 @@ class Run {
                 checker_.reporter().progress(i + 1, sources_.size(), "registering");
                 if (!sources_[i].message.empty()) {
                     print_err(sources_[i].message);
+                    checker_.reporter().unreadable_list(sources_[i].path);
                     return true;
                 }
                 checker_.register_record(record, sources_[i].path);
@@ -216,6 +217,7 @@ class Run {
                 checker_.reporter().progress(i + 1, targets_.size(), "checking");
                 if (!targets_[i].message.empty()) {
                     print_err(targets_[i].message);
+                    checker_.reporter().unreadable_list(targets_[i].path);
                     return true;
                 }
                 if (targets_[i].record)
@@ -246,7 +248,7 @@ class Run {
         }
         for (const std::string& list : operands_) {
             if (!read_list_file(list.c_str(), take))
-                steps.push_back({{},
+                steps.push_back({list,
                                  error_text(TOOL_NAME, "Could not read list: %s\n", list.c_str()),
                                  false,
                                  {},

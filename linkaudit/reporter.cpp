@@ -62,6 +62,11 @@ void Reporter::unreadable(const std::string& path, const std::string& reason) {
     }
 }
 
+void Reporter::unreadable_list(const std::string& path) {
+    if (unreadable_.insert(path).second)
+        ++summary_.unreadable_files;
+}
+
 void Reporter::progress(size_t done, size_t total, const char* phase) {
     progress_.update(done, total, phase);
 }

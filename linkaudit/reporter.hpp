@@ -33,6 +33,8 @@ class Reporter {
     // The named file `path` could not be read or parsed (`reason`, libxml2's words). Counted
     // once per name; with --strict reported as "Could not read <path>: <reason>".
     void unreadable(const std::string& path, const std::string& reason);
+    // The list `path` could not be read, which has been reported already: counted once.
+    void unreadable_list(const std::string& path);
 
     // A target was written back (or is to be put in place with its batch); write_failed
     // takes one back whose batch then failed.

@@ -128,6 +128,12 @@ TEST(LinkauditReport, StrictWithEachKindOfProblem) {
         {{"DMC-A.XML", "DMC-BAD.XML", "DMC-B.XML"}, "", "", 0},
         {{"--strict", "-t", "DMC-NONE.XML", "DMC-B.XML"}, "", none, 1},
         {{"--strict", "-s", "DMC-B.XML", "DMC-NONE.XML", "DMC-A.XML"}, "", none, 1},
+        // A list that cannot be read is named as always, and counts.
+        {{"--strict", "-L", "nolist"},
+         "",
+         "pellux-linkaudit: ERROR: Could not read list: nolist\n",
+         1},
+        {{"-L", "nolist"}, "", "pellux-linkaudit: ERROR: Could not read list: nolist\n", 0},
         // -F still ends the run at the first invalid reference, after the sources.
         {{"--strict", "-F", "DMC-C.XML", "DMC-BAD.XML"}, "", bad + invalid, 1},
         {{"--strict", "-d", "missing"},
