@@ -6,6 +6,7 @@
 #include "core/objects.hpp"
 #include "core/output.hpp"
 #include "core/pipeline.hpp"
+#include "core/progress.hpp"
 
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ void usage() {
         "  -q         Quiet mode",
         "  --format <f> Print text or json (one JSON object per reference)",
         "  --strict   Exit with status 1 after an unmatched or unreadable object",
+        "  --no-progress Show no progress line on a terminal",
         "  -h -?      Show help/usage message",
         "  --version  Show version information",
         "  <object>   CSDB object to list references in",
@@ -67,7 +69,7 @@ CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
     auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
     static const std::vector<struct option> long_options =
-        report_long_options({FORMAT_OPTION, STRICT_OPTION});
+        report_long_options({FORMAT_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     line.exit_status = take_options_with_jobs(argc, argv, tool, "qcNaflj:h?", take, line.operands,
                                               line.settings.jobs, long_options);
     if (!line.exit_status)
@@ -143,6 +145,7 @@ int citations_main(int argc, char** argv) {
     PipelineLimits limits;
     limits.jobs = settings.jobs;
     bool problems = false;
+    ProgressLine progress(TOOL_NAME, settings.report.progress);
     run_ordered<ObjectCitations>(
         steps.size(), limits, [&](size_t i) { return file_cost(steps[i].object); },
         [&](Worker& worker, size_t i) {
@@ -150,6 +153,7 @@ int citations_main(int argc, char** argv) {
                                             : ObjectCitations{};
         },
         [&](size_t i, ObjectCitations& result) {
+            progress.update(i + 1, steps.size(), "listing");
             if (!steps[i].message.empty()) {
                 print_err(steps[i].message);
                 problems = true;

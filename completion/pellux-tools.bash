@@ -67,7 +67,7 @@ _pellux_inventory()
     _pellux_complete_format 'text json' && return
     if [[ $cur == -* ]]; then
         _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --help --jobs= --version
-            --format= --strict'
+            --format= --no-progress --strict'
     else
         _pellux_complete_paths files
     fi
@@ -81,7 +81,7 @@ _pellux_citations()
     [[ $prev == -j ]] && return
     _pellux_complete_format 'text json' && return
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-a -c -f -j -l -N -q -h --help --jobs= --version --format= --strict'
+        _pellux_complete_options '-a -c -f -j -l -N -q -h --help --jobs= --version --format= --no-progress --strict'
     else
         _pellux_complete_paths files
     fi

@@ -35,6 +35,7 @@ void usage() {
         "  -h      Show this help message",
         "  --format <f>  List as text or json (one JSON object per row)",
         "  --strict  Exit with status 1 after an object that gets no row",
+        "  --no-progress  Show no progress line on a terminal",
     });
 }
 
@@ -119,7 +120,7 @@ CommandLine<InventorySettings> parse_command_line(int argc, char** argv) {
     const ToolFrame tool{TOOL_NAME, suite_version, usage};
     auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
     static const std::vector<struct option> long_options =
-        report_long_options({FORMAT_OPTION, STRICT_OPTION});
+        report_long_options({FORMAT_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     line.exit_status = take_options_with_jobs(argc, argv, tool, "fclItTiroaAHj:wRnLpDPCMh?", take,
                                               line.operands, line.settings.jobs, long_options);
     if (!line.exit_status)

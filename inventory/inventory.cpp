@@ -4,6 +4,7 @@
 #include "core/json_output.hpp"
 #include "core/output.hpp"
 #include "core/pipeline.hpp"
+#include "core/progress.hpp"
 #include "inventory/command_line.hpp"
 #include "inventory/json_rows.hpp"
 #include "inventory/rows.hpp"
@@ -67,6 +68,7 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
     add(LIST_COMMENTS, ObjectKind::COMMENT, lists.comments);
     add(LIST_IMFS, ObjectKind::ICN_METADATA, lists.imfs);
     bool rowless = false;
+    ProgressLine progress(TOOL_NAME, settings.report.progress);
     run_ordered<ObjectRow>(
         entries.size(), limits, [&](size_t i) { return file_cost(*entries[i].path); },
         [&](Worker& worker, size_t i) {
@@ -82,6 +84,7 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
             return result;
         },
         [&](size_t i, ObjectRow& result) {
+            progress.update(i + 1, entries.size(), "listing");
             rowless = rowless || !result.row;
             if (!json) {
                 print_row(result);

@@ -1,6 +1,8 @@
 // pellux-citations run as a program, in a fresh directory per case.
+#include "citations/citations.hpp"
 #include "core/file_system.hpp"
 #include "tests/support/cli_harness.hpp"
+#include "tests/support/in_process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@ const char* const usage_text =
     "  -q         Quiet mode\n"
     "  --format <f> Print text or json (one JSON object per reference)\n"
     "  --strict   Exit with status 1 after an unmatched or unreadable object\n"
+    "  --no-progress Show no progress line on a terminal\n"
     "  -h -?      Show help/usage message\n"
     "  --version  Show version information\n"
     "  <object>   CSDB object to list references in\n";
@@ -280,4 +283,21 @@ TEST(CitationsCli, JsonAndStrict) {
     };
     for (const pellux::test::RunCase& c : cases)
         expect_run(dir, bin, c.args, c.out, c.err, c.status);
+}
+
+TEST(CitationsCli, ProgressOnATerminalOnly) {
+    TempDir dir;
+    dir.write("src.XML", module("", dm_ref(true, true)));
+    std::string unmatched = "pellux-citations: ERROR: Unmatched reference: " + full_code + "\n";
+    pellux::test::PseudoTerminal pty;
+    auto list = [&](std::vector<std::string> args, int err) {
+        return pellux::test::run_in_process(pellux::citations::citations_main, "pellux-citations",
+                                            dir.path(), std::move(args), err);
+    };
+    EXPECT_EQ(list({"src.XML", "src.XML"}, pty.terminal), 0);
+    std::string err = pellux::test::drain(pty.reader);
+    EXPECT_NE(err.find("\rpellux-citations: listing 2/2\x1b[K\r\x1b[K"), std::string::npos) << err;
+    EXPECT_EQ(pellux::test::without_progress(err, "pellux-citations"), unmatched + unmatched);
+    EXPECT_EQ(list({"--no-progress", "src.XML"}, pty.terminal), 0);
+    EXPECT_EQ(pellux::test::drain(pty.reader), unmatched);
 }

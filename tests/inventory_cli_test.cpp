@@ -1,7 +1,9 @@
 // pellux-inventory run as a program: the rows, cells and messages of each object kind, the
 // command line, discovery and the official and latest-issue selections.
 #include "core/file_system.hpp"
+#include "inventory/inventory.hpp"
 #include "tests/support/cli_harness.hpp"
+#include "tests/support/in_process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +105,8 @@ std::string usage_text() {
            "  -M      List ICN metadata files\n"
            "  -h      Show this help message\n"
            "  --format <f>  List as text or json (one JSON object per row)\n"
-           "  --strict  Exit with status 1 after an object that gets no row\n";
+           "  --strict  Exit with status 1 after an object that gets no row\n"
+           "  --no-progress  Show no progress line on a terminal\n";
 }
 
 std::string missing(const char* parent, const char* child, const std::string& path) {
@@ -601,4 +604,21 @@ TEST(InventoryCommandLine, JsonAndStrict) {
     };
     for (const pellux::test::RunCase& c : cases)
         expect_run(dir, bin, c.args, c.out, c.err, c.status);
+}
+
+TEST(InventoryCommandLine, ProgressOnATerminalOnly) {
+    TempDir dir;
+    dir.write("DMC-EX.XML", dm_text);
+    dir.write("PMC-EX.XML", pm_text);
+    pellux::test::PseudoTerminal pty;
+    auto list = [&](std::vector<std::string> args, int err) {
+        return pellux::test::run_in_process(pellux::inventory::inventory_main, "pellux-inventory",
+                                            dir.path(), std::move(args), err);
+    };
+    EXPECT_EQ(list({}, pty.terminal), 0);
+    std::string err = pellux::test::drain(pty.reader);
+    EXPECT_NE(err.find("\rpellux-inventory: listing 2/2\x1b[K\r\x1b[K"), std::string::npos) << err;
+    EXPECT_EQ(pellux::test::without_progress(err, "pellux-inventory"), "");
+    EXPECT_EQ(list({"--no-progress"}, pty.terminal), 0);
+    EXPECT_EQ(pellux::test::drain(pty.reader), "");
 }

@@ -1,16 +1,11 @@
 // The progress line of a checker run: shown on a terminal standard error (here a
-// pseudo-terminal, the delay shortened), erased before every message and at the end, and
-// never written to a pipe.
-#include "core/progress.hpp"
+// pseudo-terminal, the delay shortened), erased before every message and after its last
+// drawing, and never written to a pipe.
 #include "linkaudit/linkaudit.hpp"
 #include "tests/linkaudit_fixtures.hpp"
+#include "tests/support/in_process.hpp"
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
-
-#include <regex>
 
 using namespace pellux::test;
 using namespace pellux::test::la;
@@ -19,35 +14,9 @@ namespace {
 
 const std::string ERASE = "\r\x1b[K";
 
-// Runs the checker in this process with `args`, in `dir`, its standard error the file
-// descriptor `err`; returns the exit status.
-int run_in_process(const TempDir& dir, std::vector<std::string> args, int err) {
-    args.insert(args.begin(), "pellux-linkaudit");
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    char cwd[4096];
-    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(chdir(dir.path().c_str()), 0);
-    int saved = dup(2);
-    dup2(err, 2);
-    pellux::ProgressLine::set_delay(std::chrono::milliseconds(0));
-    int status = pellux::linkaudit::linkaudit_main(static_cast<int>(args.size()), argv.data());
-    pellux::ProgressLine::set_delay(std::chrono::milliseconds(1000));
-    dup2(saved, 2);
-    close(saved);
-    EXPECT_EQ(chdir(cwd), 0);
-    return status;
-}
-
-std::string drain(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    return text;
+int check(const TempDir& dir, const std::vector<std::string>& args, int err) {
+    return run_in_process(pellux::linkaudit::linkaudit_main, "pellux-linkaudit", dir.path(), args,
+                          err);
 }
 
 void make_targets(const TempDir& dir) {
@@ -63,15 +32,9 @@ const std::string invalid_message = "pellux-linkaudit: ERROR: DMC-B.XML (Line 3)
 TEST(LinkauditProgress, OnATerminalShownThenErasedBeforeEachMessage) {
     TempDir dir;
     make_targets(dir);
-    int master = -1;
-    int slave = -1;
-    struct termios raw {};
-    cfmakeraw(&raw); // line ends as written, no "\r" added
-    ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    EXPECT_EQ(run_in_process(dir, {"DMC-A.XML", "DMC-B.XML"}, slave), 0);
-    usleep(20000);
-    std::string err = drain(master);
+    PseudoTerminal pty;
+    EXPECT_EQ(check(dir, {"DMC-A.XML", "DMC-B.XML"}, pty.terminal), 0);
+    std::string err = drain(pty.reader);
     // How often the line is redrawn depends on the time between objects; the last count of
     // each phase is always drawn, and the last drawing is erased.
     EXPECT_NE(err.find("\rpellux-linkaudit: registering 2/2\x1b[K"), std::string::npos) << err;
@@ -83,15 +46,10 @@ TEST(LinkauditProgress, OnATerminalShownThenErasedBeforeEachMessage) {
     // The message comes right after an erase; without the line's drawings and erases, what
     // remains is the plain standard error.
     EXPECT_NE(err.find(ERASE + invalid_message), std::string::npos) << err;
-    std::string plain = std::regex_replace(
-        err, std::regex("\r(pellux-linkaudit: (registering|checking) [0-9/]+)?\x1b\\[K"), "");
-    EXPECT_EQ(plain, invalid_message);
+    EXPECT_EQ(without_progress(err, "pellux-linkaudit"), invalid_message);
 
-    EXPECT_EQ(run_in_process(dir, {"--no-progress", "DMC-A.XML", "DMC-B.XML"}, slave), 0);
-    usleep(20000);
-    EXPECT_EQ(drain(master), invalid_message);
-    close(master);
-    close(slave);
+    EXPECT_EQ(check(dir, {"--no-progress", "DMC-A.XML", "DMC-B.XML"}, pty.terminal), 0);
+    EXPECT_EQ(drain(pty.reader), invalid_message);
 }
 
 TEST(LinkauditProgress, NeverInAPipe) {
@@ -99,7 +57,7 @@ TEST(LinkauditProgress, NeverInAPipe) {
     make_targets(dir);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    EXPECT_EQ(run_in_process(dir, {"DMC-A.XML", "DMC-B.XML"}, fds[1]), 0);
+    EXPECT_EQ(check(dir, {"DMC-A.XML", "DMC-B.XML"}, fds[1]), 0);
     close(fds[1]);
     EXPECT_EQ(drain(fds[0]), invalid_message);
     close(fds[0]);
