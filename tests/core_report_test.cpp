@@ -4,9 +4,8 @@
 #include "core/output.hpp"
 #include "core/progress.hpp"
 #include "core/report_options.hpp"
+#include "tests/support/in_process.hpp"
 
-#include <fcntl.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -45,16 +44,6 @@ Parsed parse(std::vector<std::string> args) {
     return parsed;
 }
 
-// What is written to the far side of a pseudo-terminal (or pipe) so far.
-std::string drain(int fd) {
-    std::string text;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    return text;
-}
-
 } // namespace
 
 TEST(CoreReportOptions, FormatsAndFlags) {
@@ -88,10 +77,8 @@ TEST(CoreJsonOutput, LinesDocumentsAndBadText) {
 }
 
 TEST(CoreProgress, ShownOnATerminalAfterTheDelayAndErased) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    fcntl(master, F_SETFL, O_NONBLOCK);
+    pellux::test::PseudoTerminal pty;
+    int slave = pty.terminal;
     ProgressLine::set_delay(std::chrono::milliseconds(0));
     {
         ProgressLine line("tool", true, slave);
@@ -101,8 +88,7 @@ TEST(CoreProgress, ShownOnATerminalAfterTheDelayAndErased) {
         line.update(3, 3, "checking");
     }
     ProgressLine::set_delay(std::chrono::milliseconds(1000));
-    usleep(10000);
-    EXPECT_EQ(drain(master),
+    EXPECT_EQ(pellux::test::drain(pty.reader),
               "\rtool: checking 1/3\x1b[K\r\x1b[K\rtool: checking 3/3\x1b[K\r\x1b[K");
     {
         // Before the delay nothing is shown, so nothing is erased either.
@@ -113,16 +99,12 @@ TEST(CoreProgress, ShownOnATerminalAfterTheDelayAndErased) {
         ProgressLine line("tool", false, slave); // --no-progress
         EXPECT_FALSE(line.active());
     }
-    usleep(10000);
-    EXPECT_EQ(drain(master), "");
-    close(master);
-    close(slave);
+    EXPECT_EQ(pellux::test::drain(pty.reader), "");
 }
 
 TEST(CoreProgress, NeverOnAPipe) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
     ProgressLine::set_delay(std::chrono::milliseconds(0));
     {
         ProgressLine line("tool", true, fds[1]);
@@ -131,6 +113,6 @@ TEST(CoreProgress, NeverOnAPipe) {
     }
     ProgressLine::set_delay(std::chrono::milliseconds(1000));
     close(fds[1]);
-    EXPECT_EQ(drain(fds[0]), "");
+    EXPECT_EQ(pellux::test::drain(fds[0]), "");
     close(fds[0]);
 }
