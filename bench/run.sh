@@ -108,19 +108,20 @@ updated_copy() {
 # less <a> <b>: true when the number a is below b.
 less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
-# best <prepare> <dir> <command...>: runs the command in <dir> RUNS times (<prepare>, unless
-# "-", before each) and sets `best` to "<best seconds> <peak KiB> <status> <best CPU
-# seconds>", the peak and status being those of the fastest run.
-best() {
-    local prepare=$1 dir=$2 i t m s c bt="" bm=0 bs=0 bc=""
+# once <prepare> <dir> <command...>: runs the command in <dir> once (<prepare>, unless "-",
+# before it) and sets `once` to "<seconds> <peak KiB> <status> <CPU seconds>".
+once() {
+    local prepare=$1 dir=$2
     shift 2
-    for ((i = 0; i < RUNS; i++)); do
-        [ "$prepare" = - ] || "$prepare"
-        read -r t m s c < <(cd "$dir" && "$measure" "$@")
-        if [ -z "$bt" ] || less "$t" "$bt"; then bt=$t bm=$m bs=$s; fi
-        if [ -z "$bc" ] || less "$c" "$bc"; then bc=$c; fi
-    done
-    best="$bt $bm $bs $bc"
+    [ "$prepare" = - ] || "$prepare"
+    once=$(cd "$dir" && "$measure" "$@")
+}
+
+# keep_best <name>: keeps in the variable <name> the faster of its value and `once` (the
+# peak and status go with the time).
+keep_best() {
+    local -n kept=$1
+    if [ -z "$kept" ] || less "${once%% *}" "${kept%% *}"; then kept=$once; fi
 }
 
 # split_floor <floor> <cores> <options> <file...>: the floor split over <cores> processes at
@@ -172,6 +173,7 @@ run_mode() {
             printf '%-34s too many names for one command line at %d\n' "$label" "$size"
             return 0
         fi
+        eval "prep_rep_$size() { fresh_copy $size; }"
         case $prepare in
         fresh_copy)
             eval "prep_$size() { fresh_copy $size; }"
@@ -184,22 +186,28 @@ run_mode() {
             dir=$work/$size/dmu2
             ;;
         esac
-        best "$prep" "$dir" "$bin" -j 1 "$@" "${operands[@]}"
-        one+=("$best")
-        best "$prep" "$dir" "$bin" -j "$cores" "$@" "${operands[@]}"
-        all+=("$best")
-        best - "$fdir" "$floor" "$options" "${files[@]}"
-        f1+=("$best")
-        best - "$fdir" bash -c 'split_floor "$@"' split_floor "$floor" "$cores" "$options" \
-            "${files[@]}"
-        fall+=("$best")
-        if [ "$writes" = 1 ]; then
-            eval "prep_rep_$size() { fresh_copy $size; }"
-            best "prep_rep_$size" "$work/$size/dmu" "$replace" "${files[@]}"
-            rep+=("$best")
-        else
-            rep+=("0 0 0 0")
-        fi
+        # The runs alternate between the commands, so all of them meet the same load.
+        local b_one="" b_all="" b_f1="" b_fall="" b_rep="" i
+        for ((i = 0; i < RUNS; i++)); do
+            once "$prep" "$dir" "$bin" -j 1 "$@" "${operands[@]}"
+            keep_best b_one
+            once "$prep" "$dir" "$bin" -j "$cores" "$@" "${operands[@]}"
+            keep_best b_all
+            once - "$fdir" "$floor" "$options" "${files[@]}"
+            keep_best b_f1
+            once - "$fdir" bash -c 'split_floor "$@"' split_floor "$floor" "$cores" "$options" \
+                "${files[@]}"
+            keep_best b_fall
+            if [ "$writes" = 1 ]; then
+                once "prep_rep_$size" "$work/$size/dmu" "$replace" "${files[@]}"
+                keep_best b_rep
+            fi
+        done
+        one+=("$b_one")
+        all+=("$b_all")
+        f1+=("$b_f1")
+        fall+=("$b_fall")
+        rep+=("${b_rep:-0 0 0 0}")
     done
     awk -v l="$label" -v a="${one[0]}" -v b="${all[0]}" -v c="${f1[0]}" -v d="${fall[0]}" \
         -v e="${rep[0]}" -v qa="${one[1]}" -v qc="${f1[1]}" '

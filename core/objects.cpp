@@ -1,8 +1,5 @@
 #include "core/objects.hpp"
 
-#include "core/frame.hpp"
-#include "core/output.hpp"
-
 #include <strings.h>
 
 #include <cstring>
@@ -69,20 +66,6 @@ void read_list_stream(std::FILE* in, const std::function<void(const std::string&
     }
     if (!pending.empty())
         action(list_line_name(pending));
-}
-
-bool read_list(const char* tool, const char* list,
-               const std::function<void(const std::string&)>& action) {
-    if (list == nullptr) {
-        read_list_stream(stdin, action);
-        return true;
-    }
-    if (!read_list_file(list, action)) {
-        print_error(tool, "Could not read list: %s\n", list);
-        StandardStreams::get().flush();
-        return false;
-    }
-    return true;
 }
 
 bool read_list_file(const char* list, const std::function<void(const std::string&)>& action) {

@@ -22,16 +22,12 @@ bool has_object_name(std::string_view name, std::initializer_list<const char*> p
 // and the ".XML" ending.
 bool is_csdb_object(std::string_view path);
 
-// Reads object file names, one per line, from `list` or, when it is null, from standard
-// input, and calls `action` with each in the order read. A line is cut at the first tab,
-// CR or LF that follows its first character that is none of these; a line made only of
-// them is used whole; a line of any length is one name, and a NUL byte ends it. When the
-// list cannot be opened, prints "<tool>: ERROR: Could not read list: <list>" and returns
-// false.
-bool read_list(const char* tool, const char* list,
-               const std::function<void(const std::string&)>& action);
-
-// As read_list for a named list, printing nothing: false when it cannot be opened.
+// Reads object file names, one per line, from the file `list`, and calls `action` with each
+// in the order read. A line is cut at the first tab, CR or LF that follows its first
+// character that is none of these; a line made only of them is used whole; a line of any
+// length is one name, and a NUL byte ends it. Returns false, printing nothing, when the
+// list cannot be opened (the tools print "<tool>: ERROR: Could not read list: <list>" in
+// its place in the run).
 bool read_list_file(const char* list, const std::function<void(const std::string&)>& action);
 
 // The same, reading from an open stream (left open).

@@ -124,10 +124,5 @@ void print_out(std::string_view text) {
 void print_err(std::string_view text) {
     StandardStreams::get().err(text);
 }
-void print_err_in_order(std::string_view text) {
-    StandardStreams& streams = StandardStreams::get();
-    streams.order_streams();
-    streams.err(text);
-}
 
 } // namespace pellux

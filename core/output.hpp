@@ -53,8 +53,4 @@ class StandardStreams {
 void print_out(std::string_view text);
 void print_err(std::string_view text);
 
-// Standard output's held text first, then `text` on standard error: a tool's message that
-// must come after the lines printed before it.
-void print_err_in_order(std::string_view text);
-
 } // namespace pellux

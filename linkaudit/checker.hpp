@@ -3,7 +3,8 @@
 // returns what it found as data, only reading the checker; the committer side
 // (register_record, commit_target) registers, prints, writes and applies the stop rules, in
 // the objects' order. The document entry points (for callers that have no files, such as
-// fuzz targets) do both at once, printing exactly as the tool prints.
+// fuzz targets) do both at once, printing exactly as the tool prints and flushing the
+// standard streams before they return.
 #pragma once
 
 #include "core/commit_batch.hpp"

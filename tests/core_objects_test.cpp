@@ -54,15 +54,16 @@ TEST(ReadList, ReadsEveryLineWholeInOrder) {
     std::string long_name(5000, 'x');
     dir.write("list", "DMC-A.XML\tTitle\r\n" + long_name + "\n\nDMC-B.XML");
     std::vector<std::string> names;
-    EXPECT_TRUE(read_list("pellux-test", (dir / "list").c_str(),
-                          [&](const std::string& n) { names.push_back(n); }));
+    EXPECT_TRUE(
+        read_list_file((dir / "list").c_str(), [&](const std::string& n) { names.push_back(n); }));
     EXPECT_EQ(names, (std::vector<std::string>{"DMC-A.XML", long_name, "\n", "DMC-B.XML"}));
 }
 
-TEST(ReadList, MissingListIsReported) {
+TEST(ReadList, MissingListReadsNothingAndSaysSo) {
     testing::internal::CaptureStderr();
-    bool ok = read_list("pellux-citations", "/nonexistent/list", [](const std::string&) {});
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "pellux-citations: ERROR: Could not read list: /nonexistent/list\n");
+    bool called = false;
+    EXPECT_FALSE(read_list_file("/nonexistent/list", [&](const std::string&) { called = true; }));
+    EXPECT_FALSE(called);
+    // The tools print the message in the list's place in the run.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
