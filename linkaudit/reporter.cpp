@@ -85,8 +85,11 @@ void Reporter::finish() {
     case Format::GNU:
         break;
     }
-    if (settings_.report.summary)
-        print_err_in_order(summary_text(summary_));
+    if (settings_.report.summary) {
+        // After the report's lines where both streams reach one place.
+        StandardStreams::get().order_streams();
+        print_err(summary_text(summary_));
+    }
 }
 
 } // namespace pellux::linkaudit
