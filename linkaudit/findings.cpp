@@ -1,6 +1,5 @@
 #include "linkaudit/findings.hpp"
 
-#include <algorithm>
 #include <string_view>
 
 namespace pellux::linkaudit {
@@ -39,9 +38,10 @@ ReferenceIdentity RecordedReferences::identity(size_t i) const {
     // language part, as far as the reference names them.
     if (entry.bare_at == entry.code_at) {
         std::string_view rest = std::string_view(id.code).substr(id.bare.size());
-        if (entry.issue_size > 0)
+        if (entry.issue_size > 0 && entry.issue_size <= rest.size()) {
             id.issue = std::string(rest.substr(1, entry.issue_size - 1));
-        rest.remove_prefix(std::min<size_t>(entry.issue_size, rest.size()));
+            rest.remove_prefix(entry.issue_size);
+        }
         if (!rest.empty())
             id.language = std::string(rest.substr(1));
     }

@@ -1,6 +1,7 @@
 // Why a reference is invalid, and the gnu, JSON and SARIF forms of the report.
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
+#include "linkaudit/findings.hpp"
 #include "linkaudit/formats.hpp"
 #include "linkaudit/selection.hpp"
 #include "tests/linkaudit_fixtures.hpp"
@@ -139,4 +140,30 @@ TEST(LinkauditFormats, FileUris) {
     EXPECT_EQ(file_uri("DMC-A_001-00.XML"), "DMC-A_001-00.XML");
     EXPECT_EQ(file_uri("/csdb/a b#%.XML"), "file:///csdb/a%20b%23%25.XML");
     EXPECT_EQ(file_uri("\xc3\xa9.XML"), "%C3%A9.XML");
+}
+
+// A reference recorded while its object is registered, resolved later, still names its issue
+// and language.
+TEST(LinkauditReasons, RecordedReferencesKeepIssueAndLanguage) {
+    XmlDoc doc = parse_text(data_module(
+        Module().content(dm_ref("040", issue("002") + language("de", "DE")) +
+                         dm_ref("041", language()) + dm_ref("042", issue("003")) + dm_ref("043"))));
+    RecordedReferences recorded;
+    std::vector<ReferenceIdentity> direct;
+    for (xmlNode* ref : select_references(doc.get(), false, false)) {
+        direct.push_back(identify_reference(ref));
+        recorded.add(direct.back(), element_line(ref));
+    }
+    ASSERT_EQ(recorded.size(), 4u);
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        ReferenceIdentity id = recorded.identity(i);
+        EXPECT_EQ(id.code, direct[i].code);
+        EXPECT_EQ(id.bare, direct[i].bare);
+        EXPECT_EQ(id.issue, direct[i].issue) << id.code;
+        EXPECT_EQ(id.language, direct[i].language) << id.code;
+    }
+    EXPECT_EQ(recorded.identity(0).issue, "002-00");
+    EXPECT_EQ(recorded.identity(0).language, "de-DE");
+    EXPECT_EQ(recorded.identity(1).language, "en-US");
+    EXPECT_FALSE(recorded.identity(3).issue || recorded.identity(3).language);
 }
