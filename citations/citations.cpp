@@ -129,15 +129,10 @@ bool has_problem(const ObjectCitations& result, const CitationSettings& settings
     return false;
 }
 
-} // namespace
-
-int citations_main(int argc, char** argv) {
-    StandardStreams::get().begin();
+int run_citations(int argc, char** argv) {
     CommandLine<CitationSettings> line = parse_command_line(argc, argv);
-    if (line.exit_status) {
-        StandardStreams::get().flush();
+    if (line.exit_status)
         return *line.exit_status;
-    }
     const CitationSettings& settings = line.settings;
     std::vector<Step> steps = steps_of(settings, line.operands);
     ReferenceLister lister(settings, ".");
@@ -166,9 +161,14 @@ int citations_main(int argc, char** argv) {
             problems = problems || has_problem(result, settings);
             return true;
         });
-    StandardStreams::get().flush();
     xmlCleanupParser();
     return settings.report.strict && problems ? 1 : 0;
+}
+
+} // namespace
+
+int citations_main(int argc, char** argv) {
+    return run_with_checked_output(TOOL_NAME, run_citations, argc, argv);
 }
 
 } // namespace pellux::citations

@@ -2,7 +2,9 @@
 
 #include "core/file_system.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,19 +17,35 @@ namespace pellux {
 
 namespace {
 
+// Whether the runner may follow the symbolic link `link` (lstat gave `st`). The new file is
+// made beside the link's final target, so the kernel's protection against links planted in
+// shared folders (protected_symlinks) never sees the link; its rule is applied here, whatever
+// the system's setting: a link in a sticky, world-writable folder is followed only when its
+// owner is the runner or the folder's owner.
+bool may_follow(const std::string& link, const struct stat& st) {
+    struct stat folder;
+    if (stat(directory_of(link).c_str(), &folder) != 0)
+        return false;
+    if ((folder.st_mode & S_ISVTX) == 0 || (folder.st_mode & S_IWOTH) == 0)
+        return true;
+    return st.st_uid == geteuid() || st.st_uid == folder.st_uid;
+}
+
 // Follows a chain of symbolic links to the final name (relative link texts are taken
-// relative to the link's own directory). Gives `path` unchanged when it is no link; stops
-// after 40 hops as the kernel does.
-std::string resolve_links(const std::string& path) {
-    std::string current = path;
+// relative to the link's own directory) into `current`. Gives `path` unchanged when it is no
+// link; stops after 40 hops as the kernel does. False when a link may not be followed.
+bool resolve_links(const std::string& path, std::string& current) {
+    current = path;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st;
         if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
+            return true;
+        if (!may_follow(current, st))
+            return false;
         std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
         ssize_t n = readlink(current.c_str(), buffer.data(), buffer.size());
         if (n < 0 || static_cast<size_t>(n) >= buffer.size())
-            return current;
+            return true;
         std::string link(buffer.data(), static_cast<size_t>(n));
         if (!link.empty() && link[0] == '/') {
             current = link;
@@ -36,7 +54,71 @@ std::string resolve_links(const std::string& path) {
             current = slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
         }
     }
-    return current;
+    return true;
+}
+
+// The names of the extended attributes of `path` (none where the file system has none).
+std::vector<std::string> attribute_names(const std::string& path) {
+    std::vector<char> list;
+    for (;;) {
+        ssize_t size = listxattr(path.c_str(), nullptr, 0);
+        if (size <= 0)
+            return {};
+        list.resize(static_cast<size_t>(size));
+        size = listxattr(path.c_str(), list.data(), list.size());
+        if (size >= 0) {
+            list.resize(static_cast<size_t>(size));
+            break;
+        }
+        if (errno != ERANGE)
+            return {};
+    }
+    std::vector<std::string> names;
+    for (size_t at = 0; at < list.size();) {
+        std::string name(list.data() + at);
+        at += name.size() + 1;
+        if (!name.empty())
+            names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// The value of attribute `name` of `path` into `value`; false with errno set on failure.
+bool attribute_value(const std::string& path, const std::string& name, std::vector<char>& value) {
+    for (;;) {
+        ssize_t size = getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<size_t>(size));
+        size = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (size >= 0) {
+            value.resize(static_cast<size_t>(size));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+bool write_all(int fd, const std::string& data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// POSIX ACLs are permissions: a file that cannot keep them is not written at all.
+bool is_acl(const std::string& name) {
+    return name == "system.posix_acl_access" || name == "system.posix_acl_default";
 }
 
 } // namespace
@@ -46,12 +128,23 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0)
         close(fd_);
-    if (!temp_.empty() && !committed_)
-        unlink(temp_.c_str());
+    if (*temp_.name() != '\0' && !committed_) {
+        SignalsHeld held;
+        unlink(temp_.name());
+        temp_.release();
+    }
 }
 
 Result AtomicFile::fail() {
-    last_reason_ = std::strerror(errno);
+    return fail_with(errno);
+}
+
+Result AtomicFile::fail_with(int error) {
+    return fail_because(std::strerror(error));
+}
+
+Result AtomicFile::fail_because(std::string reason) {
+    last_reason_ = std::move(reason);
     return Result::failed(last_reason_);
 }
 
@@ -60,47 +153,61 @@ Result AtomicFile::not_written() const {
 }
 
 Result AtomicFile::write(const std::string& data) {
-    target_ = resolve_links(path_);
+    if (!resolve_links(path_, target_))
+        return fail_with(EACCES);
     struct stat original;
     bool exists = stat(target_.c_str(), &original) == 0;
-
-    // A leading dot and a non-".XML" ending keep the temporary file out of every directory
-    // scan the tools make, should a run be killed before it is removed.
-    std::string dir = directory_of(target_);
-    std::string base =
-        target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
-    temp_ = (dir == "." && target_.find('/') == std::string::npos ? std::string() : dir + "/") +
-            "." + base + ".tmp-XXXXXX";
-    std::vector<char> name(temp_.begin(), temp_.end());
-    name.push_back('\0');
-    fd_ = mkstemp(name.data());
-    if (fd_ < 0) {
-        temp_.clear();
+    // The in-place save the file would otherwise get is refused when the runner may not
+    // write the file; replacing it would need only the folder's permission.
+    if (exists && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
         return fail();
-    }
-    temp_.assign(name.data());
+    in_place_ = exists && S_ISREG(original.st_mode) && original.st_nlink > 1;
 
-    if (exists) {
-        if (fchmod(fd_, original.st_mode & 07777) != 0)
-            return fail();
-        // Keeping the owner needs privileges a normal user lacks; the file is then owned by
-        // whoever runs the tool, as any new file would be.
-        if (fchown(fd_, original.st_uid, original.st_gid) != 0 && errno != EPERM)
-            return fail();
-    }
+    std::string dir = directory_of(target_);
+    std::string pattern = (dir == "." && target_.find('/') == std::string::npos ? std::string()
+                           : dir == "/"                                         ? dir
+                                                                                : dir + "/") +
+                          TEMPORARY_NAME_PATTERN;
+    fd_ = temp_.create(pattern);
+    if (fd_ < 0)
+        return fail();
 
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail();
+    // The data first: a write by a normal user clears set-user-ID and set-group-ID (and a
+    // capability attribute), so the file's own metadata is given to it afterwards.
+    if (!write_all(fd_, data))
+        return fail();
+    if (exists && !in_place_) {
+        // Owner and group where allowed (a normal user may give the file only a group that
+        // the user belongs to), then the permission bits, which a change of owner would
+        // clear: set-user-ID and set-group-ID only for the same owner and group.
+        if (fchown(fd_, original.st_uid, original.st_gid) != 0) {
+            if (errno != EPERM)
+                return fail();
+            if (fchown(fd_, static_cast<uid_t>(-1), original.st_gid) != 0 && errno != EPERM)
+                return fail();
         }
-        p += n;
-        left -= static_cast<size_t>(n);
+        struct stat made;
+        if (fstat(fd_, &made) != 0)
+            return fail();
+        mode_t mode = original.st_mode & 07777;
+        if (made.st_uid != original.st_uid || made.st_gid != original.st_gid)
+            mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+        if (fchmod(fd_, mode) != 0)
+            return fail();
+        std::vector<char> value;
+        for (const std::string& name : attribute_names(target_)) {
+            if (!attribute_value(target_, name, value) ||
+                fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0) {
+                if (is_acl(name))
+                    return fail();
+                warnings_.push_back("Could not keep extended attribute " + name + ": " +
+                                    std::strerror(errno));
+            }
+        }
     }
+
+    if (in_place_)
+        data_ = data;
     return {};
 }
 
@@ -123,13 +230,42 @@ Result AtomicFile::close_written() {
 }
 
 Result AtomicFile::rename_into_place() {
-    if (temp_.empty() || fd_ >= 0)
+    if (*temp_.name() == '\0' || fd_ >= 0)
         return not_written();
-    if (rename(temp_.c_str(), target_.c_str()) != 0)
+    if (in_place_)
+        return write_in_place();
+    SignalsHeld held;
+    if (rename(temp_.name(), target_.c_str()) != 0)
         return fail();
     // The directory is not flushed: should the rename be lost in a crash, the old file is
     // still whole, and a flush per file would double the cost of updating a whole CSDB.
     committed_ = true;
+    temp_.release();
+    return {};
+}
+
+Result AtomicFile::write_in_place() {
+    // The whole new content is durable in the temporary file by now. From the first byte
+    // written in place until the real file is whole again, the temporary is the copy that
+    // counts: signals wait, and on failure it stays and is named.
+    SignalsHeld held;
+    int fd = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail();
+    bool ok = lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, data_) &&
+              ftruncate(fd, static_cast<off_t>(data_.size())) == 0 && fsync(fd) == 0;
+    int reason = errno;
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        Result failed = fail_because(std::string(std::strerror(reason)) +
+                                     " (its new content is in " + temp_.name() + ")");
+        committed_ = true; // kept on purpose
+        temp_.release();
+        return failed;
+    }
+    unlink(temp_.name());
+    committed_ = true;
+    temp_.release();
     return {};
 }
 

@@ -2,11 +2,17 @@
 // which is renamed over it only once it is complete and on disk.
 #pragma once
 
+#include "core/pending_files.hpp"
 #include "core/result.hpp"
 
 #include <string>
+#include <vector>
 
 namespace pellux {
+
+// The name of every temporary file, in the directory of the file it replaces: a leading dot
+// and a fixed length keep it out of the tools' directory scans and within any name limit.
+inline constexpr const char* TEMPORARY_NAME_PATTERN = ".pellux-XXXXXX";
 
 class AtomicFile {
   public:
@@ -15,41 +21,58 @@ class AtomicFile {
     explicit AtomicFile(std::string path);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
-    // Removes the temporary file unless commit() succeeded.
+    // Removes the temporary file unless commit() succeeded or it was kept on purpose.
     ~AtomicFile();
 
-    // Creates the temporary file (with the original's permission bits and, where allowed,
-    // its owner) and writes `data` to it. Fails with the system's reason at any step.
+    // Checks that the runner may write the real file (as opening it for writing would), then
+    // creates the temporary file with the original's owner and group where allowed, its
+    // permission bits (set-user-ID and set-group-ID only when owner and group were kept) and
+    // its extended attributes, POSIX ACLs included, and writes `data` to it. An attribute
+    // other than an ACL that cannot be set is named in warnings(). Fails with the system's
+    // reason at any step; the real file is then untouched.
     Result write(const std::string& data);
 
-    // Flushes the temporary file to disk and renames it over the real file. Fails with the
-    // system's reason when a step fails (or with the earlier failure's reason when there is
-    // no written file); the real file is then untouched.
+    // Flushes the temporary file to disk and puts it in place. Fails with the system's reason
+    // when a step fails (or with the earlier failure's reason when there is no written file);
+    // see rename_into_place for what is left then.
     Result commit();
 
     // For callers that make many files durable with one filesystem flush (CommitBatch):
     // close_written() closes the written temporary file without flushing it; once its data
-    // is known to be on disk, rename_into_place() renames it over the real file. Both fail
-    // as commit() does.
+    // is known to be on disk, rename_into_place() renames it over the real file. A real file
+    // with more than one link keeps its links: the data is written into it in place and
+    // flushed, and the temporary removed; should that fail, the temporary (with the whole new
+    // content) is kept and the failure's reason names it. Both fail as commit() does.
     Result close_written();
     Result rename_into_place();
 
     // The file that is replaced (symbolic links followed) and, once written, its temporary.
     const std::string& target() const { return target_; }
-    const std::string& temporary() const { return temp_; }
+    std::string temporary() const { return temp_.name(); }
+
+    // What write() could not carry over without failing (one text per attribute).
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
   private:
     // A failure for errno, remembered for the steps that cannot go on after it.
     Result fail();
+    // A failure for the system's error number `error`, remembered as fail() does.
+    Result fail_with(int error);
+    // A failure for `reason`, remembered as fail() does.
+    Result fail_because(std::string reason);
     // The failure of a step that finds no written file: the earlier reason, or EBADF's.
     Result not_written() const;
+    Result write_in_place();
 
     std::string path_;
     std::string target_;
-    std::string temp_;
+    PendingFile temp_;
     int fd_ = -1;
     bool committed_ = false;
+    bool in_place_ = false; // the real file has other links: written in place
+    std::string data_;      // kept for the write in place only
     std::string last_reason_;
+    std::vector<std::string> warnings_;
 };
 
 } // namespace pellux

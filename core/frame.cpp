@@ -1,6 +1,7 @@
 #include "core/frame.hpp"
 
 #include "core/output.hpp"
+#include "core/standard_output.hpp"
 
 #include <libxml/parser.h>
 #include <sched.h>
@@ -28,7 +29,7 @@ void reset_option_parser(bool report_errors) {
 
 // Flushes the usage or the banner just printed and gives the status the run ends with.
 int ended(int status) {
-    StandardStreams::get().flush();
+    flush_standard_output();
     return status;
 }
 
@@ -167,6 +168,19 @@ take_options_with_jobs(int argc, char** argv, const ToolFrame& tool, const char*
     print_error(tool.name, "Invalid number of jobs: %s\n", refused->c_str());
     StandardStreams::get().flush();
     return USAGE_ERROR;
+}
+
+int run_with_checked_output(const char* tool, int (*run)(int argc, char** argv), int argc,
+                            char** argv) {
+    hold_closed_standard_streams();
+    StandardStreams::get().begin();
+    int status = run(argc, argv);
+    if (Result output = finish_standard_output(); !output) {
+        print_error(tool, "Could not write standard output: %s\n", output.reason().c_str());
+        StandardStreams::get().flush();
+        return OUTPUT_FAILED_STATUS;
+    }
+    return status;
 }
 
 } // namespace pellux

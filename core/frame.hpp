@@ -84,4 +84,11 @@ take_options_with_jobs(int argc, char** argv, const ToolFrame& tool, const char*
                        std::vector<std::string>& operands, unsigned& jobs,
                        std::span<const struct option> long_options = {});
 
+// Runs a tool's work, `run` over the command line, with closed standard streams held closed
+// and the buffered standard streams begun first, then checks standard output: when a write to it
+// failed, prints "<tool>: ERROR: Could not write standard output: <reason>" and returns
+// OUTPUT_FAILED_STATUS; otherwise `run`'s status.
+int run_with_checked_output(const char* tool, int (*run)(int argc, char** argv), int argc,
+                            char** argv);
+
 } // namespace pellux

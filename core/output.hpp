@@ -35,6 +35,8 @@ class StandardStreams {
     // time during the run; `output_error` then tells why (strerror text).
     bool flush();
     const std::string& output_error() const { return output_error_; }
+    // Clears a remembered failure: later writes are tried again.
+    void forget_output_error() { output_error_.clear(); }
 
   private:
     void write_out();

@@ -2,6 +2,8 @@
 // by one of these, so no other file calls a libxml2 free function directly.
 #pragma once
 
+#include "core/attribute_value.hpp"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -63,11 +65,9 @@ inline std::optional<std::string> take_text(xmlChar* p) {
 }
 
 // The value of attribute `name` of `node` (no namespace test, as xmlGetProp does), or
-// nullopt when the node is null or has no such attribute.
+// nullopt when the node is null or has no such attribute. Linear in the value's pieces.
 inline std::optional<std::string> get_prop(const xmlNode* node, const char* name) {
-    if (node == nullptr)
-        return std::nullopt;
-    return take_text(xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)));
+    return element_attribute(node, name);
 }
 
 // The text content of `node` (all descendant text for an element, the value for an
@@ -75,12 +75,10 @@ inline std::optional<std::string> get_prop(const xmlNode* node, const char* name
 inline std::optional<std::string> node_content(const xmlNode* node) {
     if (node == nullptr)
         return std::nullopt;
-    // An attribute whose value is one text node (the usual case) is read in place, sparing
-    // the copy xmlNodeGetContent would allocate.
-    if (node->type == XML_ATTRIBUTE_NODE && node->children != nullptr &&
-        node->children->type == XML_TEXT_NODE && node->children->next == nullptr &&
-        node->children->content != nullptr)
-        return std::string(reinterpret_cast<const char*>(node->children->content));
+    // An attribute is read in place in one pass (xmlNodeGetContent copies, and appends entity
+    // pieces in quadratic time).
+    if (node->type == XML_ATTRIBUTE_NODE)
+        return attribute_value(reinterpret_cast<const xmlAttr*>(node));
     return take_text(xmlNodeGetContent(node));
 }
 

@@ -3,7 +3,12 @@
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstring>
 
 namespace pellux {
 namespace {
@@ -35,7 +40,63 @@ class SilentFileLayer {
     void* saved_context_ = nullptr;
 };
 
+// libxml2's file loader takes a name as a URI: when no file has the name itself, it reads the
+// name un-escaped ("DMC-%41.XML" as DMC-A.XML), strips "file://" and may fetch "http://".
+// So the file is opened here, under its name and nothing else, and libxml2 parses the open
+// descriptor with the name as the document's URL (its messages name the file as before).
+// "-" is standard input, as in libxml2.
+class FileByName {
+  public:
+    explicit FileByName(const std::string& path) {
+        if (path == "-") {
+            fd_ = STDIN_FILENO;
+            return;
+        }
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        owned_ = fd_ >= 0;
+    }
+    ~FileByName() {
+        if (owned_)
+            close(fd_);
+    }
+    FileByName(const FileByName&) = delete;
+    FileByName& operator=(const FileByName&) = delete;
+
+    int fd() const { return fd_; }
+
+  private:
+    int fd_ = -1;
+    bool owned_ = false;
+};
+
+// A name that libxml2's loader opens as it stands (no escapes, no scheme).
+bool taken_literally(const std::string& path) {
+    return path.find('%') == std::string::npos && path.find("://") == std::string::npos &&
+           strncasecmp(path.c_str(), "file:", 5) != 0;
+}
+
+// Reports a file that cannot be opened with libxml2's own message. For a name the loader
+// takes literally, libxml2 tries it and fails the same way, reporting through its handlers;
+// any other name is not handed to it (it would read another file), and its message is
+// written here in the form libxml2 gives it.
+XmlDoc report_unopened(const std::string& path, int options) {
+    if (taken_literally(path))
+        return XmlDoc(xmlReadFile(path.c_str(), nullptr, options));
+    if ((options & XML_PARSE_NOWARNING) == 0)
+        xmlGenericError(xmlGenericErrorContext,
+                        "I/O warning : failed to load external entity \"%s\"\n", path.c_str());
+    return nullptr;
+}
+
 } // namespace
+
+XmlDoc read_xml(const std::string& path, int options) {
+    SilentFileLayer silent(options);
+    FileByName file(path);
+    if (file.fd() < 0)
+        return report_unopened(path, options);
+    return XmlDoc(xmlReadFd(file.fd(), path.c_str(), nullptr, options));
+}
 
 namespace {
 
@@ -74,17 +135,11 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options) 
     xmlSAXVersion(parser->sax, 2);
     if (parser->_private != nullptr)
         parser->sax->startElementNs = start_element_with_line;
-    // xmlCtxtReadFile opens the file before it applies the options, so a missing file would
-    // be reported through the default warning handler unless they are applied first (as
-    // xmlReadFile does).
-    xmlCtxtUseOptions(parser, options);
     SilentFileLayer silent(options);
-    return XmlDoc(xmlCtxtReadFile(parser, path.c_str(), nullptr, options));
-}
-
-XmlDoc read_xml(const std::string& path, int options) {
-    SilentFileLayer silent(options);
-    return XmlDoc(xmlReadFile(path.c_str(), nullptr, options));
+    FileByName file(path);
+    if (file.fd() < 0)
+        return report_unopened(path, options);
+    return XmlDoc(xmlCtxtReadFd(parser, file.fd(), path.c_str(), nullptr, options));
 }
 
 XmlDoc read_xml_with_lines(const std::string& path, int options) {

@@ -7,8 +7,10 @@
 
 namespace pellux {
 
-// Reads `path` with xmlReadFile, no encoding and the given options ("-" is standard
-// input). Returns null when the file cannot be read or parsed; the caller owns the document.
+// Reads the file named `path` (that very name, never an un-escaped or URI form of it; "-" is
+// standard input) with libxml2, no encoding and the given options, as xmlReadFile would with
+// the same messages. Returns null when the file cannot be read or parsed; the caller owns the
+// document.
 XmlDoc read_xml(const std::string& path, int options);
 
 // As read_xml, but also records the true line of every element that starts on line 65535

@@ -123,7 +123,7 @@ Result walk_directory(ObjectLists& lists, const std::string& directory,
             return Visit::NEXT;
         if (std::optional<ObjectKind> kind = object_kind(name)) {
             full = append_object(lists, *kind, path);
-            return full ? Visit::NEXT : Visit::STOP;
+            return full ? Visit::TAKEN : Visit::STOP;
         }
         return Visit::DESCEND;
     };

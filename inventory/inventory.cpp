@@ -98,15 +98,10 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
     return rowless;
 }
 
-} // namespace
-
-int inventory_main(int argc, char** argv) {
-    StandardStreams::get().begin();
+int run_inventory(int argc, char** argv) {
     CommandLine<InventorySettings> line = parse_command_line(argc, argv);
-    if (line.exit_status) {
-        StandardStreams::get().flush();
+    if (line.exit_status)
         return *line.exit_status;
-    }
     const InventorySettings& settings = line.settings;
     if (settings.columns == 0)
         return 0;
@@ -117,7 +112,6 @@ int inventory_main(int argc, char** argv) {
     // A full list ends the run before anything reaches standard output.
     if (Result discovered = discover(lists, line.operands, settings.discovery); !discovered) {
         print_error(TOOL_NAME, "%s\n", discovered.reason().c_str());
-        StandardStreams::get().flush();
         return 1;
     }
     // Comments stay in the order they were found.
@@ -126,9 +120,14 @@ int inventory_main(int argc, char** argv) {
     sort_paths(lists.imfs);
     select_objects(lists, settings, limits);
     bool rowless = print_listing(lists, settings, limits);
-    StandardStreams::get().flush();
     xmlCleanupParser();
     return settings.report.strict && rowless ? 1 : 0;
+}
+
+} // namespace
+
+int inventory_main(int argc, char** argv) {
+    return run_with_checked_output(TOOL_NAME, run_inventory, argc, argv);
 }
 
 } // namespace pellux::inventory

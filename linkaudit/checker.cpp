@@ -230,7 +230,10 @@ bool Checker::write_bytes(const std::string& data, const std::string& path) {
         return false;
     }
     auto file = std::make_unique<AtomicFile>(path);
-    if (Result written = file->write(data); !written) {
+    Result written = file->write(data);
+    for (const std::string& warning : file->warnings())
+        print_write_warning(path, warning);
+    if (!written) {
         report_failures({written.about(path)});
         return false;
     }

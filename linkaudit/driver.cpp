@@ -28,7 +28,7 @@ std::optional<std::vector<std::string>> directory_objects(const std::string& dir
         if (!is_csdb_object(name))
             return Visit::DESCEND;
         paths.push_back(path);
-        return Visit::NEXT;
+        return Visit::TAKEN;
     };
     if (walk_tree(directory, directory + "/", recursive, visit) == WalkEnd::UNOPENED)
         return std::nullopt;

@@ -1,24 +1,30 @@
 #include "linkaudit/linkaudit.hpp"
 
-#include "core/output.hpp"
+#include "core/frame.hpp"
+#include "core/pending_files.hpp"
 #include "linkaudit/command_line.hpp"
 #include "linkaudit/driver.hpp"
 
 #include <libxml/parser.h>
 
 namespace pellux::linkaudit {
+namespace {
 
-int linkaudit_main(int argc, char** argv) {
-    StandardStreams::get().begin();
+int run_linkaudit(int argc, char** argv) {
+    // Targets are written through temporary files, which no catchable signal may leave.
+    remove_pending_files_on_signals();
     CommandLine<CheckerSettings> line = parse_command_line(argc, argv);
-    if (line.exit_status) {
-        StandardStreams::get().flush();
+    if (line.exit_status)
         return *line.exit_status;
-    }
     int status = run_checker(line.settings, line.operands);
-    StandardStreams::get().flush();
     xmlCleanupParser();
     return status;
+}
+
+} // namespace
+
+int linkaudit_main(int argc, char** argv) {
+    return run_with_checked_output(TOOL_NAME, run_linkaudit, argc, argv);
 }
 
 } // namespace pellux::linkaudit

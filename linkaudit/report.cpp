@@ -68,4 +68,9 @@ void print_write_failure(const std::string& path, const std::string& reason) {
     print_error(TOOL_NAME, "Could not write %s: %s\n", path.c_str(), reason.c_str());
 }
 
+void print_write_warning(const std::string& path, const std::string& warning) {
+    StandardStreams::get().order_streams();
+    print_err(std::string(TOOL_NAME) + ": WARNING: " + path + ": " + warning + "\n");
+}
+
 } // namespace pellux::linkaudit

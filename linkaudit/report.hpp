@@ -20,4 +20,7 @@ void print_target_report(const TargetReport& report, const CheckerSettings& sett
 // "Could not write <path>: <reason>" on standard error, after the lines before it.
 void print_write_failure(const std::string& path, const std::string& reason);
 
+// "<tool>: WARNING: <path>: <warning>" on standard error, after the lines before it.
+void print_write_warning(const std::string& path, const std::string& warning);
+
 } // namespace pellux::linkaudit

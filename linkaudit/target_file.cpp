@@ -99,7 +99,10 @@ Result write_standard_output(const std::string& data) {
     streams.out(data);
     if (streams.flush())
         return {};
-    return Result::failed(streams.output_error());
+    // Reported as this target's failed write, not again when the run ends.
+    Result failed = Result::failed(streams.output_error());
+    streams.forget_output_error();
+    return failed;
 }
 
 bool file_holds(const std::string& path, const std::string& data) {

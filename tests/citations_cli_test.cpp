@@ -219,6 +219,20 @@ TEST(CitationsCli, BadObjectsAreReportedByLibxml2AndSkipped) {
                0);
 }
 
+TEST(CitationsCli, FilesAreReadUnderTheirOwnNameOnly) {
+    // Each name names no file, but libxml2's loader would read another file for it.
+    TempDir dir;
+    dir.write("src A.XML", module("", dm_ref(true, true)));
+    dir.write("srcA.XML", module("", dm_ref(true, true)));
+    for (const std::string& name :
+         {std::string("src%41.XML"), std::string("src%20A.XML"), "file://" + dir / "srcA.XML"})
+        expect_run(dir, bin, {"-a", name}, "",
+                   "I/O warning : failed to load external entity \"" + name + "\"\n", 0);
+    // The file that has such a name is read.
+    dir.write("src%41.XML", module("", ""));
+    expect_run(dir, bin, {"-a", "src%41.XML"}, "", "", 0);
+}
+
 TEST(CitationsCli, ExampleCsdbListsEveryObjectsReferences) {
     TempDir dir;
     dir.copy_from(PELLUX_EXAMPLES_DIR);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 using namespace pellux;
@@ -82,6 +84,34 @@ TEST(AtomicFile, UncommittedLeavesOriginalAndNoTemporary) {
     }
     EXPECT_EQ(dir.read("DMC-A.XML"), "old");
     EXPECT_EQ(dir.list(), std::vector<std::string>{"DMC-A.XML"});
+}
+
+// A file with several links is written in place once the new content is durable beside it;
+// when the write in place fails partway, that copy stays and the error names it.
+TEST(AtomicFile, HardLinkedTargetFailingInPlaceKeepsTheNewContentBeside) {
+    TempDir dir;
+    dir.write("DMC-A.XML", "old");
+    ASSERT_EQ(link((dir / "DMC-A.XML").c_str(), (dir / "DMC-B.XML").c_str()), 0);
+    std::string content(8192, 'n');
+    AtomicFile file(dir / "DMC-A.XML");
+    ASSERT_TRUE(file.write(content));
+    // A file size limit between the temporary's size and nothing stops the write in place
+    // after its first block.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Result committed = file.commit();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(committed.reason(),
+              "File too large (its new content is in " + file.temporary() + ")");
+    EXPECT_EQ(pellux::test::read_file(file.temporary()), content);
+    EXPECT_EQ(dir.read("DMC-B.XML"), dir.read("DMC-A.XML"));
+    std::filesystem::remove(file.temporary());
 }
 
 TEST(AtomicFile, FailureReportsTheReason) {

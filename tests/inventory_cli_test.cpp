@@ -402,6 +402,45 @@ TEST(InventoryDiscovery, LinksBackUpTheTreeAreNotWalkedAgain) {
         << r.out;
 }
 
+// Directories reached again under other names are walked again, so a tree of links can hold
+// very many paths; a directory whose walk found nothing is not walked again where it would
+// find nothing again, which keeps such walks short without changing what is listed.
+TEST(InventoryDiscovery, WalksThroughManyLinkPathsStayShort) {
+    auto link = [](const TempDir& dir, const std::string& to, const std::string& at) {
+        ASSERT_EQ(symlink(to.c_str(), (dir / at).c_str()), 0) << at;
+    };
+    // Two links per level to the next one: 2^40 paths to the last level.
+    for (bool with_up_links : {false, true}) {
+        TempDir dir;
+        for (int level = 0; level < 40; ++level) {
+            std::string here = "l" + std::to_string(level);
+            std::string next = "../l" + std::to_string(level + 1);
+            std::filesystem::create_directories(dir / here);
+            std::filesystem::create_directories(dir / ("l" + std::to_string(level + 1)));
+            link(dir, next, here + "/a");
+            link(dir, next, here + "/b");
+            if (with_up_links && level > 0)
+                link(dir, "../l" + std::to_string(level - 1), here + "/up");
+        }
+        expect_run(dir, bin, {"-R", "l0"}, "", "", 0);
+        // An object at the end makes every path a row, up to the limit of a full list.
+        put(dir, "l40/DMC-A.XML");
+        expect_run(dir, bin, {"-R", "l20"}, "",
+                   "pellux-inventory: ERROR: Maximum data modules reached (10240).\n", 1);
+    }
+    // x finds nothing below top/r (its link p leads back to r, on the walk), but below
+    // top/x2 its link p leads to r's object.
+    TempDir dir;
+    put(dir, "r/DMC-A.XML");
+    std::filesystem::create_directories(dir / "top");
+    std::filesystem::create_directories(dir / "x");
+    link(dir, "../x", "r/x");
+    link(dir, "../r", "x/p");
+    link(dir, "../r", "top/r");
+    link(dir, "../x", "top/x2");
+    expect_run(dir, bin, {"-R", "top"}, rows({"top/r/DMC-A.XML", "top/x2/p/DMC-A.XML"}), "", 0);
+}
+
 TEST(InventoryDiscovery, OperandsKeepTheTextAsTyped) {
     TempDir dir;
     put(dir, "DMC-A.XML");
@@ -521,24 +560,28 @@ TEST(InventorySelection, OfficialIssuesOnly) {
 }
 
 TEST(InventoryDiscovery, UnreadableAndReadOnlyPathsAreSkippedSilently) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "access() grants root every permission";
+    if (std::string why = pellux::test::unprivileged_skip_reason(bin); !why.empty())
+        GTEST_SKIP() << why;
     TempDir dir;
     for (const char* path : {"DMC-A.XML", "DMC-LOCKED.XML", "DMC-RO.XML", "closed/DMC-B.XML",
                              "ro/DMC-C.XML", "ro/DMC-D.XML"})
         put(dir, path);
+    dir.hand_to_runner();
+    auto expect = [&](const std::vector<std::string>& args, const std::string& out) {
+        expect_run(pellux::test::Command{bin, args, dir.path(), "", "",
+                                         pellux::test::Output::CAPTURED, true},
+                   out, "", 0);
+    };
     chmod((dir / "DMC-LOCKED.XML").c_str(), 0);
     chmod((dir / "closed").c_str(), 0);
     chmod((dir / "DMC-RO.XML").c_str(), 0444);
     chmod((dir / "ro/DMC-D.XML").c_str(), 0444);
-    expect_run(dir, bin, {"-R"}, rows({"DMC-A.XML", "DMC-RO.XML", "ro/DMC-C.XML", "ro/DMC-D.XML"}),
-               "", 0);
-    expect_run(dir, bin, {"DMC-LOCKED.XML", "closed", "closed/DMC-B.XML", "DMC-A.XML"},
-               rows({"DMC-A.XML"}), "", 0);
-    expect_run(dir, bin, {"-w", "-R"}, rows({"DMC-A.XML", "ro/DMC-C.XML"}), "", 0);
+    expect({"-R"}, rows({"DMC-A.XML", "DMC-RO.XML", "ro/DMC-C.XML", "ro/DMC-D.XML"}));
+    expect({"DMC-LOCKED.XML", "closed", "closed/DMC-B.XML", "DMC-A.XML"}, rows({"DMC-A.XML"}));
+    expect({"-w", "-R"}, rows({"DMC-A.XML", "ro/DMC-C.XML"}));
     chmod((dir / "ro").c_str(), 0555);
-    expect_run(dir, bin, {"-w", "ro", "DMC-RO.XML", "DMC-A.XML"}, rows({"DMC-A.XML"}), "", 0);
-    expect_run(dir, bin, {"-w", "-R"}, rows({"DMC-A.XML"}), "", 0);
+    expect({"-w", "ro", "DMC-RO.XML", "DMC-A.XML"}, rows({"DMC-A.XML"}));
+    expect({"-w", "-R"}, rows({"DMC-A.XML"}));
 }
 
 TEST(InventoryDiscovery, TenThousandTwoHundredFortyObjectsOfAKindAtMost) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
@@ -129,13 +130,20 @@ TEST(LinkauditCrashSafety, WritesFailingMidwayLeaveOldOrNewAndNoTemporary) {
 }
 
 TEST(LinkauditCrashSafety, ReadOnlyDirectoryIsLeftAsItWas) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write in a read-only directory";
+    if (std::string why = test::unprivileged_skip_reason(PELLUX_LINKAUDIT_BIN); !why.empty())
+        GTEST_SKIP() << why;
     Files old = ring_csdb(10);
     TempDir dir;
     write_all(dir, "csdb", old);
+    dir.hand_to_runner();
     chmod((dir / "csdb").c_str(), 0555);
-    test::Run r = test::run({PELLUX_LINKAUDIT_BIN, {"-u", "-d", "csdb"}, dir.path(), "", ""});
+    test::Run r = test::run({PELLUX_LINKAUDIT_BIN,
+                             {"-u", "-d", "csdb"},
+                             dir.path(),
+                             "",
+                             "",
+                             test::Output::CAPTURED,
+                             true});
     chmod((dir / "csdb").c_str(), 0755);
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(read_all(dir, "csdb"), old);
@@ -170,6 +178,10 @@ pid_t start(const std::string& cwd, const std::vector<std::string>& args) {
         dup2(null, 2);
         if (chdir(cwd.c_str()) != 0)
             _exit(126);
+        // Signals the test sends act as they would on a run started from a terminal, even
+        // where the tests themselves were started with them ignored.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            std::signal(signal, SIG_DFL);
         std::vector<std::string> strings = {PELLUX_LINKAUDIT_BIN};
         strings.insert(strings.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -188,45 +200,81 @@ int kill_runs() {
     return wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 5;
 }
 
+// The span of a whole `-u -d csdb` run over `old`, to stop runs inside of.
+double run_span(const Files& old) {
+    TempDir dir;
+    write_all(dir, "csdb", old);
+    auto begin = std::chrono::steady_clock::now();
+    pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// What one `-u -d csdb` run over a fresh copy of `old`, sent `signal` after `delay` seconds,
+// left: its wait status, how many targets it wrote, how many temporary files remain.
+struct Interrupted {
+    int status = 0;
+    size_t changed = 0;
+    size_t temporaries = 0;
+};
+
+Interrupted interrupted_run(const Files& old, const Files& fresh, double delay, int signal) {
+    TempDir dir;
+    write_all(dir, "csdb", old);
+    pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    kill(pid, signal);
+    Interrupted run;
+    waitpid(pid, &run.status, 0);
+    Files now = read_all(dir, "csdb");
+    run.changed = expect_old_or_new(dir, "csdb", now, old, fresh, run.temporaries);
+    return run;
+}
+
 TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
     Files old = ring_csdb(1000, 50, 64 * 1024);
     Files fresh = updated(old);
-    // The span of a whole run, to kill inside of.
-    double span;
-    {
-        TempDir dir;
-        write_all(dir, "csdb", old);
-        auto begin = std::chrono::steady_clock::now();
-        pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
-        int status = 0;
-        waitpid(pid, &status, 0);
-        span = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    }
+    double span = run_span(old);
     unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> when(0.0, span);
     int runs = kill_runs();
     size_t partial_runs = 0;
     for (int i = 0; i < runs; ++i) {
-        TempDir dir;
-        write_all(dir, "csdb", old);
         double delay = when(random);
-        pid_t pid = start(dir.path(), {"-u", "-d", "csdb"});
-        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        Files now = read_all(dir, "csdb");
-        size_t temporaries = 0;
-        size_t changed = expect_old_or_new(dir, "csdb", now, old, fresh, temporaries);
+        Interrupted run = interrupted_run(old, fresh, delay, SIGKILL);
         // Written targets wait in batches of 64 for one flush to disk before their renames.
-        EXPECT_LE(temporaries, 64u) << "seed " << seed << ", run " << i;
-        partial_runs += changed > 0 && changed < old.size();
+        EXPECT_LE(run.temporaries, 64u) << "seed " << seed << ", run " << i;
+        partial_runs += run.changed > 0 && run.changed < old.size();
         std::printf("figures: killed after %.3f s of %.3f s: %zu of %zu written, %zu temporary\n",
-                    delay, span, changed, old.size(), temporaries);
+                    delay, span, run.changed, old.size(), run.temporaries);
     }
     std::printf("figures: %d killed runs (seed %u), %zu stopped partway\n", runs, seed,
                 partial_runs);
+}
+
+// A catchable signal ends the run by that signal, after every temporary file of the pending
+// batch is removed; renames already done stay done.
+TEST(LinkauditCrashSafety, InterruptedRunsLeaveNoTemporaryFile) {
+    Files old = ring_csdb(1000, 50, 64 * 1024);
+    Files fresh = updated(old);
+    double span = run_span(old);
+    unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> when(0.0, span);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        double delay = when(random);
+        Interrupted run = interrupted_run(old, fresh, delay, signal);
+        // A run that ended before the signal came ended normally.
+        EXPECT_TRUE((WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) ||
+                    (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0))
+            << "signal " << signal << ", status " << run.status << ", seed " << seed;
+        EXPECT_EQ(run.temporaries, 0u) << "signal " << signal << ", seed " << seed;
+        std::printf("figures: signal %d after %.3f s of %.3f s: %zu of %zu written, %zu "
+                    "temporary\n",
+                    signal, delay, span, run.changed, old.size(), run.temporaries);
+    }
 }
 
 } // namespace

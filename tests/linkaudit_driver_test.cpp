@@ -224,3 +224,11 @@ TEST(LinkauditDriver, UpdateWritesEveryTargetAndFailStopsBeforeWriting) {
     EXPECT_EQ(dir.read("DMC-B.XML"), b);
     EXPECT_EQ(dir.read("DMC-C.XML"), c);
 }
+
+TEST(LinkauditDriver, SourcesAreReadUnderTheirOwnNameOnly) {
+    // "DMC-%41.XML" names no file; read as a URI it would be DMC-A.XML and register 001.
+    TempDir dir;
+    write_ring(dir);
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, {"-l", "-s", "DMC-%41.XML", "-t", "DMC-C.XML"},
+               code("001") + "\n", "", 0);
+}

@@ -113,6 +113,13 @@ inline Run linkaudit(const TempDir& dir, const std::vector<std::string>& args,
     return run(Command{PELLUX_LINKAUDIT_BIN, args, dir.path(), input, shell_prefix});
 }
 
+// The checker run as an unprivileged user (see Command::as_nobody).
+inline Run unprivileged(const TempDir& dir, const std::vector<std::string>& args,
+                        const std::string& shell_prefix = "") {
+    return run(
+        Command{PELLUX_LINKAUDIT_BIN, args, dir.path(), "", shell_prefix, Output::CAPTURED, true});
+}
+
 inline XmlDoc parse_text(const std::string& text) {
     return XmlDoc(xmlReadMemory(text.data(), static_cast<int>(text.size()), "x.xml", nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));

@@ -29,8 +29,9 @@ TEST(LinkauditWriteBack, FailedWriteLeavesTheOriginalAndEndsWithThree) {
     std::string big = target("Old", "<para>" + std::string(8192, 'x') + "</para>");
     dir.write("DMC-BIG.XML", big);
     dir.write("DMC-T.XML", target("Old"));
-    pellux::test::Run r = linkaudit(dir, {"-u", "-s", "DMC-S.XML", "DMC-BIG.XML", "DMC-T.XML"}, "",
-                                    "ulimit -f 4; trap '' XFSZ;");
+    // The checker itself ignores SIGXFSZ, which would otherwise end the run.
+    pellux::test::Run r =
+        linkaudit(dir, {"-u", "-s", "DMC-S.XML", "DMC-BIG.XML", "DMC-T.XML"}, "", "ulimit -f 4;");
     EXPECT_EQ(r.err, "pellux-linkaudit: ERROR: Could not write DMC-BIG.XML: File too large\n");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(dir.read("DMC-BIG.XML"), big);
@@ -54,14 +55,15 @@ TEST(LinkauditWriteBack, FailedWriteOutweighsFailOnInvalid) {
 }
 
 TEST(LinkauditWriteBack, UnwritableDirectoryReportsAndGoesOn) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
+    if (std::string why = unprivileged_skip_reason(PELLUX_LINKAUDIT_BIN); !why.empty())
+        GTEST_SKIP() << why;
     TempDir dir;
     dir.write("DMC-S.XML", source());
     dir.write("ro/DMC-T.XML", target("Old"));
     dir.write("DMC-T.XML", target("Old"));
+    dir.hand_to_runner();
     chmod((dir / "ro").c_str(), 0555);
-    pellux::test::Run r = linkaudit(dir, {"-u", "-s", "DMC-S.XML", "ro/DMC-T.XML", "DMC-T.XML"});
+    pellux::test::Run r = unprivileged(dir, {"-u", "-s", "DMC-S.XML", "ro/DMC-T.XML", "DMC-T.XML"});
     EXPECT_EQ(r.err, "pellux-linkaudit: ERROR: Could not write ro/DMC-T.XML: Permission denied\n");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(dir.read("ro/DMC-T.XML"), target("Old"));

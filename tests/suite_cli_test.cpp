@@ -89,6 +89,9 @@ TEST(SuiteCommandLine, HelpVersionUsageErrorsAndTheEndOfOptions) {
         };
         for (const RunCase& c : cases)
             expect_run(dir, tool.bin, c.args, c.out, c.err, c.status);
+        // Standard input that the run leaves unread, more than a pipe holds: the harness's
+        // write fails once the program has gone, and neither is hurt.
+        expect_run(dir, tool.bin, {"-h"}, usage, "", 0, std::string(1 << 20, 'x'));
         std::vector<std::string> ended = tool.listing;
         ended.push_back("--");
         ended.insert(ended.end(), glob.begin(), glob.end());

@@ -1,7 +1,10 @@
 #include "tests/support/cli_harness.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,10 +35,24 @@ void write_file(const std::string& path, const std::string& content) {
     out << content;
 }
 
-TempDir::TempDir() {
+namespace {
+
+// The user `nobody` when the tests run as root; null otherwise or when there is none.
+const passwd* nobody_when_root() {
+    if (geteuid() != 0)
+        return nullptr;
+    return getpwnam("nobody");
+}
+
+std::string temp_base() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/pellux-test-XXXXXX";
+    return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
+} // namespace
+
+TempDir::TempDir() {
+    std::string pattern = temp_base() + "/pellux-test-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr)
@@ -74,6 +91,46 @@ void TempDir::copy_from(const std::string& from, const std::string& to) const {
     }
 }
 
+namespace {
+
+// Whether others may pass through every folder above `path` (and `path` itself).
+bool reachable_by_others(const std::string& path) {
+    std::error_code ec;
+    for (fs::path p = fs::absolute(path, ec); !p.empty(); p = p.parent_path()) {
+        struct stat st;
+        if (stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return false;
+        if (p == p.parent_path())
+            break;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string unprivileged_skip_reason(const std::string& binary) {
+    if (geteuid() != 0)
+        return "";
+    if (getpwnam("nobody") == nullptr)
+        return "the tests run as root and there is no user nobody to run unprivileged commands";
+    if (!reachable_by_others(temp_base()))
+        return "user nobody cannot reach the temporary folder " + temp_base();
+    if (!reachable_by_others(binary))
+        return "user nobody cannot run " + binary;
+    return "";
+}
+
+void TempDir::hand_to_runner() const {
+    const passwd* nobody = nobody_when_root();
+    if (nobody == nullptr)
+        return;
+    std::error_code ec;
+    lchown(path_.c_str(), nobody->pw_uid, nobody->pw_gid);
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        lchown(it->path().c_str(), nobody->pw_uid, nobody->pw_gid);
+}
+
 std::vector<std::string> TempDir::list(const std::string& sub) const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(sub.empty() ? path_ : *this / sub))
@@ -101,15 +158,57 @@ Run run(const Command& command) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
+    int gone_pipe[2] = {-1, -1};
+    if ((command.output == Output::BROKEN_PIPE || command.output == Output::BROKEN_PIPE_IGNORED) &&
+        pipe(gone_pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    if (gone_pipe[0] >= 0)
+        close(gone_pipe[0]); // the reader is gone before the command starts
+    const passwd* nobody = command.as_nobody ? nobody_when_root() : nullptr;
+    // A command that ends without reading all its input must not end the test by SIGPIPE
+    // when its input is written: the write fails instead, for the time of the run.
+    struct sigaction ignore {
+    }, saved_pipe{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved_pipe);
     pid_t pid = fork();
-    if (pid < 0)
+    if (pid < 0) {
+        sigaction(SIGPIPE, &saved_pipe, nullptr);
         throw std::runtime_error("fork failed");
+    }
     if (pid == 0) {
+        // The command starts with no signal blocked and SIGPIPE at its default (but for
+        // BROKEN_PIPE_IGNORED), whatever the test process was started with.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, command.output == Output::BROKEN_PIPE_IGNORED ? SIG_IGN : SIG_DFL);
         dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        switch (command.output) {
+        case Output::CAPTURED:
+            dup2(out_pipe[1], 1);
+            break;
+        case Output::FULL: {
+            int full = open("/dev/full", O_WRONLY);
+            dup2(full, 1);
+            close(full);
+            break;
+        }
+        case Output::CLOSED:
+            close(1);
+            break;
+        case Output::BROKEN_PIPE:
+        case Output::BROKEN_PIPE_IGNORED:
+            dup2(gone_pipe[1], 1);
+            close(gone_pipe[1]);
+            break;
+        }
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             close(fd);
+        if (nobody != nullptr && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                                  setuid(nobody->pw_uid) != 0))
+            _exit(125);
         if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0)
             _exit(126);
         std::vector<std::string> argv_strings;
@@ -132,6 +231,8 @@ Run run(const Command& command) {
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (gone_pipe[1] >= 0)
+        close(gone_pipe[1]);
 
     Run result;
     size_t written = 0;
@@ -193,6 +294,7 @@ Run run(const Command& command) {
     close(err_pipe[0]);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
+    sigaction(SIGPIPE, &saved_pipe, nullptr);
     if (WIFEXITED(wstatus))
         result.status = WEXITSTATUS(wstatus);
     else if (WIFSIGNALED(wstatus))
@@ -203,6 +305,8 @@ Run run(const Command& command) {
 std::string describe(const Command& command, const Run& result, const std::string& dir) {
     std::ostringstream s;
     s << "command: (cd " << quote(command.cwd) << " && ";
+    if (command.as_nobody && nobody_when_root() != nullptr)
+        s << "runuser -u nobody -- ";
     if (!command.shell_prefix.empty())
         s << command.shell_prefix << " ";
     s << quote(command.binary);
@@ -227,11 +331,15 @@ std::string describe(const Command& command, const Run& result, const std::strin
 void expect_run(const TempDir& dir, const std::string& binary, const std::vector<std::string>& args,
                 const std::string& out, const std::string& err, int status,
                 const std::string& input) {
-    Command command{binary, args, dir.path(), input, ""};
+    expect_run(Command{binary, args, dir.path(), input, ""}, out, err, status);
+}
+
+void expect_run(const Command& command, const std::string& out, const std::string& err,
+                int status) {
     Run result = run(command);
-    EXPECT_EQ(result.out, out) << describe(command, result, dir.path());
-    EXPECT_EQ(result.err, err) << describe(command, result, dir.path());
-    EXPECT_EQ(result.status, status) << describe(command, result, dir.path());
+    EXPECT_EQ(result.out, out) << describe(command, result, command.cwd);
+    EXPECT_EQ(result.err, err) << describe(command, result, command.cwd);
+    EXPECT_EQ(result.status, status) << describe(command, result, command.cwd);
 }
 
 } // namespace pellux::test

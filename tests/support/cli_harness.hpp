@@ -29,6 +29,10 @@ class TempDir {
     void copy_from(const std::string& from, const std::string& to = "") const;
     // Names of the entries of `sub` (default: the directory itself), sorted.
     std::vector<std::string> list(const std::string& sub = "") const;
+    // Gives the directory and everything in it to the user that commands with `as_nobody`
+    // run as (nothing changes when the tests do not run as root), so that such a command
+    // owns what a test wrote before; files made afterwards stay the test's.
+    void hand_to_runner() const;
 
   private:
     std::string path_;
@@ -40,19 +44,40 @@ struct Run {
     int status = -1; // the exit status, or 128 + signal when the program was killed
 };
 
+// Where a command's standard output goes.
+enum class Output {
+    CAPTURED,            // a pipe read into Run::out
+    FULL,                // /dev/full: every write fails with "No space left on device"
+    CLOSED,              // no descriptor 1 at all
+    BROKEN_PIPE,         // a pipe whose reader has gone, SIGPIPE left at its default
+    BROKEN_PIPE_IGNORED, // the same with SIGPIPE ignored, so writes fail with EPIPE
+};
+
 struct Command {
     std::string binary;
     std::vector<std::string> args;
     std::string cwd;
     std::string input;        // fed to standard input
     std::string shell_prefix; // e.g. "ulimit -f 1; trap '' XFSZ;" run through /bin/sh first
+    Output output = Output::CAPTURED;
+    // Runs as the unprivileged user `nobody` when the tests run as root (see
+    // unprivileged_skip_reason); as the tests' own user otherwise.
+    bool as_nobody = false;
 };
+
+// Why `binary` cannot run unprivileged here with `as_nobody` (root, but no user `nobody`, or
+// a temporary folder or binary that user cannot reach), or empty when it can.
+std::string unprivileged_skip_reason(const std::string& binary);
 
 // Runs the command and returns its streams and status.
 Run run(const Command& command);
 
 // A printable account of the command, the files of `dir` and both streams, for failures.
 std::string describe(const Command& command, const Run& result, const std::string& dir);
+
+// Runs the command and checks stdout, stderr and status whole; on a mismatch the message
+// shows the command, the files of its working directory and both streams.
+void expect_run(const Command& command, const std::string& out, const std::string& err, int status);
 
 // Runs `args` of `binary` with `dir` as working directory and checks stdout, stderr and
 // status whole; on a mismatch the message shows the command, the files and both streams.
