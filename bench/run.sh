@@ -105,6 +105,19 @@ updated_copy() {
     sync
 }
 
+# kept_copy <size>: once per size, a copy of the reference set already updated with
+# --keep-format, so that a further update finds nothing to change; the stamp file marks the
+# moment after which no file of it should be written.
+kept_copy() {
+    local copy=$work/$1/dmk
+    [ -e "$work/$1/kept.stamp" ] && return 0
+    rm -rf "$copy"
+    cp -a "$work/$1/dm" "$copy"
+    (cd "$copy" && "${have[linkaudit]}" -u -q --keep-format DM[CE]-*.XML PMC-*.XML)
+    sync
+    touch "$work/$1/kept.stamp"
+}
+
 # less <a> <b>: true when the number a is below b.
 less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
@@ -185,6 +198,11 @@ run_mode() {
             prep=prep_$size
             dir=$work/$size/dmu2
             ;;
+        kept_copy)
+            eval "prep_$size() { kept_copy $size; }"
+            prep=prep_$size
+            dir=$work/$size/dmk
+            ;;
         esac
         # The runs alternate between the commands, so all of them meet the same load.
         local b_one="" b_all="" b_f1="" b_fall="" b_rep="" i
@@ -233,6 +251,12 @@ run_mode "pellux-linkaudit <DMs+PMs>" linkaudit 2144 - objects 0
 run_mode "pellux-linkaudit -l -n <DMs+PMs>" linkaudit 2144 - objects 0 -l -n
 run_mode "pellux-linkaudit -u (fresh copy)" linkaudit 2144 fresh_copy objects 1 -u
 run_mode "pellux-linkaudit -u (second run)" linkaudit 2144 updated_copy objects 1 -u
+run_mode "pellux-linkaudit -u --keep-format (again)" linkaudit 2144 kept_copy objects 1 -u \
+    --keep-format
+if [ -e "$work/$N/kept.stamp" ]; then
+    printf '%-34s %d files written by the timed runs\n' "  (-u --keep-format, again)" \
+        "$(find "$work/$N/dmk" -type f -newer "$work/$N/kept.stamp" | wc -l)"
+fi
 run_mode "pellux-inventory -A -H <mixed dir>" inventory 0 - mixdir 0 -A -H
 
 cat <<EOF

@@ -149,8 +149,8 @@ take_options_with_jobs(int argc, char** argv, const ToolFrame& tool, const char*
                        const std::function<void(int option, const char* value)>& take,
                        std::vector<std::string>& operands, unsigned& jobs,
                        std::span<const struct option> long_options) {
-    std::vector<struct option> table = {{"jobs", required_argument, nullptr, 'j'}};
-    table.insert(table.end(), long_options.begin(), long_options.end());
+    std::vector<struct option> table(long_options.begin(), long_options.end());
+    table.push_back({"jobs", required_argument, nullptr, 'j'});
     jobs = available_cpus();
     std::optional<std::string> refused;
     auto take_or_jobs = [&](int option, const char* value) {

@@ -1,6 +1,8 @@
 #include "core/pipeline.hpp"
 
 #include <libxml/parser.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -111,6 +113,13 @@ bool run_pipeline(size_t count, const PipelineLimits& limits,
     Hand hand(count, limits, std::move(costs));
     std::vector<std::thread> threads;
     unsigned jobs = static_cast<unsigned>(std::min<size_t>(limits.jobs, count));
+    // Signals go to the calling thread alone: it is the one that writes files, so a handler
+    // that removes unfinished temporary files runs between its steps, as in a run without
+    // workers. The workers start with every signal blocked (they inherit the mask set here).
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     for (unsigned t = 0; t < jobs; ++t) {
         threads.emplace_back([&] {
             Worker worker;
@@ -122,6 +131,7 @@ bool run_pipeline(size_t count, const PipelineLimits& limits,
             }
         });
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     bool complete = true;
     for (size_t i = 0; i < count; ++i) {
         hand.wait_for(i);

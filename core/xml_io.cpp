@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -90,15 +91,20 @@ XmlDoc report_unopened(const std::string& path, int options) {
 
 } // namespace
 
-XmlDoc read_xml(const std::string& path, int options) {
+XmlDoc read_by_name(const std::string& path, int options,
+                    const std::function<XmlDoc(int fd)>& parse) {
     SilentFileLayer silent(options);
     FileByName file(path);
     if (file.fd() < 0)
         return report_unopened(path, options);
-    return XmlDoc(xmlReadFd(file.fd(), path.c_str(), nullptr, options));
+    return parse(file.fd());
 }
 
-namespace {
+XmlDoc read_xml(const std::string& path, int options) {
+    return read_by_name(path, options, [&](int fd) {
+        return XmlDoc(xmlReadFd(fd, path.c_str(), nullptr, options));
+    });
+}
 
 // libxml2 stores an element's line in 16 bits; from 65535 on every element reads 65535. The
 // parser itself still counts lines, so the start-element callback is wrapped: after the
@@ -116,7 +122,18 @@ void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar*
         node->psvi = reinterpret_cast<void*>(static_cast<std::intptr_t>(parser->input->line));
 }
 
-} // namespace
+XmlDoc parse_descriptor_with_lines(int fd, const std::string& name, int options) {
+    XmlParserCtxt parser(xmlNewParserCtxt());
+    if (!parser || parser->sax == nullptr)
+        return nullptr;
+    parser->sax->startElementNs = start_element_with_line;
+    return XmlDoc(xmlCtxtReadFd(parser.get(), fd, name.c_str(), nullptr, options));
+}
+
+XmlDoc read_xml_with_lines(const std::string& path, int options) {
+    return read_by_name(path, options,
+                        [&](int fd) { return parse_descriptor_with_lines(fd, path, options); });
+}
 
 XmlParserCtxt new_parser_context(bool true_lines) {
     XmlParserCtxt parser(xmlNewParserCtxt());
@@ -135,16 +152,9 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options) 
     xmlSAXVersion(parser->sax, 2);
     if (parser->_private != nullptr)
         parser->sax->startElementNs = start_element_with_line;
-    SilentFileLayer silent(options);
-    FileByName file(path);
-    if (file.fd() < 0)
-        return report_unopened(path, options);
-    return XmlDoc(xmlCtxtReadFd(parser, file.fd(), path.c_str(), nullptr, options));
-}
-
-XmlDoc read_xml_with_lines(const std::string& path, int options) {
-    XmlParserCtxt parser = new_parser_context(true);
-    return read_xml_in(parser.get(), path, options);
+    return read_by_name(path, options, [&](int fd) {
+        return XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
+    });
 }
 
 std::string last_read_error() {
@@ -196,6 +206,76 @@ bool serialize_document(xmlDoc* doc, std::string& out) {
     // be read again, so they count as not encodable.
     return xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(out.data()),
                                  static_cast<int>(out.size())) != XML_CHAR_ENCODING_NONE;
+}
+
+namespace {
+
+// An output buffer writing into `out` in `encoding` ("" for UTF-8); it owns its handler.
+xmlOutputBuffer* output_to(std::string& out, const std::string& encoding) {
+    xmlCharEncodingHandler* handler = nullptr;
+    if (!encoding.empty()) {
+        handler = xmlFindCharEncodingHandler(encoding.c_str());
+        if (handler == nullptr)
+            return nullptr;
+    }
+    return xmlOutputBufferCreateIO(append_output, nullptr, &out, handler);
+}
+
+// Closes `buffer`, true when nothing it wrote failed.
+bool close_output(xmlOutputBuffer* buffer) {
+    bool ok = buffer->error == 0;
+    return xmlOutputBufferClose(buffer) >= 0 && ok;
+}
+
+} // namespace
+
+bool serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out) {
+    out.clear();
+    xmlOutputBuffer* buffer = output_to(out, encoding);
+    if (buffer == nullptr)
+        return false;
+    // Named, the encoding also lets characters outside ASCII be written as they are.
+    xmlNodeDumpOutput(buffer, doc, node, 0, 0, encoding.empty() ? "UTF-8" : encoding.c_str());
+    return close_output(buffer);
+}
+
+std::optional<std::string> encode_text(std::string_view text, const std::string& encoding) {
+    std::string out;
+    xmlOutputBuffer* buffer = output_to(out, encoding);
+    if (buffer == nullptr)
+        return std::nullopt;
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        xmlOutputBufferClose(buffer);
+        return std::nullopt;
+    }
+    xmlOutputBufferWrite(buffer, static_cast<int>(text.size()), text.data());
+    if (!close_output(buffer))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> decode_text(std::string_view bytes, const std::string& encoding) {
+    if (bytes.size() > static_cast<size_t>(INT_MAX))
+        return std::nullopt;
+    xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(encoding.c_str());
+    if (handler == nullptr)
+        return std::nullopt;
+    XmlBuffer in(xmlBufferCreate()), out(xmlBufferCreate());
+    bool ok = in && out &&
+              xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
+                           static_cast<int>(bytes.size())) == 0;
+    // Each call converts what fits the room it makes (twice the input); the loop goes on
+    // while it gets on. A remainder it cannot convert is a character cut short.
+    while (ok && xmlBufferLength(in.get()) > 0) {
+        int left = xmlBufferLength(in.get());
+        ok = xmlCharEncInFunc(handler, out.get(), in.get()) != -2 &&
+             xmlBufferLength(in.get()) < left;
+    }
+    xmlCharEncCloseFunc(handler);
+    if (!ok)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+                       static_cast<size_t>(xmlBufferLength(out.get())));
 }
 
 } // namespace pellux

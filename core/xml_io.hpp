@@ -3,7 +3,10 @@
 
 #include "core/xml_handles.hpp"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace pellux {
 
@@ -12,6 +15,14 @@ namespace pellux {
 // the same messages. Returns null when the file cannot be read or parsed; the caller owns the
 // document.
 XmlDoc read_xml(const std::string& path, int options);
+
+// The one way the tools open a file to read it: opens the file named `path` under that very
+// name ("-" is standard input), silences libxml2's file layer as XML_PARSE_NOERROR in
+// `options` asks, and returns what `parse` makes of the open descriptor (which it must not
+// close). A file that cannot be opened is reported as xmlReadFile reports it (within
+// `options`) and gives null without calling `parse`.
+XmlDoc read_by_name(const std::string& path, int options,
+                    const std::function<XmlDoc(int fd)>& parse);
 
 // As read_xml, but also records the true line of every element that starts on line 65535
 // or later, where libxml2's own 16-bit field saturates; element_line then reports it.
@@ -26,6 +37,15 @@ XmlParserCtxt new_parser_context(bool true_lines);
 // read or parsed; the caller owns the document.
 XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options);
 
+// As read_xml_with_lines, on the open descriptor `fd` (read from where it stands, not closed)
+// of the file called `name`.
+XmlDoc parse_descriptor_with_lines(int fd, const std::string& name, int options);
+
+// The SAX2 start-element callback of read_xml_with_lines, for readers that wrap it in turn.
+void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                             const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                             int nb_attributes, int nb_defaulted, const xmlChar** attributes);
+
 // Why the last read of this thread failed, in libxml2's words (its last error message,
 // without the line end); "cannot be read" when libxml2 gave none.
 std::string last_read_error();
@@ -38,5 +58,17 @@ long element_line(const xmlNode* node);
 // formatting) into `out`. Returns false when the encoding is unknown, the output fails, or the
 // result could not be read back because its encoding cannot be told from its first bytes.
 bool serialize_document(xmlDoc* doc, std::string& out);
+
+// Serializes `node` as libxml2 writes it inside `doc`, in `encoding` (as libxml2 names a
+// handler; "" for UTF-8), characters the encoding lacks written as character references.
+// Returns false when the encoding is unknown or the output fails.
+bool serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out);
+
+// The UTF-8 `text` in `encoding` ("" for UTF-8), or nullopt when it cannot be written in it.
+std::optional<std::string> encode_text(std::string_view text, const std::string& encoding);
+
+// `bytes` in `encoding` (as libxml2 names a handler) decoded to UTF-8, or nullopt when the
+// encoding is unknown or the bytes are not text in it.
+std::optional<std::string> decode_text(std::string_view bytes, const std::string& encoding);
 
 } // namespace pellux

@@ -44,6 +44,18 @@ XmlDoc parse(const uint8_t* data, size_t size, int options) {
                                 "fuzz-input.xml", nullptr, options));
 }
 
+CheckerInput split_checker_input(const uint8_t* data, size_t size) {
+    std::vector<std::string_view> parts = split(data, size, 3);
+    CheckerInput in;
+    in.source = parts[0];
+    in.target = parts.size() > 1 ? parts[1] : parts[0];
+    if (parts.size() > 2) {
+        in.recode = parts[2];
+        in.has_recode = true;
+    }
+    return in;
+}
+
 XmlDoc parse(std::string_view bytes, int options) {
     return parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options);
 }

@@ -27,6 +27,14 @@ XmlDoc parse(std::string_view bytes, int options);
 inline constexpr std::string_view SEPARATOR{"\0\0\0\0", 4};
 std::vector<std::string_view> split(const uint8_t* data, size_t size, size_t parts);
 
+// The checker targets' input: a source, a target (the source again when there is no second
+// piece) and, when there is a third piece, a recode object.
+struct CheckerInput {
+    std::string_view source, target, recode;
+    bool has_recode = false;
+};
+CheckerInput split_checker_input(const uint8_t* data, size_t size);
+
 // Calls `visit` with every element and attribute under `root`, root included, in document
 // order, without recursion (the parser's depth limit is the only bound on nesting).
 void for_each_node(xmlNode* root, const std::function<void(xmlNode*)>& visit);

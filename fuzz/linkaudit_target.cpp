@@ -157,10 +157,7 @@ void check_reasons(const std::vector<Finding>& findings, const Registry& registr
     FUZZ_CHECK(!log.finish(RunSummary{}).empty());
 }
 
-struct Input {
-    std::string_view source, target, recode;
-    bool has_recode = false;
-};
+using Input = fuzz::CheckerInput;
 
 void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     CheckerSettings settings;
@@ -228,14 +225,7 @@ void run_checker(const Input& in, const CheckerSettings& settings) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::setup();
-    std::vector<std::string_view> parts = fuzz::split(data, size, 3);
-    Input in;
-    in.source = parts[0];
-    in.target = parts.size() > 1 ? parts[1] : parts[0];
-    if (parts.size() > 2) {
-        in.recode = parts[2];
-        in.has_recode = true;
-    }
+    Input in = fuzz::split_checker_input(data, size);
 
     // The checker's own selection walk picks what the expressions pick, in the same order.
     XmlDoc target = fuzz::parse(in.target, CHECKER_READ_OPTIONS);

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 src=${PELLUX_SRC:-$root}
 build=${PELLUX_FUZZ_BUILD:-$root/build/fuzz}
-all_targets=(codes xpath list citations linkaudit inventory)
+all_targets=(codes xpath list citations linkaudit keep_format inventory)
 
 merge=0
 if [ "${1:-}" = "--merge" ]; then
@@ -64,7 +64,7 @@ for t in "${targets[@]}"; do
   case $t in
     list) cp -n "$seeds/lists/"* "$work/"; max_len=8192 ;;
     xpath) cp -n "$seeds/xpath/"* "$work/"; max_len=16384 ;;
-    linkaudit) cp -n "$seeds/checker/"* "$work/"; max_len=32768 ;;
+    linkaudit | keep_format) cp -n "$seeds/checker/"* "$work/"; max_len=32768 ;;
     *) cp -n "$seeds/"*.xml "$root/examples/"*.XML "$work/" 2>/dev/null || true; max_len=16384 ;;
   esac
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=$max_len -timeout=20 \

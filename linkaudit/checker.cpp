@@ -3,8 +3,10 @@
 #include "core/atomic_file.hpp"
 #include "core/frame.hpp"
 #include "core/output.hpp"
+#include "core/source_offsets.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
+#include "linkaudit/format_keeper.hpp"
 #include "linkaudit/linkaudit.hpp"
 #include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
@@ -14,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace pellux::linkaudit {
 namespace {
@@ -155,7 +158,10 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         report.unreadable = read_failure(path);
         return report;
     }
-    XmlDoc doc = worker.read(path, CHECKER_READ_OPTIONS, true);
+    bool keep_format = settings_.keep_format && settings_.update_refs;
+    SourceOffsets offsets;
+    XmlDoc doc = keep_format ? read_xml_with_offsets(path, CHECKER_READ_OPTIONS, offsets)
+                             : worker.read(path, CHECKER_READ_OPTIONS, true);
     if (!doc)
         report.unreadable = read_failure(path);
     worker.take_messages();
@@ -165,9 +171,29 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     if (settings_.recode_object)
         recode_doc = worker.read(*settings_.recode_object, RECODE_READ_OPTIONS);
     report.parser_messages = worker.take_messages();
+    // Declared after the documents, so it stops watching before they go.
+    std::optional<FormatKeeper> keeper;
+    if (keep_format)
+        keeper.emplace(doc.get(), offsets);
     resolve_document(doc.get(), recode_doc.get(), report);
     if (report.resolution == Resolution::FAIL || !settings_.update_refs)
         return report;
+    if (keeper) {
+        FormatKeeper::Outcome outcome = keeper->outcome();
+        switch (outcome.kind) {
+        case FormatKeeper::Outcome::UNCHANGED:
+            // A file keeps its bytes, inode and times; standard output still gets the document.
+            report.unchanged = path != "-";
+            report.bytes = offsets.bytes();
+            return report;
+        case FormatKeeper::Outcome::SPLICED:
+            report.bytes = std::move(outcome.bytes);
+            return report;
+        case FormatKeeper::Outcome::WHOLE:
+            report.rewritten_whole = std::move(outcome.reason);
+            break;
+        }
+    }
     std::string data;
     if (serialize_target(doc.get(), data)) {
         report.unchanged = path != "-" && file_holds(path, data);

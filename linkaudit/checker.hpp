@@ -8,8 +8,10 @@
 #pragma once
 
 #include "core/commit_batch.hpp"
+#include "core/source_offsets.hpp"
 #include "core/worker.hpp"
 #include "core/xml_handles.hpp"
+#include "linkaudit/format_keeper.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/reporter.hpp"
 #include "linkaudit/resolver.hpp"

@@ -29,6 +29,7 @@ void usage() {
         "  -t <target>    Only check references in <target>.",
         "  -u             Update address items of references.",
         "  -v             Verbose output.",
+        "  --keep-format  With -u or -m, write only the changed elements anew.",
         "  --format <f>   Report invalid references as text, gnu, json or sarif.",
         "  --no-progress  Show no progress line on a terminal.",
         "  --strict       Exit with status 1 when any problem was reported.",
@@ -36,6 +37,17 @@ void usage() {
         "  --version      Show version information.",
     });
 }
+
+// What getopt_long returns for --keep-format: no option letter, nor a value of the frame's.
+constexpr int KEEP_FORMAT_OPTION = 0x101;
+
+// --keep-format and the reporting options.
+const std::vector<struct option> long_options = [] {
+    std::vector<struct option> table =
+        report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
+    table.push_back({"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION});
+    return table;
+}();
 
 // The first value given for a file-name option counts; later ones are ignored.
 void take_first(std::optional<std::string>& setting, const char* value) {
@@ -91,6 +103,9 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
     case 'R':
         settings.recursive = true;
         break;
+    case KEEP_FORMAT_OPTION:
+        settings.keep_format = true;
+        break;
     default:
         take_report_option(settings.report, option, value,
                            {Format::TEXT, Format::GNU, Format::JSON, Format::SARIF});
@@ -104,8 +119,6 @@ CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CheckerSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
     auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
-    static const std::vector<struct option> long_options =
-        report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     line.exit_status = take_options_with_jobs(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
                                               line.operands, line.settings.jobs, long_options);
     if (!line.exit_status)

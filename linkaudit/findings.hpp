@@ -89,6 +89,8 @@ struct TargetReport {
     // and whether the file holds them already.
     std::optional<std::string> bytes;
     bool unchanged = false;
+    // --keep-format: why the target is written in full after all (nullopt when it is not).
+    std::optional<std::string> rewritten_whole;
 };
 
 } // namespace pellux::linkaudit

@@ -61,6 +61,8 @@ void print_target_report(const TargetReport& report, const CheckerSettings& sett
             break;
         }
     }
+    if (report.rewritten_whole && settings.verbose)
+        print_out("    Rewriting " + report.path + " in full: " + *report.rewritten_whole + ".\n");
 }
 
 void print_write_failure(const std::string& path, const std::string& reason) {

@@ -31,6 +31,7 @@ struct CheckerSettings {
     bool update_refs = false;                   // -u (and -m)
     bool verbose = false;                       // -v
     unsigned jobs = 1;                          // -j: workers
+    bool keep_format = false;                   // --keep-format
     ReportOptions report;                       // --format, --summary, --strict, --no-progress
 };
 

@@ -1,6 +1,7 @@
 #include "linkaudit/update.hpp"
 
 #include "core/xpath.hpp"
+#include "linkaudit/format_keeper.hpp"
 
 #include <libxml/entities.h>
 
@@ -59,18 +60,26 @@ bool in_tree(const xmlNode* node) {
 void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed) {
     if (old == nullptr)
         return;
+    // With --keep-format, a copy that would differ from old only in white space is not made.
+    if (FormatKeeper::leaves_in_place(old, replacement))
+        return;
+    xmlNode* inserted = nullptr;
     if (replacement != nullptr) {
         // Copied outside any document and adopted by old's on insertion, so the copy owns
         // its strings whatever dictionary either document uses.
         xmlNode* copy = xmlCopyNode(replacement, 1);
         if (copy != nullptr) {
             xmlNodeSetName(copy, old->name);
-            if (xmlAddNextSibling(old, copy) == nullptr)
+            if (xmlAddNextSibling(old, copy) == nullptr) {
                 XmlNode discard(copy);
-            else
+            } else {
+                // An element copy stays itself; only entity references below it are changed.
                 adopt_entity_references(copy, old->doc);
+                inserted = copy;
+            }
         }
     }
+    FormatKeeper::note_replacement(old, inserted);
     xmlUnlinkNode(old);
     removed.keep(old);
 }

@@ -34,7 +34,9 @@ bool in_tree(const xmlNode* node);
 
 // Puts a deep copy of `replacement` in the place of `old`, under old's element name, and
 // hands old to `removed`; when replacement is null, old is only removed. The copy belongs to
-// old's document; replacement is only read. Does nothing when old is null.
+// old's document; replacement is only read. Does nothing when old is null. In a document that
+// a FormatKeeper watches, old is left in place when the copy would differ from it only in
+// white space.
 void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed);
 
 // Replaces each address item that `ref` (a reference of `kind`) already has by a copy of

@@ -45,9 +45,14 @@ echo
 echo "== pellux-citations: the codes of the content sections' references"
 show 'pellux-citations -a -c DMC-*.XML'
 echo
-echo "== pellux-linkaudit: refresh titles and issue dates in place (-u -v), then what changed"
-show 'pellux-linkaudit -u -v -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
+echo "== pellux-linkaudit: refresh titles and issue dates in place, writing only what changed"
+show 'pellux-linkaudit -u -v -e --keep-format EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
 echo
-echo "== what the update changed"
-show 'diff -r ../examples.orig . | head -40'
+echo "== what the update changed: the reviewable diff"
+show 'diff -r ../examples.orig .'
+echo
+echo "== the same update without --keep-format rewrites every target whole: files and lines changed"
+cp -r ../examples.orig/. .
+show 'pellux-linkaudit -u -q -e EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
+show 'diff -rq ../examples.orig . | wc -l; diff -r ../examples.orig . | grep -c "^[<>]"'
 exit 0

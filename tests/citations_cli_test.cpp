@@ -236,11 +236,7 @@ TEST(CitationsCli, FilesAreReadUnderTheirOwnNameOnly) {
 TEST(CitationsCli, ExampleCsdbListsEveryObjectsReferences) {
     TempDir dir;
     dir.copy_from(PELLUX_EXAMPLES_DIR);
-    std::vector<std::string> objects;
-    for (const std::string& name : dir.list()) {
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".XML") == 0)
-            objects.push_back(name);
-    }
+    std::vector<std::string> objects = dir.list_xml();
     ASSERT_FALSE(objects.empty());
     std::vector<std::string> args{"-f"};
     args.insert(args.end(), objects.begin(), objects.end());

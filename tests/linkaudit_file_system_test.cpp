@@ -132,12 +132,27 @@ TEST(LinkauditFileSystem, AclsAndExtendedAttributesAreKept) {
     EXPECT_EQ(attribute(t, "user.origin"), "wren");
 }
 
-TEST(LinkauditFileSystem, HardLinksKeepTheirLinksAndLongNamesWork) {
-    TempDir dir;
+namespace {
+
+// DMC-S.XML, and DMC-T.XML with a second name, DMC-T-LINK.XML. Returns the target's inode.
+ino_t lay_out_linked_target(const TempDir& dir) {
     dir.write("DMC-S.XML", source());
     dir.write("DMC-T.XML", target("Old"));
-    ASSERT_EQ(link((dir / "DMC-T.XML").c_str(), (dir / "DMC-T-LINK.XML").c_str()), 0);
-    ino_t inode = stat_of(dir / "DMC-T.XML").st_ino;
+    EXPECT_EQ(link((dir / "DMC-T.XML").c_str(), (dir / "DMC-T-LINK.XML").c_str()), 0);
+    return stat_of(dir / "DMC-T.XML").st_ino;
+}
+
+// DMC-T.XML is still the file `inode` with both its names.
+void expect_still_linked(const TempDir& dir, ino_t inode) {
+    EXPECT_EQ(stat_of(dir / "DMC-T.XML").st_ino, inode);
+    EXPECT_EQ(stat_of(dir / "DMC-T.XML").st_nlink, 2u);
+}
+
+} // namespace
+
+TEST(LinkauditFileSystem, HardLinksKeepTheirLinksAndLongNamesWork) {
+    TempDir dir;
+    ino_t inode = lay_out_linked_target(dir);
     // 255 bytes, the longest name common file systems allow.
     std::string long_name = "DMC-" + std::string(247, 'L') + ".XML";
     dir.write(long_name, target("Old"));
@@ -145,8 +160,7 @@ TEST(LinkauditFileSystem, HardLinksKeepTheirLinksAndLongNamesWork) {
                0);
     expect_written(dir, "DMC-T.XML", target("New"));
     expect_written(dir, "DMC-T-LINK.XML", target("New"));
-    EXPECT_EQ(stat_of(dir / "DMC-T.XML").st_ino, inode);
-    EXPECT_EQ(stat_of(dir / "DMC-T.XML").st_nlink, 2u);
+    expect_still_linked(dir, inode);
     expect_written(dir, long_name, target("New"));
     EXPECT_EQ(dir.list(),
               (std::vector<std::string>{long_name, "DMC-S.XML", "DMC-T-LINK.XML", "DMC-T.XML"}));
@@ -192,5 +206,43 @@ TEST(LinkauditFileSystem, LinksPlantedInSharedFoldersAreNotFollowed) {
             EXPECT_EQ(dir.read("private/DMC-T.XML"), target("Old"));
         }
         EXPECT_TRUE(S_ISLNK(stat_of(dir / c.link).st_mode));
+    }
+}
+
+// --keep-format writes through the same write-back: a hard-linked target is written in place,
+// its links kept, with only the replaced element's bytes new.
+TEST(LinkauditFileSystem, KeptFormatKeepsHardLinks) {
+    TempDir dir;
+    ino_t inode = lay_out_linked_target(dir);
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, {"-u", "--keep-format", "-s", "DMC-S.XML", "DMC-T.XML"},
+               "", "", 0);
+    EXPECT_EQ(dir.read("DMC-T.XML"), target("New"));
+    EXPECT_EQ(dir.read("DMC-T-LINK.XML"), target("New"));
+    expect_still_linked(dir, inode);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"DMC-S.XML", "DMC-T-LINK.XML", "DMC-T.XML"}));
+}
+
+// Another user's read-only file is refused with --keep-format as without it.
+TEST(LinkauditFileSystem, KeptFormatObeysPermissions) {
+    if (std::string why = unprivileged_skip_reason(PELLUX_LINKAUDIT_BIN); !why.empty())
+        GTEST_SKIP() << why;
+    for (bool keep : {false, true}) {
+        TempDir dir;
+        dir.write("DMC-S.XML", source());
+        dir.write("DMC-RO.XML", target("Old"));
+        dir.hand_to_runner();
+        if (geteuid() == 0) {
+            ASSERT_EQ(lchown((dir / "DMC-RO.XML").c_str(), 0, 0), 0);
+        }
+        chmod((dir / "DMC-RO.XML").c_str(), 0444);
+        std::vector<std::string> args{"-u", "-s", "DMC-S.XML", "DMC-RO.XML"};
+        if (keep)
+            args.insert(args.begin() + 1, "--keep-format");
+        pellux::test::Run r = unprivileged(dir, args);
+        EXPECT_EQ(r.err, "pellux-linkaudit: ERROR: Could not write DMC-RO.XML: Permission denied\n")
+            << keep;
+        EXPECT_EQ(r.status, 3) << keep;
+        EXPECT_EQ(dir.read("DMC-RO.XML"), target("Old")) << keep;
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"DMC-RO.XML", "DMC-S.XML"})) << keep;
     }
 }

@@ -103,7 +103,8 @@ for set in "${sets[@]}"; do
         check pellux-inventory "$set" $args
     done
     check pellux-inventory "$set" -A -H ../list.txt .
-    for args in "" "-l" "-l -n" "-f" "-F" "-v" "-q" "-c" "-e" "-u" "-u -v" "-e -u -v" "-F -u" "-f -u" "-q -u -c" \
+    for args in "" "-l" "-l -n" "-f" "-F" "-v" "-q" "-c" "-e" "-u" "-u -v" "-e -u -v" "-F -u" "-f -u" \
+        "-q -u -c" "-u -v --keep-format" "-F -u --keep-format" \
         "-e --format=gnu --summary --strict" "-u --format=json" "-e --format=sarif"; do
         # shellcheck disable=SC2086
         check pellux-linkaudit "$set" -d . $args

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -91,6 +92,15 @@ void TempDir::copy_from(const std::string& from, const std::string& to) const {
     }
 }
 
+std::vector<std::string> TempDir::list_xml(const std::string& sub) const {
+    std::vector<std::string> found;
+    for (const std::string& name : list(sub)) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".XML") == 0)
+            found.push_back(name);
+    }
+    return found;
+}
+
 namespace {
 
 // Whether others may pass through every folder above `path` (and `path` itself).
@@ -108,6 +118,59 @@ bool reachable_by_others(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// Copies of programs that sit where `nobody` cannot reach them (a build tree in a private
+// folder, as in a fresh clone made with mktemp -d), in one folder that others may enter,
+// removed when the test program ends.
+class RunnableCopies {
+  public:
+    ~RunnableCopies() {
+        if (!folder_.empty()) {
+            std::error_code ec;
+            fs::remove_all(folder_, ec);
+        }
+    }
+
+    // `binary` itself when others can run it; otherwise a copy they can run, or "" when
+    // none can be made.
+    std::string runnable(const std::string& binary) {
+        if (reachable_by_others(binary))
+            return binary;
+        if (auto it = copies_.find(binary); it != copies_.end())
+            return it->second;
+        if (folder_.empty()) {
+            std::string pattern = temp_base() + "/pellux-test-bin-XXXXXX";
+            std::vector<char> name(pattern.begin(), pattern.end());
+            name.push_back('\0');
+            if (mkdtemp(name.data()) == nullptr)
+                return "";
+            folder_ = name.data();
+            chmod(folder_.c_str(), 0755);
+        }
+        std::error_code ec;
+        fs::path copy =
+            fs::path(folder_) / std::to_string(copies_.size()) / fs::path(binary).filename();
+        fs::create_directories(copy.parent_path(), ec);
+        chmod(copy.parent_path().c_str(), 0755);
+        if (ec || !fs::copy_file(binary, copy, fs::copy_options::overwrite_existing, ec) || ec)
+            return "";
+        chmod(copy.c_str(), 0755);
+        return copies_[binary] = copy.string();
+    }
+
+  private:
+    std::string folder_;
+    std::map<std::string, std::string> copies_;
+};
+
+RunnableCopies& runnable_copies() {
+    static RunnableCopies copies;
+    return copies;
+}
+
+} // namespace
+
 std::string unprivileged_skip_reason(const std::string& binary) {
     if (geteuid() != 0)
         return "";
@@ -115,8 +178,8 @@ std::string unprivileged_skip_reason(const std::string& binary) {
         return "the tests run as root and there is no user nobody to run unprivileged commands";
     if (!reachable_by_others(temp_base()))
         return "user nobody cannot reach the temporary folder " + temp_base();
-    if (!reachable_by_others(binary))
-        return "user nobody cannot run " + binary;
+    if (runnable_copies().runnable(binary).empty())
+        return "user nobody cannot run " + binary + " and no copy of it could be made";
     return "";
 }
 
@@ -165,6 +228,13 @@ Run run(const Command& command) {
     if (gone_pipe[0] >= 0)
         close(gone_pipe[0]); // the reader is gone before the command starts
     const passwd* nobody = command.as_nobody ? nobody_when_root() : nullptr;
+    // Resolved before the fork: the child only execs.
+    std::string binary = command.binary;
+    if (nobody != nullptr) {
+        std::string copy = runnable_copies().runnable(binary);
+        if (!copy.empty())
+            binary = copy;
+    }
     // A command that ends without reading all its input must not end the test by SIGPIPE
     // when its input is written: the write fails instead, for the time of the run.
     struct sigaction ignore {
@@ -213,12 +283,12 @@ Run run(const Command& command) {
             _exit(126);
         std::vector<std::string> argv_strings;
         if (!command.shell_prefix.empty()) {
-            std::string script = command.shell_prefix + " exec " + quote(command.binary);
+            std::string script = command.shell_prefix + " exec " + quote(binary);
             for (const auto& a : command.args)
                 script += " " + quote(a);
             argv_strings = {"/bin/sh", "-c", script};
         } else {
-            argv_strings.push_back(command.binary);
+            argv_strings.push_back(binary);
             argv_strings.insert(argv_strings.end(), command.args.begin(), command.args.end());
         }
         std::vector<char*> argv;

@@ -29,6 +29,8 @@ class TempDir {
     void copy_from(const std::string& from, const std::string& to = "") const;
     // Names of the entries of `sub` (default: the directory itself), sorted.
     std::vector<std::string> list(const std::string& sub = "") const;
+    // The names list() gives that end in ".XML" (letter case as written).
+    std::vector<std::string> list_xml(const std::string& sub = "") const;
     // Gives the directory and everything in it to the user that commands with `as_nobody`
     // run as (nothing changes when the tests do not run as root), so that such a command
     // owns what a test wrote before; files made afterwards stay the test's.
@@ -66,7 +68,8 @@ struct Command {
 };
 
 // Why `binary` cannot run unprivileged here with `as_nobody` (root, but no user `nobody`, or
-// a temporary folder or binary that user cannot reach), or empty when it can.
+// a temporary folder `nobody` cannot reach); "" when it can, or when the tests do not run as
+// root. A program in a folder `nobody` cannot reach is run from a copy that it can.
 std::string unprivileged_skip_reason(const std::string& binary);
 
 // Runs the command and returns its streams and status.

@@ -1,0 +1,109 @@
+// --keep-format on fuzzed objects. The input is split as for the linkaudit target (source,
+// target, optional recode object). Under each option set that writes targets back, the target
+// is checked twice, once as the tool reads it without the option and once as it reads it with
+// it, and:
+// - both runs resolve alike, and where the keeper falls back to the whole write, the document
+//   serializes to the very bytes of the plain one (what the tool writes without the option);
+// - kept bytes differ from the original only inside the spans reported as replaced;
+// - kept bytes parse to the canonical form of the whole write, apart from white space
+//   between elements inside references.
+#include "core/source_offsets.hpp"
+#include "fuzz/fuzz_support.hpp"
+#include "fuzz/keep_format_check.hpp"
+#include "linkaudit/checker.hpp"
+#include "linkaudit/format_keeper.hpp"
+#include "linkaudit/target_file.hpp"
+
+#include <string>
+#include <vector>
+
+using namespace pellux;
+using namespace pellux::linkaudit;
+
+namespace {
+
+const char* const target_name = "DMC-TARGET.XML";
+
+using Input = fuzz::CheckerInput;
+
+// Registers and checks as the tool does for one target (the linkaudit target's run_checker);
+// the -m object's document goes to `recode_doc`, which must outlive the target's write.
+Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& recode_doc) {
+    const CheckerSettings& settings = checker.settings();
+    XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
+    checker.register_document(source.get(), "DMC-SOURCE.XML", settings.source_object.has_value());
+    if (!settings.source_object)
+        checker.register_document(target, target_name);
+    if (settings.recode_object)
+        recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
+    return checker.check_document(target, target_name, recode_doc.get());
+}
+
+void compare(const Input& in, const CheckerSettings& settings) {
+    XmlDoc plain = fuzz::parse(in.target, CHECKER_READ_OPTIONS);
+    SourceOffsets offsets;
+    XmlDoc kept_doc =
+        parse_xml_with_offsets(std::string(in.target), target_name, CHECKER_READ_OPTIONS, offsets);
+    FUZZ_CHECK((plain == nullptr) == (kept_doc == nullptr));
+    if (!plain)
+        return;
+    Checker plain_checker(settings);
+    XmlDoc plain_recode, kept_recode;
+    Resolution plain_result = check(plain_checker, in, plain.get(), plain_recode);
+    Checker kept_checker(settings);
+    FormatKeeper keeper(kept_doc.get(), offsets);
+    Resolution kept_result = check(kept_checker, in, kept_doc.get(), kept_recode);
+    FUZZ_CHECK(plain_result == kept_result);
+    if (plain_result == Resolution::FAIL)
+        return;
+
+    std::string whole;
+    bool encodable = serialize_target(plain.get(), whole);
+    FormatKeeper::Outcome outcome = keeper.outcome();
+    if (outcome.kind == FormatKeeper::Outcome::WHOLE) {
+        // The fallback writes what the tool writes without the option.
+        std::string again;
+        FUZZ_CHECK(serialize_target(kept_doc.get(), again) == encodable);
+        if (encodable && keeper.exact())
+            FUZZ_CHECK(again == whole);
+        if (encodable && !keeper.exact())
+            FUZZ_CHECK(keep_format_check::canonical(again) == keep_format_check::canonical(whole));
+        return;
+    }
+    const std::string& original = offsets.bytes();
+    const std::string& kept =
+        outcome.kind == FormatKeeper::Outcome::UNCHANGED ? original : outcome.bytes;
+    FUZZ_CHECK(keep_format_check::outside_difference(original, kept, outcome.splices).empty());
+    if (encodable)
+        FUZZ_CHECK(keep_format_check::canonical(kept) == keep_format_check::canonical(whole));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::setup();
+    Input in = fuzz::split_checker_input(data, size);
+
+    CheckerSettings update; // -u -e -q -v --keep-format
+    update.update_refs = update.check_external_pubs = update.verbose = update.keep_format = true;
+    update.quiet = true;
+    compare(in, update);
+
+    CheckerSettings recode = update; // -m <object> -s <source> -v --keep-format
+    recode.check_external_pubs = false;
+    recode.recode_object = "DMC-RECODE.XML";
+    recode.source_object = "DMC-SOURCE.XML";
+    compare(in, recode);
+
+    CheckerSettings listing = update; // -c -e -l -n -F -u --keep-format
+    listing.verbose = false;
+    listing.content_only = listing.show_filename = listing.fail_on_invalid = true;
+    listing.list_mode = ListMode::LIST_REFS;
+    compare(in, listing);
+
+    CheckerSettings files; // -f -c -u --keep-format (and the error messages of -q off)
+    files.list_mode = ListMode::LIST_FILES;
+    files.content_only = files.update_refs = files.keep_format = true;
+    compare(in, files);
+    return 0;
+}

@@ -1,0 +1,341 @@
+#include "linkaudit/format_keeper.hpp"
+
+#include "core/xml_io.hpp"
+#include "linkaudit/identity.hpp"
+#include "linkaudit/update.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace pellux::linkaudit {
+namespace {
+
+bool is_xml_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool has_element_child(const xmlNode* node) {
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            return true;
+    }
+    return false;
+}
+
+bool blank(const xmlNode* text) {
+    for (const xmlChar* c = text->content; c != nullptr && *c != 0; ++c) {
+        if (!is_xml_space(static_cast<char>(*c)))
+            return false;
+    }
+    return true;
+}
+
+// The next child from `child` on that counts in a comparison: white-space text between
+// elements (the indentation a copy brings from its source) does not.
+const xmlNode* counted(const xmlNode* child, bool between_elements) {
+    while (child != nullptr && between_elements && child->type == XML_TEXT_NODE && blank(child))
+        child = child->next;
+    return child;
+}
+
+bool same_namespace(const xmlNs* a, const xmlNs* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return xmlStrEqual(a->href, b->href) && xmlStrEqual(a->prefix, b->prefix);
+}
+
+bool same_value(const xmlAttr* a, const xmlAttr* b) {
+    const xmlNode* x = a->children;
+    const xmlNode* y = b->children;
+    if (x != nullptr && y != nullptr && x->next == nullptr && y->next == nullptr &&
+        x->type == XML_TEXT_NODE && y->type == XML_TEXT_NODE)
+        return xmlStrEqual(x->content, y->content);
+    XmlText u(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a)));
+    XmlText v(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(b)));
+    return xmlStrEqual(u.get(), v.get());
+}
+
+// Whether `a` and `b` (taken as named `b_name` when it is given) mean the same, but for
+// white-space text between elements and for how the same characters are written (quotes,
+// character references, an empty element's form).
+bool same_but_blanks(const xmlNode* a, const xmlNode* b, const xmlChar* b_name = nullptr) {
+    if (a->type != b->type)
+        return false;
+    switch (a->type) {
+    case XML_ELEMENT_NODE: {
+        if (!xmlStrEqual(a->name, b_name != nullptr ? b_name : b->name) ||
+            !same_namespace(a->ns, b->ns))
+            return false;
+        const xmlNs* m = a->nsDef;
+        const xmlNs* n = b->nsDef;
+        for (; m != nullptr && n != nullptr; m = m->next, n = n->next) {
+            if (!same_namespace(m, n))
+                return false;
+        }
+        if (m != n)
+            return false;
+        const xmlAttr* p = a->properties;
+        const xmlAttr* q = b->properties;
+        for (; p != nullptr && q != nullptr; p = p->next, q = q->next) {
+            if (!xmlStrEqual(p->name, q->name) || !same_namespace(p->ns, q->ns) ||
+                !same_value(p, q))
+                return false;
+        }
+        if (p != q)
+            return false;
+        bool a_between = has_element_child(a), b_between = has_element_child(b);
+        const xmlNode* x = counted(a->children, a_between);
+        const xmlNode* y = counted(b->children, b_between);
+        for (; x != nullptr && y != nullptr;
+             x = counted(x->next, a_between), y = counted(y->next, b_between)) {
+            if (!same_but_blanks(x, y))
+                return false;
+        }
+        return x == y;
+    }
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+        return xmlStrEqual(a->content, b->content);
+    case XML_PI_NODE:
+        return xmlStrEqual(a->name, b->name) && xmlStrEqual(a->content, b->content);
+    default:
+        return false;
+    }
+}
+
+bool holds_reference(const xmlNode* node) {
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (reference_kind(child) != Kind::NONE || holds_reference(child))
+            return true;
+    }
+    return false;
+}
+
+bool inside(const xmlNode* node, const xmlNode* ancestor) {
+    for (const xmlNode* up = node; up != nullptr; up = up->parent) {
+        if (up == ancestor)
+            return true;
+    }
+    return false;
+}
+
+bool holds_entity_reference(const xmlNode* node) {
+    if (node->type == XML_ENTITY_REF_NODE)
+        return true;
+    if (node->type != XML_ELEMENT_NODE)
+        return false;
+    for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
+        for (const xmlNode* part = attr->children; part != nullptr; part = part->next) {
+            if (part->type == XML_ENTITY_REF_NODE)
+                return true;
+        }
+    }
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (holds_entity_reference(child))
+            return true;
+    }
+    return false;
+}
+
+// Encodings in which every character is written the same wherever it stands (no shift
+// states), so new bytes can be put between old ones. Others, such as UTF-7 or ISO-2022-JP,
+// keep the whole write.
+bool splices_byte_for_byte(const std::string& encoding) {
+    static const char* const prefixes[] = {"UTF-16",   "UTF-32",      "UCS-4",      "UCS4",
+                                           "UCS-2",    "ISO-8859-",   "ISO-LATIN-", "ASCII",
+                                           "US-ASCII", "WINDOWS-125", "CP125",      "KOI8-"};
+    if (encoding.empty())
+        return true;
+    return std::any_of(std::begin(prefixes), std::end(prefixes), [&](const char* prefix) {
+        return strncasecmp(encoding.c_str(), prefix, std::strlen(prefix)) == 0;
+    });
+}
+
+bool starts_with(const std::string& s, size_t at, const std::string& part) {
+    return at + part.size() <= s.size() && s.compare(at, part.size(), part) == 0;
+}
+
+} // namespace
+
+FormatKeeper::FormatKeeper(xmlDoc* doc, const SourceOffsets& offsets)
+    : doc_(doc), offsets_(offsets), unsafe_(offsets.unusable()) {
+    if (doc_ != nullptr)
+        doc_->_private = this;
+}
+
+FormatKeeper::~FormatKeeper() {
+    if (doc_ != nullptr && doc_->_private == this)
+        doc_->_private = nullptr;
+}
+
+namespace {
+
+FormatKeeper* watcher(const xmlNode* node) {
+    if (node == nullptr || node->doc == nullptr)
+        return nullptr;
+    return static_cast<FormatKeeper*>(node->doc->_private);
+}
+
+} // namespace
+
+bool FormatKeeper::leaves_in_place(xmlNode* old, xmlNode* replacement) {
+    FormatKeeper* keeper = watcher(old);
+    return keeper != nullptr && keeper->leave(old, replacement);
+}
+
+void FormatKeeper::note_replacement(xmlNode* old, xmlNode* inserted) {
+    if (FormatKeeper* keeper = watcher(old))
+        keeper->replaced(old, inserted);
+}
+
+void FormatKeeper::give_up(const char* reason) {
+    if (unsafe_.empty())
+        unsafe_ = reason;
+}
+
+bool FormatKeeper::inside_current(const xmlNode* node) const {
+    for (const xmlNode* up = node; up != nullptr; up = up->parent) {
+        if (current_.count(up) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool FormatKeeper::leave(xmlNode* old, xmlNode* replacement) {
+    // A reference inside old must go with it, as it would without the option (the resolver
+    // passes over references that replacements took out).
+    if (replacement == nullptr || !unsafe_.empty() || holds_entity_reference(old) ||
+        holds_entity_reference(replacement) || holds_reference(old) ||
+        !same_but_blanks(old, replacement, old->name))
+        return false;
+    for (Pending& pending : pending_) {
+        if (pending.old == old) {
+            pending.replacement = replacement; // the last one counts, as when copied
+            return true;
+        }
+        // Without the option old would be a copy's element by now; it means the same.
+        if (inside(old, pending.old)) {
+            exact_ = false;
+            return true;
+        }
+    }
+    pending_.push_back({old, replacement});
+    return true;
+}
+
+void FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
+    // Replacements left out within old, or of old itself, are made void: old goes.
+    std::erase_if(pending_, [&](const Pending& pending) { return inside(pending.old, old); });
+    for (const Pending& pending : pending_) {
+        if (inside(old, pending.old))
+            exact_ = false;
+    }
+    if (inserted != nullptr && holds_entity_reference(inserted))
+        give_up("a replaced element holds an entity reference");
+    // A site's element replaced again: the site now holds the newest copy.
+    if (auto found = current_.find(old); found != current_.end()) {
+        size_t index = found->second;
+        current_.erase(found);
+        sites_[index].current = inserted;
+        if (inserted != nullptr)
+            current_[inserted] = index;
+        return;
+    }
+    // Inside an element already written anew: that element's new bytes will show it.
+    if (inside_current(old))
+        return;
+    std::optional<ByteSpan> span = offsets_.span(old);
+    if (!span) {
+        give_up("a replaced element was not read from the file's own bytes in one piece");
+        return;
+    }
+    if (holds_entity_reference(old))
+        give_up("a replaced element holds an entity reference");
+    bool comparable = true;
+    // Earlier sites inside this element go with it; as the element is no longer as it was
+    // read, its new form is written whatever it is.
+    for (Site& inner : sites_) {
+        if (!inner.removed && inner.span.begin >= span->begin && inner.span.end <= span->end) {
+            if (inner.current != nullptr)
+                current_.erase(inner.current);
+            inner.removed = true;
+            comparable = false;
+        }
+    }
+    sites_.push_back({*span, comparable ? XmlNode(xmlCopyNode(old, 1)) : XmlNode(), inserted});
+    if (inserted != nullptr)
+        current_[inserted] = sites_.size() - 1;
+}
+
+void FormatKeeper::complete_whole_write() {
+    if (doc_ != nullptr)
+        doc_->_private = nullptr;
+    RemovedNodes removed;
+    for (const Pending& pending : pending_)
+        replace_node(pending.old, pending.replacement, removed);
+    pending_.clear();
+}
+
+FormatKeeper::Outcome FormatKeeper::outcome() {
+    Outcome result;
+    auto whole = [&](std::string reason) {
+        complete_whole_write();
+        result.kind = Outcome::WHOLE;
+        result.bytes.clear();
+        result.splices.clear();
+        result.reason = std::move(reason);
+        return result;
+    };
+    if (!unsafe_.empty())
+        return whole(unsafe_);
+
+    std::vector<const Site*> changed;
+    for (const Site& site : sites_) {
+        if (site.removed)
+            continue;
+        if (site.current != nullptr && site.original &&
+            same_but_blanks(site.original.get(), site.current))
+            continue;
+        changed.push_back(&site);
+    }
+    if (changed.empty())
+        return result;
+
+    const std::string& encoding = offsets_.encoding();
+    if (!splices_byte_for_byte(encoding))
+        return whole("its encoding " + encoding + " cannot be written back byte for byte");
+    std::optional<std::string> open = encode_text("<", encoding);
+    std::optional<std::string> close = encode_text(">", encoding);
+    if (!open || !close || open->empty() || close->empty())
+        return whole("its encoding " + encoding + " cannot be written back byte for byte");
+
+    std::sort(changed.begin(), changed.end(),
+              [](const Site* a, const Site* b) { return a->span.begin < b->span.begin; });
+    const std::string& original = offsets_.bytes();
+    std::string element;
+    size_t kept_from = 0;
+    for (const Site* site : changed) {
+        const ByteSpan& span = site->span;
+        // Spans come from the parser; these checks only guard against a position that does
+        // not fall on the element's first and last characters.
+        if (span.begin < kept_from || span.end > original.size() ||
+            span.end < span.begin + open->size() + close->size() ||
+            !starts_with(original, span.begin, *open) ||
+            !starts_with(original, span.end - close->size(), *close))
+            return whole("an element's place in the file could not be told");
+        result.bytes.append(original, kept_from, span.begin - kept_from);
+        element.clear();
+        if (site->current != nullptr && !serialize_node(doc_, site->current, encoding, element))
+            return whole("a replaced element cannot be written in the file's encoding");
+        result.bytes += element;
+        result.splices.push_back({span, element.size()});
+        kept_from = span.end;
+    }
+    result.bytes.append(original, kept_from, std::string::npos);
+    result.kind = Outcome::SPLICED;
+    return result;
+}
+
+} // namespace pellux::linkaudit

@@ -1,0 +1,90 @@
+// Write-back that keeps a target's own bytes (--keep-format): only the elements that an update
+// or a recoding replaced are written anew, each in the place of its old bytes.
+#pragma once
+
+#include "core/source_offsets.hpp"
+#include "core/xml_handles.hpp"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pellux::linkaudit {
+
+class FormatKeeper {
+  public:
+    // Watches `doc`, read with read_xml_with_offsets into `offsets` (both must outlive the
+    // keeper), through its `_private` field, so that replace_node reports every replacement
+    // made in it; the keeper stops watching when destroyed.
+    FormatKeeper(xmlDoc* doc, const SourceOffsets& offsets);
+    ~FormatKeeper();
+    FormatKeeper(const FormatKeeper&) = delete;
+    FormatKeeper& operator=(const FormatKeeper&) = delete;
+
+    // Called by replace_node before anything else: true when `old` (in a watched document)
+    // and `replacement` differ at most in white-space text between elements, so that no copy
+    // is made; the replacement is remembered (it must outlive the keeper's outcome()) in case
+    // the whole document is written after all. False otherwise, and for unwatched documents.
+    static bool leaves_in_place(xmlNode* old, xmlNode* replacement);
+
+    // Called by replace_node once `inserted` (null when old is only removed) stands beside
+    // `old`, before old is unlinked; does nothing when old's document is not watched.
+    static void note_replacement(xmlNode* old, xmlNode* inserted);
+
+    struct Outcome {
+        enum Kind {
+            UNCHANGED, // no replaced element differs but in white space between elements
+            SPLICED,   // `bytes` are the original bytes with the changed elements written anew
+            WHOLE,     // splicing is not safe here for the reason in `reason`
+        } kind = UNCHANGED;
+        std::string bytes;
+        std::string reason;
+        // For spliced bytes, in order: each original span written anew and the length of
+        // the bytes that stand in its place.
+        struct Splice {
+            ByteSpan original;
+            size_t written = 0;
+        };
+        std::vector<Splice> splices;
+    };
+
+    // What to write back for the document as the replacements have left it. For a whole
+    // write the replacements left out are made first, so the document is then the one the
+    // tool writes without --keep-format (see exact()). Call it once, last.
+    Outcome outcome();
+
+    // False when an element was replaced inside one left in place: a whole write then differs
+    // from the one without --keep-format in white space between elements inside replaced
+    // elements.
+    bool exact() const { return exact_; }
+
+  private:
+    // One place in the original bytes whose element was replaced, and what stands there now.
+    struct Site {
+        ByteSpan span;
+        XmlNode original;     // a copy of the element read there; null when replacements
+                              // inside it had changed it first
+        xmlNode* current;     // null once removed
+        bool removed = false; // taken into a later site
+    };
+    struct Pending {
+        xmlNode* old;
+        xmlNode* replacement;
+    };
+
+    bool leave(xmlNode* old, xmlNode* replacement);
+    void replaced(xmlNode* old, xmlNode* inserted);
+    void give_up(const char* reason);
+    bool inside_current(const xmlNode* node) const;
+    void complete_whole_write();
+
+    xmlDoc* doc_;
+    const SourceOffsets& offsets_;
+    std::vector<Site> sites_;
+    std::unordered_map<const xmlNode*, size_t> current_; // a site's current node -> its index
+    std::vector<Pending> pending_;                       // replacements left out, in order
+    std::string unsafe_; // why splicing is not safe; empty when it is
+    bool exact_ = true;
+};
+
+} // namespace pellux::linkaudit
