@@ -1,10 +1,12 @@
 #include "citations/citations.hpp"
 
+#include "citations/json_report.hpp"
 #include "citations/lister.hpp"
 #include "core/frame.hpp"
 #include "core/objects.hpp"
 #include "core/output.hpp"
 #include "core/pipeline.hpp"
+#include "core/progress.hpp"
 
 #include <string>
 #include <vector>
@@ -24,13 +26,16 @@ void usage() {
         "  -l         Treat input as list of CSDB objects",
         "  -N         Assume filenames omit issue info",
         "  -q         Quiet mode",
+        "  --format <f> Print text or json (one JSON object per reference)",
+        "  --strict   Exit with status 1 after an unmatched or unreadable object",
+        "  --no-progress Show no progress line on a terminal",
         "  -h -?      Show help/usage message",
         "  --version  Show version information",
         "  <object>   CSDB object to list references in",
     });
 }
 
-void take_option(CitationSettings& settings, int option) {
+void take_option(CitationSettings& settings, int option, const char* value) {
     switch (option) {
     case 'q':
         settings.quiet = true;
@@ -51,6 +56,7 @@ void take_option(CitationSettings& settings, int option) {
         settings.list_input = true;
         break;
     default:
+        take_report_option(settings.report, option, value, {Format::TEXT, Format::JSON});
         break;
     }
 }
@@ -61,9 +67,13 @@ void take_option(CitationSettings& settings, int option) {
 CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CitationSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
-    auto take = [&](int option, const char*) { take_option(line.settings, option); };
+    auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
+    static const std::vector<struct option> long_options =
+        report_long_options({FORMAT_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     line.exit_status = take_options_with_jobs(argc, argv, tool, "qcNaflj:h?", take, line.operands,
-                                              line.settings.jobs);
+                                              line.settings.jobs, long_options);
+    if (!line.exit_status)
+        line.exit_status = check_report_options(tool, line.settings.report);
     return line;
 }
 
@@ -95,6 +105,30 @@ std::vector<Step> steps_of(const CitationSettings& settings,
     return steps;
 }
 
+// The json form of one object's result: its parser messages on standard error, a record per
+// reference on standard output (an unmatched one has a null file).
+void print_json(const ObjectCitations& result, const CitationSettings& settings) {
+    if (!result.parser_messages.empty())
+        print_err(result.parser_messages);
+    for (const Citation& citation : result.citations)
+        print_out(json_line(citation_json(result.source, citation.code,
+                                          settings.codes_only ? nullptr : &citation.file)));
+}
+
+// Whether the result holds a problem that --strict counts: an object that could not be read,
+// or a reference whose file was looked for and not found.
+bool has_problem(const ObjectCitations& result, const CitationSettings& settings) {
+    if (!result.readable)
+        return true;
+    if (settings.codes_only)
+        return false;
+    for (const Citation& citation : result.citations) {
+        if (!citation.file)
+            return true;
+    }
+    return false;
+}
+
 int run_citations(int argc, char** argv) {
     CommandLine<CitationSettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
@@ -105,6 +139,8 @@ int run_citations(int argc, char** argv) {
     lister.prepare();
     PipelineLimits limits;
     limits.jobs = settings.jobs;
+    bool problems = false;
+    ProgressLine progress(TOOL_NAME, settings.report.progress);
     run_ordered<ObjectCitations>(
         steps.size(), limits, [&](size_t i) { return file_cost(steps[i].object); },
         [&](Worker& worker, size_t i) {
@@ -112,14 +148,21 @@ int run_citations(int argc, char** argv) {
                                             : ObjectCitations{};
         },
         [&](size_t i, ObjectCitations& result) {
-            if (steps[i].message.empty())
-                print_citations(result, settings);
-            else
+            progress.update(i + 1, steps.size(), "listing");
+            if (!steps[i].message.empty()) {
                 print_err(steps[i].message);
+                problems = true;
+                return true;
+            }
+            if (settings.report.format == Format::JSON)
+                print_json(result, settings);
+            else
+                print_citations(result, settings);
+            problems = problems || has_problem(result, settings);
             return true;
         });
     xmlCleanupParser();
-    return 0;
+    return settings.report.strict && problems ? 1 : 0;
 }
 
 } // namespace

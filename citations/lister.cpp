@@ -52,6 +52,7 @@ ObjectCitations ReferenceLister::list_document(xmlDoc* doc, const std::string& s
     result.source = source;
     if (doc == nullptr)
         return result;
+    result.readable = true;
     xmlNode* context = settings_.content_only ? first_xpath_node(doc, nullptr, content_expr())
                                               : xmlDocGetRootElement(doc);
     XPathObject found = eval_xpath(doc, context, references_expr());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "citations/file_index.hpp"
+#include "core/report_options.hpp"
 #include "core/worker.hpp"
 #include "core/xml_handles.hpp"
 
@@ -20,6 +21,7 @@ struct CitationSettings {
     bool omit_issue = false;   // -N: codes without issue part
     bool quiet = false;        // -q: no error line for an unmatched reference
     unsigned jobs = 1;         // -j: workers
+    ReportOptions report;      // --format (text or json), --strict
 };
 
 // One reference of an object: the code built from it and, unless codes only were asked
@@ -34,6 +36,7 @@ struct ObjectCitations {
     std::string source;              // the object's name as given
     std::string parser_messages;     // libxml2's messages while reading it
     std::vector<Citation> citations; // empty for an unreadable object
+    bool readable = false;           // whether the object could be read and parsed
 };
 
 class ReferenceLister {

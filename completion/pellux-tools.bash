@@ -24,18 +24,35 @@ _pellux_complete_options()
     COMPREPLY=($(compgen -W "$1" -- "$cur"))
 }
 
+# Sets COMPREPLY to the formats in $1 that begin with the current word and returns 0 when the
+# word is the value of --format (after "--format" or "--format=", which bash splits at "=").
+_pellux_complete_format()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev= before=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
+    [[ $cur == = ]] && { before=$prev; prev=$cur; cur=; }
+    if [[ $prev == --format || ($prev == = && $before == --format) ]]; then
+        COMPREPLY=($(compgen -W "$1" -- "$cur"))
+        return 0
+    fi
+    return 1
+}
+
 _pellux_linkaudit()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
+    _pellux_complete_format 'text gnu json sarif' && return
     case $prev in
         -d) _pellux_complete_paths dirs; return ;;
         -s | -t | -m) _pellux_complete_paths files; return ;;
         -j) return ;;
     esac
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --keep-format --version'
+        _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --keep-format --version
+            --format= --no-progress --strict --summary'
     else
         _pellux_complete_paths files
     fi
@@ -47,8 +64,10 @@ _pellux_inventory()
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     [[ $prev == -j ]] && return
+    _pellux_complete_format 'text json' && return
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --help --jobs= --version'
+        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --help --jobs= --version
+            --format= --no-progress --strict'
     else
         _pellux_complete_paths files
     fi
@@ -60,8 +79,9 @@ _pellux_citations()
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     [[ $prev == -j ]] && return
+    _pellux_complete_format 'text json' && return
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-a -c -f -j -l -N -q -h --help --jobs= --version'
+        _pellux_complete_options '-a -c -f -j -l -N -q -h --help --jobs= --version --format= --no-progress --strict'
     else
         _pellux_complete_paths files
     fi

@@ -75,8 +75,9 @@ bool parse_jobs(const char* text, unsigned& jobs);
 
 // take_options for a tool with workers: -j N and --jobs=N (`short_options` holds "j:") set
 // `jobs` (the last value counts; available_cpus() when none is given) and never reach
-// `take`. A value that is no number of jobs ends the command line, once the options are
-// taken, with "<tool>: ERROR: Invalid number of jobs: <value>" and USAGE_ERROR.
+// `take`; `long_options` are the tool's others. A value that is no number of jobs ends the
+// command line, once the options are taken, with "<tool>: ERROR: Invalid number of jobs:
+// <value>" and USAGE_ERROR.
 std::optional<int>
 take_options_with_jobs(int argc, char** argv, const ToolFrame& tool, const char* short_options,
                        const std::function<void(int option, const char* value)>& take,

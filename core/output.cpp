@@ -1,5 +1,7 @@
 #include "core/output.hpp"
 
+#include "core/progress.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +85,10 @@ bool StandardStreams::flush() {
 void StandardStreams::write_out() {
     if (out_.empty())
         return;
+    // A progress line on the same terminal is erased first, so the text does not run on from
+    // it (the line is redrawn later).
+    if (out_terminal_)
+        erase_progress();
     // After a failure nothing more is tried: the reader is gone or the disk is full.
     if (output_error_.empty()) {
         if (int error = write_all(1, out_))
@@ -107,6 +113,7 @@ void StandardStreams::write_full_blocks() {
 void StandardStreams::write_err() {
     if (err_.empty())
         return;
+    erase_progress();
     write_all(2, err_);
     err_.clear();
 }

@@ -157,6 +157,14 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options) 
     });
 }
 
+std::string last_read_error() {
+    const xmlError* error = xmlGetLastError();
+    std::string message = error != nullptr && error->message != nullptr ? error->message : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    return message.empty() ? "cannot be read" : message;
+}
+
 long element_line(const xmlNode* node) {
     if (node == nullptr)
         return 0;

@@ -46,6 +46,10 @@ void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar*
                              const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
                              int nb_attributes, int nb_defaulted, const xmlChar** attributes);
 
+// Why the last read of this thread failed, in libxml2's words (its last error message,
+// without the line end); "cannot be read" when libxml2 gave none.
+std::string last_read_error();
+
 // The line on which the parser finished the element's start tag: the true line for
 // documents read by read_xml_with_lines, libxml2's (at most 65535) otherwise.
 long element_line(const xmlNode* node);

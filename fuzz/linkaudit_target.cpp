@@ -15,10 +15,12 @@
 #include "core/xpath.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "linkaudit/checker.hpp"
+#include "linkaudit/formats.hpp"
 #include "linkaudit/recode.hpp"
 #include "linkaudit/selection.hpp"
 #include "linkaudit/update.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +129,34 @@ std::string serialized(xmlDoc* doc) {
     return bytes;
 }
 
+// Each invalid reference gets a reason that the registry bears out, and renders in every
+// format without fault.
+void check_reasons(const std::vector<Finding>& findings, const Registry& registry) {
+    SarifLog log;
+    for (const Finding& finding : findings) {
+        if (finding.type != FindingType::INVALID_REFERENCE)
+            continue;
+        ReferenceIdentity id;
+        id.kind = finding.kind;
+        id.bare = finding.code;
+        id.issue = finding.issue;
+        id.language = finding.language;
+        InvalidReference ref = explain_invalid(id, target_name, finding.line, registry);
+        const std::vector<std::string>& registered = ref.registered;
+        auto listed = [&](const std::optional<std::string>& part) {
+            return part &&
+                   std::find(registered.begin(), registered.end(), *part) != registered.end();
+        };
+        FUZZ_CHECK(ref.reason != Reason::UNREGISTERED_ISSUE || !listed(ref.issue));
+        FUZZ_CHECK(ref.reason != Reason::UNREGISTERED_LANGUAGE || !listed(ref.language));
+        FUZZ_CHECK(ref.reason != Reason::UNKNOWN_CODE ||
+                   registry.variants(id.kind, id.bare).empty());
+        FUZZ_CHECK(!gnu_line(ref).empty() && !json_line(invalid_json(ref)).empty());
+        log.add(ref);
+    }
+    FUZZ_CHECK(!log.finish(RunSummary{}).empty());
+}
+
 using Input = fuzz::CheckerInput;
 
 void compare_with_plain_walk(const Input& in, bool update, bool recode) {
@@ -167,6 +197,7 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     }
     if (settings.update_refs)
         FUZZ_CHECK(serialized(target.get()) == serialized(plain_target.get()));
+    check_reasons(findings, checker.registry());
 }
 
 // One option set through Checker::check_document, as check_target runs it.

@@ -1,6 +1,11 @@
 // The columns of the object listing: their bits in `columns` and the header row.
 #pragma once
 
+#include "inventory/discovery.hpp"
+
+#include <string>
+#include <vector>
+
 namespace pellux::inventory {
 
 // Column bits. The order of the columns in a row is fixed (file name, code, language,
@@ -23,5 +28,13 @@ inline constexpr unsigned SHOW_ALL_BUT_TITLE = 0x7BF;
 
 // Writes the header row for `columns` on standard output; cannot fail.
 void print_header(unsigned columns);
+
+// The header texts of the columns that `columns` selects, in column order.
+std::vector<std::string> header_names(unsigned columns);
+
+// The header texts of the cells that a row of an object of `kind` carries, in order: those
+// of the header less the columns the kind has no cell for (publication modules, comments
+// and ICN metadata files have one title cell, and only with a single title or both names).
+std::vector<std::string> row_names(ObjectKind kind, unsigned columns);
 
 } // namespace pellux::inventory

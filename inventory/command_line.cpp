@@ -33,12 +33,15 @@ void usage() {
         "  -C      List comments",
         "  -M      List ICN metadata files",
         "  -h      Show this help message",
+        "  --format <f>  List as text or json (one JSON object per row)",
+        "  --strict  Exit with status 1 after an object that gets no row",
+        "  --no-progress  Show no progress line on a terminal",
     });
 }
 
 // Column options act in command-line order: -A then -f drops the file name again, -f then -A
 // brings it back.
-void take_option(InventorySettings& settings, int option) {
+void take_option(InventorySettings& settings, int option, const char* value) {
     switch (option) {
     case 'f':
         settings.columns &= ~SHOW_FILENAME;
@@ -104,6 +107,7 @@ void take_option(InventorySettings& settings, int option) {
         settings.object_kinds |= LIST_IMFS;
         break;
     default:
+        take_report_option(settings.report, option, value, {Format::TEXT, Format::JSON});
         break;
     }
 }
@@ -114,9 +118,13 @@ CommandLine<InventorySettings> parse_command_line(int argc, char** argv) {
     CommandLine<InventorySettings> line;
     // The lister has no version of its own: its banner gives the suite's.
     const ToolFrame tool{TOOL_NAME, suite_version, usage};
-    auto take = [&](int option, const char*) { take_option(line.settings, option); };
+    auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
+    static const std::vector<struct option> long_options =
+        report_long_options({FORMAT_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     line.exit_status = take_options_with_jobs(argc, argv, tool, "fclItTiroaAHj:wRnLpDPCMh?", take,
-                                              line.operands, line.settings.jobs);
+                                              line.operands, line.settings.jobs, long_options);
+    if (!line.exit_status)
+        line.exit_status = check_report_options(tool, line.settings.report);
     if (line.settings.object_kinds == 0)
         line.settings.object_kinds = LIST_ALL;
     return line;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/frame.hpp"
+#include "core/report_options.hpp"
 #include "inventory/columns.hpp"
 #include "inventory/discovery.hpp"
 
@@ -24,6 +25,7 @@ struct InventorySettings {
     bool replace_control_chars = true;
     DiscoveryOptions discovery; // -R, -w
     unsigned jobs = 1;          // -j: workers
+    ReportOptions report;       // --format (text or json), --strict
 };
 
 // The settings and operands of argv, or the status the run ends with at once: 0 after the

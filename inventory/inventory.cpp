@@ -1,9 +1,12 @@
 #include "inventory/inventory.hpp"
 
 #include "core/frame.hpp"
+#include "core/json_output.hpp"
 #include "core/output.hpp"
 #include "core/pipeline.hpp"
+#include "core/progress.hpp"
 #include "inventory/command_line.hpp"
+#include "inventory/json_rows.hpp"
 #include "inventory/rows.hpp"
 #include "inventory/selection.hpp"
 
@@ -42,10 +45,12 @@ void select_objects(ObjectLists& lists, const InventorySettings& settings,
 }
 
 // The header, then the rows of the listed kinds in their print order, each object read by
-// one of the pipeline's workers and its row printed in turn.
-void print_listing(const ObjectLists& lists, const InventorySettings& settings,
+// one of the pipeline's workers and its row printed in turn (in json, a record per row and
+// no header). Returns whether an object got no row.
+bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
                    const PipelineLimits& limits) {
-    if (settings.show_header)
+    bool json = settings.report.format == Format::JSON;
+    if (settings.show_header && !json)
         print_header(settings.columns);
     struct Entry {
         ObjectKind kind;
@@ -62,6 +67,8 @@ void print_listing(const ObjectLists& lists, const InventorySettings& settings,
     add(LIST_PMS, ObjectKind::PUB_MODULE, lists.pms);
     add(LIST_COMMENTS, ObjectKind::COMMENT, lists.comments);
     add(LIST_IMFS, ObjectKind::ICN_METADATA, lists.imfs);
+    bool rowless = false;
+    ProgressLine progress(TOOL_NAME, settings.report.progress);
     run_ordered<ObjectRow>(
         entries.size(), limits, [&](size_t i) { return file_cost(*entries[i].path); },
         [&](Worker& worker, size_t i) {
@@ -76,10 +83,19 @@ void print_listing(const ObjectLists& lists, const InventorySettings& settings,
             result.parser_messages = worker.take_messages();
             return result;
         },
-        [&](size_t, ObjectRow& result) {
-            print_row(result);
+        [&](size_t i, ObjectRow& result) {
+            progress.update(i + 1, entries.size(), "listing");
+            rowless = rowless || !result.row;
+            if (!json) {
+                print_row(result);
+                return true;
+            }
+            print_row_messages(result);
+            if (result.row)
+                print_out(json_line(row_json(entries[i].kind, settings.columns, *result.row)));
             return true;
         });
+    return rowless;
 }
 
 int run_inventory(int argc, char** argv) {
@@ -103,9 +119,9 @@ int run_inventory(int argc, char** argv) {
     sort_paths(lists.pms);
     sort_paths(lists.imfs);
     select_objects(lists, settings, limits);
-    print_listing(lists, settings, limits);
+    bool rowless = print_listing(lists, settings, limits);
     xmlCleanupParser();
-    return 0;
+    return settings.report.strict && rowless ? 1 : 0;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/xpath.hpp"
 #include "inventory/columns.hpp"
 #include "inventory/inventory.hpp"
+#include "inventory/json_rows.hpp"
 
 #include <cstdio>
 #include <initializer_list>
@@ -32,7 +33,7 @@ void append_cell(std::string& row, std::initializer_list<const Text*> values) {
         append_value(row, *value);
         first = false;
     }
-    row += '\t';
+    row += CELL_END;
 }
 
 void append_cell(std::string& row, const Text& value) {
@@ -56,7 +57,7 @@ Text title_text(const xmlNode* node, bool replace_control_chars) {
 void append_optional_cell(std::string& row, const xmlNode* node) {
     if (node != nullptr)
         append_value(row, node_content(node));
-    row += '\t';
+    row += CELL_END;
 }
 
 xmlNode* next_sibling_named(const xmlNode* node, const char* name) {
@@ -114,7 +115,7 @@ void append_attribute_cell(std::string& row, const xmlNode* node,
         append_value(row, get_prop(node, attribute));
         first = false;
     }
-    row += '\t';
+    row += CELL_END;
 }
 
 // The code fields of `node`, each after its separator, as one cell.
@@ -123,7 +124,7 @@ void append_code_cell(std::string& row, const xmlNode* node, std::span<const Cod
         row += field.separator;
         append_value(row, get_prop(node, field.attribute));
     }
-    row += '\t';
+    row += CELL_END;
 }
 
 void append_date_cell(std::string& row, const xmlNode* issue_date) {
@@ -202,7 +203,7 @@ ObjectRow dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
         }
         if (record.learn_code && record.learn_event_code)
             row += "-" + *record.learn_code + *record.learn_event_code;
-        row += '\t';
+        row += CELL_END;
     }
     if (columns & SHOW_LANG)
         append_cell(row, {&record.language, &record.country});
@@ -219,15 +220,17 @@ ObjectRow dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
                 row += " - ";
                 append_value(row, info);
             }
-            row += '\t';
+            row += CELL_END;
         } else {
             if (columns & SHOW_TECH_NAME)
                 append_cell(row, tech);
             if (columns & SHOW_INFO_NAME) {
-                if (info_name != nullptr)
+                if (info_name != nullptr) {
                     append_cell(row, info);
-                else
-                    row += " \t";
+                } else {
+                    row += ' ';
+                    row += CELL_END;
+                }
             }
         }
     }
@@ -243,9 +246,8 @@ ObjectRow dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
         xmlNode* display = find_child(find_child(nodes[STATUS], "applic"), "displayText");
         if (display != nullptr)
             append_value(row, node_content(find_child(display, "simplePara")));
-        row += '\t';
+        row += CELL_END;
     }
-    row += '\n';
     result.row = std::move(row);
     return result;
 }
@@ -284,14 +286,14 @@ ObjectRow module_row(xmlDoc* doc, const std::string& path, unsigned columns,
         append_code_cell(row, nodes[layout.code], layout.code_fields);
     if (columns & SHOW_LANG) {
         if (layout.language == NO_NODE)
-            row += '\t';
+            row += CELL_END;
         else
             append_attribute_cell(row, nodes[layout.language],
                                   {"languageIsoCode", "countryIsoCode"});
     }
     if (columns & SHOW_ISSUE) {
         if (layout.issue == NO_NODE)
-            row += '\t';
+            row += CELL_END;
         else
             append_attribute_cell(row, nodes[layout.issue], {"issueNumber", "inWork"});
     }
@@ -304,7 +306,6 @@ ObjectRow module_row(xmlDoc* doc, const std::string& path, unsigned columns,
             append_optional_cell(row,
                                  find_child(nodes[layout.title_parent], layout.optional_title));
     }
-    row += '\n';
     result.row = std::move(row);
     return result;
 }
@@ -390,15 +391,19 @@ ObjectRow object_row(ObjectKind kind, xmlDoc* doc, const std::string& path, unsi
     return imf_row(doc, path, columns);
 }
 
-void print_row(const ObjectRow& result) {
+void print_row_messages(const ObjectRow& result) {
     if (!result.parser_messages.empty())
         print_err(result.parser_messages);
     if (result.missing)
         print_error(TOOL_NAME, "Element %s missing child element %s (%s).\n",
                     result.missing->parent.c_str(), result.missing->child.c_str(),
                     result.path.c_str());
+}
+
+void print_row(const ObjectRow& result) {
+    print_row_messages(result);
     if (result.row)
-        print_out(*result.row);
+        print_out(row_text(*result.row));
 }
 
 bool print_row_now(const ObjectRow& result) {

@@ -41,7 +41,7 @@ struct MissingElement {
 // neither, for an object that could not be parsed), and libxml2's messages while reading it.
 struct ObjectRow {
     std::string path;               // the object's path as found
-    std::optional<std::string> row; // the tab-separated cells and the line end
+    std::optional<std::string> row; // the cells, each ended by CELL_END (json_rows.hpp)
     std::optional<MissingElement> missing;
     std::string parser_messages;
 };
@@ -63,6 +63,10 @@ ObjectRow comment_row(xmlDoc* doc, const std::string& path, unsigned columns);
 ObjectRow imf_row(xmlDoc* doc, const std::string& path, unsigned columns);
 ObjectRow object_row(ObjectKind kind, xmlDoc* doc, const std::string& path, unsigned columns,
                      bool replace_control_chars);
+
+// libxml2's messages and the missing-element message of a row, on standard error (the part
+// of print_row that every format shares).
+void print_row_messages(const ObjectRow& result);
 
 // The text renderer of a row: libxml2's messages and the missing-element message
 // ("Element <parent> missing child element <child> (<path>).") on standard error, the row

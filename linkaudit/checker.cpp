@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -46,15 +47,28 @@ bool names_file(const std::string& path) {
     return path == "-" || stat(path.c_str(), &st) == 0;
 }
 
+// Why `path` could not be read, asked on the thread that tried: the system's words for a
+// file that is not there (or cannot be looked at), libxml2's for one it could not read or
+// parse.
+std::string read_failure(const std::string& path) {
+    struct stat st;
+    if (path != "-" && stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    return last_read_error();
+}
+
 } // namespace
 
 Checker::Checker(CheckerSettings settings)
-    : settings_(std::move(settings)), resolver_(settings_, registry_) {}
+    : settings_(std::move(settings)), reporter_(settings_, registry_),
+      resolver_(settings_, registry_) {}
 
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool moved,
                                   bool record_references) const {
     SourceRecord record;
     XmlDoc doc = worker.read(path, CHECKER_READ_OPTIONS, record_references);
+    if (!doc)
+        record.read_failure = read_failure(path);
     worker.take_messages();
     if (!doc)
         return record;
@@ -75,8 +89,10 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
 }
 
 void Checker::register_record(SourceRecord& record, const std::string& path) {
-    if (!record.readable)
+    if (!record.readable) {
+        reporter_.unreadable(path, record.read_failure);
         return;
+    }
     if (settings_.verbose)
         print_registering(path);
     for (RegistryEntry& entry : record.entries)
@@ -138,12 +154,16 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
 TargetReport Checker::read_target(Worker& worker, const std::string& path) const {
     TargetReport report;
     report.path = path;
-    if (!names_file(path))
+    if (!names_file(path)) {
+        report.unreadable = read_failure(path);
         return report;
+    }
     bool keep_format = settings_.keep_format && settings_.update_refs;
     SourceOffsets offsets;
     XmlDoc doc = keep_format ? read_xml_with_offsets(path, CHECKER_READ_OPTIONS, offsets)
                              : worker.read(path, CHECKER_READ_OPTIONS, true);
+    if (!doc)
+        report.unreadable = read_failure(path);
     worker.take_messages();
     if (!doc)
         return report;
@@ -184,6 +204,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
 
 bool Checker::commit_target(TargetReport& report) {
     print_target_report(report, settings_);
+    reporter_.target(report);
     if (!report.checked)
         return true;
     if (report.resolution == Resolution::FAIL)
@@ -227,8 +248,10 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
 bool Checker::write_bytes(const std::string& data, const std::string& path) {
     if (path == "-") {
         Result written = write_standard_output(data);
-        if (written)
+        if (written) {
+            reporter_.written();
             return true;
+        }
         report_failures({written.about(path)});
         return false;
     }
@@ -240,12 +263,20 @@ bool Checker::write_bytes(const std::string& data, const std::string& path) {
         report_failures({written.about(path)});
         return false;
     }
-    report_failures(written_.add(std::move(file), path));
+    reporter_.written();
+    report_batch_failures(written_.add(std::move(file), path));
     return true;
 }
 
 void Checker::finish_writes() {
-    report_failures(written_.flush());
+    report_batch_failures(written_.flush());
+}
+
+void Checker::report_batch_failures(const std::vector<CommitBatch::Failure>& failures) {
+    // The batch's targets were counted as written when they joined it.
+    for (size_t i = 0; i < failures.size(); ++i)
+        reporter_.write_failed();
+    report_failures(failures);
 }
 
 void Checker::report_failures(const std::vector<CommitBatch::Failure>& failures) {

@@ -13,6 +13,7 @@
 #include "core/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
 #include "linkaudit/registry.hpp"
+#include "linkaudit/reporter.hpp"
 #include "linkaudit/resolver.hpp"
 #include "linkaudit/settings.hpp"
 
@@ -32,6 +33,7 @@ inline constexpr int RECODE_READ_OPTIONS = XML_PARSE_NONET;
 // that writes nothing, its references, so it need not be read again.
 struct SourceRecord {
     bool readable = false;
+    std::string read_failure; // why it could not be read, when it could not
     std::vector<RegistryEntry> entries;
     std::optional<RecordedReferences> references;
 };
@@ -44,6 +46,7 @@ class Checker {
 
     const CheckerSettings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
+    Reporter& reporter() { return reporter_; }
 
     // Worker side: reads the source `path` through `worker` and prepares its entries (with
     // copies of the addresses only in update mode) and, with `record_references`, its
@@ -116,9 +119,11 @@ class Checker {
   private:
     void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
+    void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);
 
     CheckerSettings settings_;
     Registry registry_;
+    Reporter reporter_;
     Resolver resolver_;
     CommitBatch written_;
     bool write_failed_ = false;

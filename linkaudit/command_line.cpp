@@ -1,5 +1,6 @@
 #include "linkaudit/command_line.hpp"
 
+#include "core/report_options.hpp"
 #include "linkaudit/linkaudit.hpp"
 
 namespace pellux::linkaudit {
@@ -29,6 +30,10 @@ void usage() {
         "  -u             Update address items of references.",
         "  -v             Verbose output.",
         "  --keep-format  With -u or -m, write only the changed elements anew.",
+        "  --format <f>   Report invalid references as text, gnu, json or sarif.",
+        "  --no-progress  Show no progress line on a terminal.",
+        "  --strict       Exit with status 1 when any problem was reported.",
+        "  --summary      Show the figures of the run at the end.",
         "  --version      Show version information.",
     });
 }
@@ -36,9 +41,13 @@ void usage() {
 // What getopt_long returns for --keep-format: no option letter, nor a value of the frame's.
 constexpr int KEEP_FORMAT_OPTION = 0x101;
 
-const struct option long_options[] = {
-    {"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION},
-};
+// --keep-format and the reporting options.
+const std::vector<struct option> long_options = [] {
+    std::vector<struct option> table =
+        report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
+    table.push_back({"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION});
+    return table;
+}();
 
 // The first value given for a file-name option counts; later ones are ignored.
 void take_first(std::optional<std::string>& setting, const char* value) {
@@ -98,6 +107,8 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
         settings.keep_format = true;
         break;
     default:
+        take_report_option(settings.report, option, value,
+                           {Format::TEXT, Format::GNU, Format::JSON, Format::SARIF});
         break;
     }
 }
@@ -110,6 +121,12 @@ CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
     line.exit_status = take_options_with_jobs(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
                                               line.operands, line.settings.jobs, long_options);
+    if (!line.exit_status)
+        line.exit_status = check_report_options(tool, line.settings.report);
+    // The json and sarif reports own standard output: -v has no lines to add there.
+    Format format = line.settings.report.format;
+    if (format == Format::JSON || format == Format::SARIF)
+        line.settings.verbose = false;
     if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
         print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");
         line.exit_status = 2;

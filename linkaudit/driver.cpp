@@ -86,9 +86,12 @@ class Run {
         bool completed = check_targets();
         // Targets finished before a -F stop stay written, like all the others.
         checker_.finish_writes();
-        if (!completed)
-            return checker_.write_failed() ? 3 : 1;
-        return checker_.write_failed() ? 3 : 0;
+        checker_.reporter().finish();
+        if (checker_.write_failed())
+            return 3;
+        if (!completed || (settings_.report.strict && checker_.reporter().problems()))
+            return 1;
+        return 0;
     }
 
   private:
@@ -176,8 +179,10 @@ class Run {
                 return checker_.read_source(worker, step.path, step.moved, step.record_references);
             },
             [&](size_t i, SourceRecord& record) {
+                checker_.reporter().progress(i + 1, sources_.size(), "registering");
                 if (!sources_[i].message.empty()) {
                     print_err(sources_[i].message);
+                    checker_.reporter().unreadable_list(sources_[i].path);
                     return true;
                 }
                 checker_.register_record(record, sources_[i].path);
@@ -209,8 +214,10 @@ class Run {
                 return checker_.read_target(worker, step.path);
             },
             [&](size_t i, TargetReport& report) {
+                checker_.reporter().progress(i + 1, targets_.size(), "checking");
                 if (!targets_[i].message.empty()) {
                     print_err(targets_[i].message);
+                    checker_.reporter().unreadable_list(targets_[i].path);
                     return true;
                 }
                 if (targets_[i].record)
@@ -241,7 +248,7 @@ class Run {
         }
         for (const std::string& list : operands_) {
             if (!read_list_file(list.c_str(), take))
-                steps.push_back({{},
+                steps.push_back({list,
                                  error_text(TOOL_NAME, "Could not read list: %s\n", list.c_str()),
                                  false,
                                  {},

@@ -1,5 +1,7 @@
 #include "linkaudit/findings.hpp"
 
+#include <string_view>
+
 namespace pellux::linkaudit {
 
 void RecordedReferences::add(const ReferenceIdentity& id, long line) {
@@ -10,7 +12,8 @@ void RecordedReferences::add(const ReferenceIdentity& id, long line) {
                 id.bare.size(),
                 static_cast<uint8_t>(id.kind),
                 id.switches.with_issue,
-                id.switches.with_language};
+                id.switches.with_language,
+                static_cast<uint32_t>(id.issue ? id.issue->size() + 1 : 0)};
     text_ += id.code;
     if (id.code.compare(0, id.bare.size(), id.bare) != 0) {
         entry.bare_at = text_.size();
@@ -31,6 +34,17 @@ ReferenceIdentity RecordedReferences::identity(size_t i) const {
     id.switches = {entry.with_issue, entry.with_language};
     id.code.assign(text_, entry.code_at, entry.code_size);
     id.bare.assign(text_, entry.bare_at, entry.bare_size);
+    // Data and publication module codes are the reported code, the issue part and the
+    // language part, as far as the reference names them.
+    if (entry.bare_at == entry.code_at) {
+        std::string_view rest = std::string_view(id.code).substr(id.bare.size());
+        if (entry.issue_size > 0 && entry.issue_size <= rest.size()) {
+            id.issue = std::string(rest.substr(1, entry.issue_size - 1));
+            rest.remove_prefix(entry.issue_size);
+        }
+        if (!rest.empty())
+            id.language = std::string(rest.substr(1));
+    }
     return id;
 }
 

@@ -43,6 +43,9 @@ class RecordedReferences {
         uint8_t kind;
         bool with_issue;
         bool with_language;
+        // The size of the issue part ("_001-00") that follows the reported code in the
+        // compared one; what follows it there is the language part.
+        uint32_t issue_size;
     };
     std::string text_;
     std::vector<Entry> entries_;
@@ -66,6 +69,10 @@ struct Finding {
     bool with_issue = false;    // INVALID: whether the reference names an issue
     bool with_language = false; // INVALID: whether the reference names a language
     long line = 0;              // INVALID: the line of the reference
+    // INVALID: the issue ("001-00") and language ("en-US") the reference names, when the
+    // comparison takes them.
+    std::optional<std::string> issue;
+    std::optional<std::string> language;
 };
 
 // The result of checking one target.
@@ -75,6 +82,9 @@ struct TargetReport {
     std::vector<Finding> findings;
     Resolution resolution = Resolution::VALID; // FAIL: -F ends the run after this target
     std::string parser_messages;               // libxml2's, from reading the -m object
+    size_t references = 0;                     // reference elements resolved
+    // Why the target could not be read (the system's or libxml2's words), when it could not.
+    std::optional<std::string> unreadable;
     // Update mode: the bytes to write back (nullopt when the document cannot be encoded)
     // and whether the file holds them already.
     std::optional<std::string> bytes;

@@ -81,6 +81,18 @@ xmlNode* address_ident(Kind kind, xmlNode* address) {
     return nullptr;
 }
 
+namespace {
+
+// The issue and language that take part in the comparison, without their leading "_".
+void take_parts(ReferenceIdentity& id, const CodeParts& parts) {
+    if (id.switches.with_issue && parts.issue)
+        id.issue = parts.issue->substr(1);
+    if (id.switches.with_language && parts.language)
+        id.language = parts.language->substr(1);
+}
+
+} // namespace
+
 ReferenceIdentity identify_reference(xmlNode* ref) {
     ReferenceIdentity id;
     id.kind = reference_kind(ref);
@@ -95,6 +107,7 @@ ReferenceIdentity identify_reference(xmlNode* ref) {
         CodeParts parts = dm_code_parts(ident);
         parts.compose(id.code, id.switches.with_issue, id.switches.with_language);
         id.bare = parts.stem;
+        take_parts(id, parts);
         break;
     }
     case Kind::PUB_MODULE: {
@@ -105,6 +118,7 @@ ReferenceIdentity identify_reference(xmlNode* ref) {
         CodeParts parts = pm_code_parts(ident);
         parts.compose(id.code, id.switches.with_issue, id.switches.with_language);
         id.bare = parts.stem;
+        take_parts(id, parts);
         break;
     }
     case Kind::EXTERNAL_PUB: {

@@ -4,6 +4,7 @@
 
 #include "core/xml_handles.hpp"
 
+#include <optional>
 #include <string>
 
 namespace pellux::linkaudit {
@@ -44,6 +45,10 @@ struct ReferenceIdentity {
     Switches switches;
     std::string code; // the code compared: the identity with the parts the switches allow
     std::string bare; // the code reported: no issue and no language part
+    // The issue ("001-00") and language ("en-US") the reference names, when its switches
+    // take them into the comparison and its identification holds them.
+    std::optional<std::string> issue;
+    std::optional<std::string> language;
 };
 
 // Reads the kind, switches and codes of `ref`; kind is Kind::NONE (and the codes empty) for

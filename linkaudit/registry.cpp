@@ -54,6 +54,7 @@ void Registry::add(RegistryEntry&& entry) {
 
 void Registry::index(const RegistryEntry& entry, size_t position) {
     auto at = static_cast<uint32_t>(position);
+    variant_keys_.push_back({nullptr, nullptr});
     if (entry.kind == Kind::EXTERNAL_PUB) {
         external_codes_[entry.codes[0]].push_back(at);
         return;
@@ -61,8 +62,13 @@ void Registry::index(const RegistryEntry& entry, size_t position) {
     if (entry.kind != Kind::DATA_MODULE && entry.kind != Kind::PUB_MODULE)
         return;
     auto& maps = entry.kind == Kind::DATA_MODULE ? dm_codes_ : pm_codes_;
-    for (size_t i = 0; i < maps.size(); ++i)
-        maps[i][entry.codes[i]].push_back(at);
+    for (size_t i = 0; i < maps.size(); ++i) {
+        auto& [key, positions] = *maps[i].try_emplace(entry.codes[i]).first;
+        positions.push_back(at);
+        // The codes with the issue part alone (index 1) and the language part alone (2).
+        if (i == 1 || i == 2)
+            variant_keys_.back()[i - 1] = &key;
+    }
 }
 
 size_t Registry::find(Kind kind, Switches switches, const std::string& code, size_t from) const {
@@ -86,6 +92,22 @@ size_t Registry::find(Kind kind, Switches switches, const std::string& code, siz
     const Positions& positions = found->second;
     auto next = std::lower_bound(positions.begin(), positions.end(), from);
     return next == positions.end() ? NPOS : *next;
+}
+
+std::vector<Registry::Variant> Registry::variants(Kind kind, const std::string& bare) const {
+    std::vector<Variant> found;
+    if (kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE)
+        return found;
+    const CodeMap& map = (kind == Kind::DATA_MODULE ? dm_codes_ : pm_codes_)[0];
+    auto entries = map.find(bare);
+    if (entries == map.end())
+        return found;
+    for (uint32_t position : entries->second) {
+        const auto& keys = variant_keys_[position];
+        found.push_back({std::string_view(*keys[0]).substr(bare.size()),
+                         std::string_view(*keys[1]).substr(bare.size())});
+    }
+    return found;
 }
 
 } // namespace pellux::linkaudit

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,16 @@ class Registry {
 
     static constexpr size_t NPOS = static_cast<size_t>(-1);
 
+    // The issue and language parts ("_001-00", "_en-US"; empty when the entry has none) of
+    // one registered module, as its codes carry them; views into the registry's index.
+    struct Variant {
+        std::string_view issue;
+        std::string_view language;
+    };
+    // The variants of the data or publication module entries of `kind` whose code without
+    // issue and language is `bare`, in registry order; empty for any other kind or code.
+    std::vector<Variant> variants(Kind kind, const std::string& bare) const;
+
   private:
     using Positions = std::vector<uint32_t>; // ascending
     using CodeMap = std::unordered_map<std::string, Positions>;
@@ -74,6 +85,9 @@ class Registry {
     std::array<CodeMap, 4> dm_codes_;
     std::array<CodeMap, 4> pm_codes_;
     CodeMap external_codes_;
+    // Per entry, its codes with the issue part alone and with the language part alone: keys
+    // of the maps above, which never move (null for external publications).
+    std::vector<std::array<const std::string*, 2>> variant_keys_;
 };
 
 } // namespace pellux::linkaudit

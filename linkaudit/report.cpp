@@ -46,7 +46,9 @@ void print_target_report(const TargetReport& report, const CheckerSettings& sett
     for (const Finding& finding : report.findings) {
         switch (finding.type) {
         case FindingType::INVALID_REFERENCE:
-            print_invalid(finding, report.path, settings);
+            // The other formats report it themselves (Reporter).
+            if (settings.report.format == Format::TEXT)
+                print_invalid(finding, report.path, settings);
             break;
         case FindingType::UPDATED_REFERENCE:
             if (settings.verbose)

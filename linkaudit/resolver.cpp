@@ -7,6 +7,18 @@
 #include <optional>
 
 namespace pellux::linkaudit {
+namespace {
+
+// A finding of an update or recoding: its kind and the code it names.
+Finding change(FindingType type, Kind kind, const std::string& code) {
+    Finding finding;
+    finding.type = type;
+    finding.kind = kind;
+    finding.code = code;
+    return finding;
+}
+
+} // namespace
 
 Resolver::Resolver(const CheckerSettings& settings, const Registry& registry)
     : settings_(settings), registry_(registry) {}
@@ -55,6 +67,7 @@ Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
 }
 
 bool Resolver::note(Resolution r, TargetReport& report) const {
+    ++report.references;
     if (r == Resolution::FAIL) {
         report.resolution = r;
         return true;
@@ -96,12 +109,11 @@ Resolution Resolver::resolve_recorded(const RecordedReferences& refs, TargetRepo
 void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
                                 xmlNode* recode_address, std::vector<Finding>& findings,
                                 RemovedNodes& removed) const {
-    findings.push_back({FindingType::UPDATED_REFERENCE, id.kind, id.code, {}, false, false, 0});
+    findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
     if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.moved(position)) {
         if (std::optional<std::string> code =
                 recode_reference(id.kind, ref, recode_address, settings_.verbose, removed))
-            findings.push_back(
-                {FindingType::RECODED_REFERENCE, id.kind, *code, {}, false, false, 0});
+            findings.push_back(change(FindingType::RECODED_REFERENCE, id.kind, *code));
     } else {
         update_address_items(id.kind, ref, registry_.entry(position), removed);
     }
@@ -110,7 +122,8 @@ void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_
 Resolution Resolver::invalid(const ReferenceIdentity& id, long line,
                              std::vector<Finding>& findings) const {
     findings.push_back({FindingType::INVALID_REFERENCE, id.kind, id.bare, id.code,
-                        id.switches.with_issue, id.switches.with_language, line});
+                        id.switches.with_issue, id.switches.with_language, line, id.issue,
+                        id.language});
     return settings_.fail_on_invalid ? Resolution::FAIL : Resolution::INVALID;
 }
 

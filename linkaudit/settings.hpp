@@ -1,6 +1,8 @@
 // The checker's settings: set once by the option loop, read by the rest of the run.
 #pragma once
 
+#include "core/report_options.hpp"
+
 #include <optional>
 #include <string>
 
@@ -30,6 +32,7 @@ struct CheckerSettings {
     bool verbose = false;                       // -v
     unsigned jobs = 1;                          // -j: workers
     bool keep_format = false;                   // --keep-format
+    ReportOptions report;                       // --format, --summary, --strict, --no-progress
 };
 
 } // namespace pellux::linkaudit

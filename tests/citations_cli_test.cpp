@@ -1,6 +1,8 @@
 // pellux-citations run as a program, in a fresh directory per case.
+#include "citations/citations.hpp"
 #include "core/file_system.hpp"
 #include "tests/support/cli_harness.hpp"
+#include "tests/support/in_process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +20,23 @@ namespace {
 
 const std::string bin = PELLUX_CITATIONS_BIN;
 
-const char* const usage_text = "Usage: pellux-citations [-acflNqh?] [<object>...]\n"
-                               "\n"
-                               "Options:\n"
-                               "  -a         Print unmatched codes\n"
-                               "  -c         Only show references in content section\n"
-                               "  -f         Print the source filename for each reference\n"
-                               "  -j <n>     Use <n> workers (default: one per CPU)\n"
-                               "  -l         Treat input as list of CSDB objects\n"
-                               "  -N         Assume filenames omit issue info\n"
-                               "  -q         Quiet mode\n"
-                               "  -h -?      Show help/usage message\n"
-                               "  --version  Show version information\n"
-                               "  <object>   CSDB object to list references in\n";
+const char* const usage_text =
+    "Usage: pellux-citations [-acflNqh?] [<object>...]\n"
+    "\n"
+    "Options:\n"
+    "  -a         Print unmatched codes\n"
+    "  -c         Only show references in content section\n"
+    "  -f         Print the source filename for each reference\n"
+    "  -j <n>     Use <n> workers (default: one per CPU)\n"
+    "  -l         Treat input as list of CSDB objects\n"
+    "  -N         Assume filenames omit issue info\n"
+    "  -q         Quiet mode\n"
+    "  --format <f> Print text or json (one JSON object per reference)\n"
+    "  --strict   Exit with status 1 after an unmatched or unreadable object\n"
+    "  --no-progress Show no progress line on a terminal\n"
+    "  -h -?      Show help/usage message\n"
+    "  --version  Show version information\n"
+    "  <object>   CSDB object to list references in\n";
 
 const char* const code_attrs =
     "modelIdentCode='EX' systemDiffCode='A' systemCode='00' subSystemCode='0' "
@@ -246,4 +252,62 @@ TEST(CitationsCli, ExampleCsdbListsEveryObjectsReferences) {
         struct stat st;
         EXPECT_EQ(stat((dir / line.substr(colon + 2)).c_str(), &st), 0) << line;
     }
+}
+
+// --format json: a record per reference, unmatched ones with a null file and no message;
+// --strict: status 1 after an unmatched reference, an unreadable object or list.
+TEST(CitationsCli, JsonAndStrict) {
+    TempDir dir;
+    dir.write("src.XML",
+              module("", dm_ref(true, true) + "<infoEntityRef infoEntityRefIdent='ICN-A'/>"));
+    dir.write("ICN-A.CGM", "");
+    dir.write("ok.XML", module("", "<infoEntityRef infoEntityRefIdent='ICN-A'/>"));
+    dir.write("bad.XML", "<a>");
+    std::string unmatched = "pellux-citations: ERROR: Unmatched reference: " + full_code + "\n";
+    std::string bad =
+        "bad.XML:1: parser error : Premature end of data in tag a line 1\n<a>\n   ^\n";
+    const pellux::test::RunCase cases[] = {
+        {{"--format=json", "src.XML"},
+         "{\"source\":\"src.XML\",\"code\":\"" + full_code +
+             "\",\"file\":null}\n{\"source\":\"src.XML\",\"code\":\"ICN-A\",\"file\":\"ICN-A.CGM\"}"
+             "\n",
+         "",
+         0},
+        {{"--format", "json", "-a", "-f", "-q", "src.XML"},
+         "{\"source\":\"src.XML\",\"code\":\"" + full_code +
+             "\"}\n{\"source\":\"src.XML\",\"code\":\"ICN-A\"}\n",
+         "",
+         0},
+        {{"--format=text", "src.XML"}, "ICN-A.CGM\n", unmatched, 0},
+        {{"--format=sarif", "src.XML"}, "", "pellux-citations: ERROR: Unknown format: sarif\n", 2},
+        {{"--strict", "ok.XML"}, "ICN-A.CGM\n", "", 0},
+        {{"--strict", "src.XML"}, "ICN-A.CGM\n", unmatched, 1},
+        {{"--strict", "-q", "src.XML"}, "ICN-A.CGM\n", "", 1},
+        {{"--strict", "-a", "src.XML"}, full_code + "\nICN-A\n", "", 0},
+        {{"--strict", "ok.XML", "bad.XML"}, "ICN-A.CGM\n", bad, 1},
+        {{"ok.XML", "bad.XML"}, "ICN-A.CGM\n", bad, 0},
+        {{"--strict", "-l", "nolist"},
+         "",
+         "pellux-citations: ERROR: Could not read list: nolist\n",
+         1},
+    };
+    for (const pellux::test::RunCase& c : cases)
+        expect_run(dir, bin, c.args, c.out, c.err, c.status);
+}
+
+TEST(CitationsCli, ProgressOnATerminalOnly) {
+    TempDir dir;
+    dir.write("src.XML", module("", dm_ref(true, true)));
+    std::string unmatched = "pellux-citations: ERROR: Unmatched reference: " + full_code + "\n";
+    pellux::test::PseudoTerminal pty;
+    auto list = [&](std::vector<std::string> args, int err) {
+        return pellux::test::run_in_process(pellux::citations::citations_main, "pellux-citations",
+                                            dir.path(), std::move(args), err);
+    };
+    EXPECT_EQ(list({"src.XML", "src.XML"}, pty.terminal), 0);
+    std::string err = pellux::test::drain(pty.reader);
+    EXPECT_NE(err.find("\rpellux-citations: listing 2/2\x1b[K\r\x1b[K"), std::string::npos) << err;
+    EXPECT_EQ(pellux::test::without_progress(err, "pellux-citations"), unmatched + unmatched);
+    EXPECT_EQ(list({"--no-progress", "src.XML"}, pty.terminal), 0);
+    EXPECT_EQ(pellux::test::drain(pty.reader), unmatched);
 }

@@ -1,7 +1,9 @@
 // pellux-inventory run as a program: the rows, cells and messages of each object kind, the
 // command line, discovery and the official and latest-issue selections.
 #include "core/file_system.hpp"
+#include "inventory/inventory.hpp"
 #include "tests/support/cli_harness.hpp"
+#include "tests/support/in_process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +103,10 @@ std::string usage_text() {
            "  -P      List pub modules\n"
            "  -C      List comments\n"
            "  -M      List ICN metadata files\n"
-           "  -h      Show this help message\n";
+           "  -h      Show this help message\n"
+           "  --format <f>  List as text or json (one JSON object per row)\n"
+           "  --strict  Exit with status 1 after an object that gets no row\n"
+           "  --no-progress  Show no progress line on a terminal\n";
 }
 
 std::string missing(const char* parent, const char* child, const std::string& path) {
@@ -614,4 +619,49 @@ TEST(InventoryDiscovery, TenThousandTwoHundredFortyObjectsOfAKindAtMost) {
         expect_run(full, bin, {"-H", "-A", "d"}, "",
                    std::string("pellux-inventory: ERROR: ") + c.message, 1);
     }
+}
+
+// --format json: a record per row keyed by the column names, cells as they are (a tab kept),
+// no header; --strict: status 1 after an object that got no row.
+TEST(InventoryCommandLine, JsonAndStrict) {
+    TempDir dir;
+    dir.write("DMC-EX.XML", with(with(dm_text, "Engine", "En\tgine"), "Description", "Desc"));
+    dir.write("PMC-EX.XML", pm_text);
+    dir.write("DMC-BAD.XML", "<dmodule><a>");
+    std::string bad = "DMC-BAD.XML:1: parser error : Premature end of data in tag a line 1\n"
+                      "<dmodule><a>\n"
+                      "            ^\n";
+    const pellux::test::RunCase cases[] = {
+        {{"--format=json", "-H", "-c", "-t", "-p", "DMC-EX.XML", "PMC-EX.XML"},
+         "{\"FILENAME\":\"DMC-EX.XML\",\"CODE\":\"EX-A-00-00-00-00A-040A-D\",\"TECH NAME/TITLE\":"
+         "\"En\\tgine\",\"INFO NAME\":\"Desc\"}\n"
+         "{\"FILENAME\":\"PMC-EX.XML\",\"CODE\":\"EX-B6865-EPWG1-00\",\"TECH NAME/TITLE\":"
+         "\"Bike\\tmanual\"}\n",
+         "",
+         0},
+        {{"--format=gnu"}, "", "pellux-inventory: ERROR: Unknown format: gnu\n", 2},
+        {{"--strict", "DMC-EX.XML"}, "DMC-EX.XML\t\n", "", 0},
+        {{"--strict", "DMC-BAD.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", bad, 1},
+        {{"--strict", "--format=json", "DMC-BAD.XML"}, "", bad, 1},
+        {{"DMC-BAD.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", bad, 0},
+    };
+    for (const pellux::test::RunCase& c : cases)
+        expect_run(dir, bin, c.args, c.out, c.err, c.status);
+}
+
+TEST(InventoryCommandLine, ProgressOnATerminalOnly) {
+    TempDir dir;
+    dir.write("DMC-EX.XML", dm_text);
+    dir.write("PMC-EX.XML", pm_text);
+    pellux::test::PseudoTerminal pty;
+    auto list = [&](std::vector<std::string> args, int err) {
+        return pellux::test::run_in_process(pellux::inventory::inventory_main, "pellux-inventory",
+                                            dir.path(), std::move(args), err);
+    };
+    EXPECT_EQ(list({}, pty.terminal), 0);
+    std::string err = pellux::test::drain(pty.reader);
+    EXPECT_NE(err.find("\rpellux-inventory: listing 2/2\x1b[K\r\x1b[K"), std::string::npos) << err;
+    EXPECT_EQ(pellux::test::without_progress(err, "pellux-inventory"), "");
+    EXPECT_EQ(list({"--no-progress"}, pty.terminal), 0);
+    EXPECT_EQ(pellux::test::drain(pty.reader), "");
 }

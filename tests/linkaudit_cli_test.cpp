@@ -31,6 +31,10 @@ const char* const usage_text =
     "  -u             Update address items of references.\n"
     "  -v             Verbose output.\n"
     "  --keep-format  With -u or -m, write only the changed elements anew.\n"
+    "  --format <f>   Report invalid references as text, gnu, json or sarif.\n"
+    "  --no-progress  Show no progress line on a terminal.\n"
+    "  --strict       Exit with status 1 when any problem was reported.\n"
+    "  --summary      Show the figures of the run at the end.\n"
     "  --version      Show version information.\n";
 
 std::string version_text() {
@@ -47,12 +51,7 @@ TEST(LinkauditCommandLine, UsageVersionAndTheMoveTest) {
     TempDir dir;
     // A target that would be reported if anything were checked.
     dir.write("DMC-A.XML", data_module(Module().content(dm_ref("999"))));
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-        int status;
-    } cases[] = {
+    const RunCase cases[] = {
         {{"-h"}, usage_text, "", 0},
         {{"-?", "DMC-A.XML"}, usage_text, "", 0},
         {{"--version"}, version_text(), "", 0},
@@ -63,7 +62,7 @@ TEST(LinkauditCommandLine, UsageVersionAndTheMoveTest) {
         {{"-m", "DMC-A.XML", "--version"}, version_text(), "", 0},
         {{}, "", "", 0},
     };
-    for (const Case& c : cases)
+    for (const RunCase& c : cases)
         expect_run(dir, PELLUX_LINKAUDIT_BIN, c.args, c.out, c.err, c.status);
     EXPECT_EQ(dir.read("DMC-A.XML"), data_module(Module().content(dm_ref("999"))));
 }

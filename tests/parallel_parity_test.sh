@@ -92,19 +92,20 @@ for extra in ${corpus:+"$corpus"/*/}; do
 done
 
 for set in "${sets[@]}"; do
-    for args in "" "-a" "-c" "-f" "-a -c" "-f -q" "-N" "-a -f -N"; do
+    for args in "" "-a" "-c" "-f" "-a -c" "-f -q" "-N" "-a -f -N" "--format=json --strict"; do
         # shellcheck disable=SC2086
         check pellux-citations "$set" $args $(cd "$set" && ls | grep -E '^(DMC|PMC|DME|COM|IMF)-') DMC-UNREADABLE-A-00-00-00-00A-000A-D_001-00_EN-US.XML DMC-BROKEN-A-00-00-00-00A-000A-D_001-00_EN-US.XML
     done
     check pellux-citations "$set" -l ../list.txt missing-list ../list.txt
     check pellux-citations "$set" -l -f -a ../list.txt
-    for args in "" "-A -H" "-c -n -L -t -i -r -o -a -H" "-I" "-l" "-I -l -T" "-D -P -C -M -f -c" "-w" "-R" "-p -A"; do
+    for args in "" "-A -H" "-c -n -L -t -i -r -o -a -H" "-I" "-l" "-I -l -T" "-D -P -C -M -f -c" "-w" "-R" "-p -A" "--format=json -A -T --strict"; do
         # shellcheck disable=SC2086
         check pellux-inventory "$set" $args
     done
     check pellux-inventory "$set" -A -H ../list.txt .
     for args in "" "-l" "-l -n" "-f" "-F" "-v" "-q" "-c" "-e" "-u" "-u -v" "-e -u -v" "-F -u" "-f -u" \
-        "-q -u -c" "-u -v --keep-format" "-F -u --keep-format"; do
+        "-q -u -c" "-u -v --keep-format" "-F -u --keep-format" \
+        "-e --format=gnu --summary --strict" "-u --format=json" "-e --format=sarif"; do
         # shellcheck disable=SC2086
         check pellux-linkaudit "$set" -d . $args
     done

@@ -67,12 +67,7 @@ TEST(SuiteCommandLine, HelpVersionUsageErrorsAndTheEndOfOptions) {
         const std::string usage = usage_of(tool.bin, dir);
         const std::string banner = tool.name + " (pellux-tools) " + tool.version +
                                    "\nUsing libxml " + LIBXML_VERSION_STRING "\n";
-        struct Case {
-            std::vector<std::string> args;
-            std::string out;
-            std::string err;
-            int status;
-        } cases[] = {
+        const RunCase cases[] = {
             {{"--help"}, usage, "", 0},
             {{"-?", "--bogus"}, usage, "", 0},
             {{"--version", "-x"}, banner, "", 0},
@@ -84,8 +79,15 @@ TEST(SuiteCommandLine, HelpVersionUsageErrorsAndTheEndOfOptions) {
              tool.bin + ": option '--version' doesn't allow an argument\n",
              2},
             {glob, usage, tool.bin + ": " + tool.odd_error + "\n", 2},
+            // The shared reporting options: a format no tool writes, and --format without
+            // its value.
+            {{"--format=xml", "--strict"}, "", tool.name + ": ERROR: Unknown format: xml\n", 2},
+            {{"--strict", "--format"},
+             usage,
+             tool.bin + ": option '--format' requires an argument\n",
+             2},
         };
-        for (const Case& c : cases)
+        for (const RunCase& c : cases)
             expect_run(dir, tool.bin, c.args, c.out, c.err, c.status);
         // Standard input that the run leaves unread, more than a pipe holds: the harness's
         // write fails once the program has gone, and neither is hurt.

@@ -88,6 +88,14 @@ void expect_run(const TempDir& dir, const std::string& binary, const std::vector
                 const std::string& out, const std::string& err, int status,
                 const std::string& input = "");
 
+// One row of a table of runs: the arguments and the streams and status expected.
+struct RunCase {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status = 0;
+};
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 

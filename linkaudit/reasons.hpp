@@ -1,0 +1,45 @@
+// Why a reference is invalid: the nearest of the reasons that the registry can tell.
+#pragma once
+
+#include "linkaudit/identity.hpp"
+#include "linkaudit/registry.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellux::linkaudit {
+
+enum class Reason {
+    UNKNOWN_CODE,          // no object of the code is registered
+    UNREGISTERED_ISSUE,    // the code is, but not the issue the reference names
+    UNREGISTERED_LANGUAGE, // the code (and issue) is, but not the language
+    UNKNOWN_PUBLICATION,   // no such external publication in the -e file
+};
+
+// One invalid reference as every report format shows it.
+struct InvalidReference {
+    std::string file; // the target, named as the run got it
+    long line = 0;    // the line of the reference element
+    Kind kind = Kind::NONE;
+    std::string code;                    // without issue and language, as the text reports it
+    std::optional<std::string> issue;    // the issue the reference names ("002-00")
+    std::optional<std::string> language; // the language it names ("en-US")
+    Reason reason = Reason::UNKNOWN_CODE;
+    // What is registered instead: the issues of the code (UNREGISTERED_ISSUE) or the
+    // languages of the code and issue (UNREGISTERED_LANGUAGE), in registry order, each once.
+    std::vector<std::string> registered;
+};
+
+// The record of an invalid reference whose identity is `id`, in `file` on `line`, with the
+// reason found in `registry` (which the reference matched nothing in).
+InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string& file, long line,
+                                 const Registry& registry);
+
+// The reason's name in the machine-readable formats ("unknown-code", ...).
+const char* reason_name(Reason reason);
+
+// The reason in words, with what is registered: "issue 002-00 is not registered, only 001-00".
+std::string reason_text(const InvalidReference& ref);
+
+} // namespace pellux::linkaudit

@@ -1,0 +1,95 @@
+#include "linkaudit/reporter.hpp"
+
+#include "core/frame.hpp"
+#include "core/json_output.hpp"
+#include "core/output.hpp"
+#include "linkaudit/linkaudit.hpp"
+
+namespace pellux::linkaudit {
+
+Reporter::Reporter(const CheckerSettings& settings, const Registry& registry)
+    : settings_(settings), registry_(registry), progress_(TOOL_NAME, settings.report.progress) {}
+
+void Reporter::target(const TargetReport& report) {
+    if (report.unreadable)
+        unreadable(report.path, *report.unreadable);
+    if (!report.checked)
+        return;
+    ++summary_.targets_checked;
+    summary_.references_checked += report.references;
+    bool holds_invalid = false;
+    for (const Finding& finding : report.findings) {
+        if (finding.type != FindingType::INVALID_REFERENCE)
+            continue;
+        holds_invalid = true;
+        ++summary_.invalid_references;
+        if (renders_invalid())
+            render(finding, report.path);
+    }
+    if (holds_invalid)
+        ++summary_.targets_with_invalid;
+}
+
+void Reporter::render(const Finding& finding, const std::string& target) {
+    ReferenceIdentity id;
+    id.kind = finding.kind;
+    id.bare = finding.code;
+    id.issue = finding.issue;
+    id.language = finding.language;
+    InvalidReference ref = explain_invalid(id, target, finding.line, registry_);
+    switch (settings_.report.format) {
+    case Format::GNU:
+        print_out(gnu_line(ref));
+        break;
+    case Format::JSON:
+        print_out(json_line(invalid_json(ref)));
+        break;
+    case Format::SARIF:
+        sarif_.add(ref);
+        break;
+    case Format::TEXT:
+        break;
+    }
+}
+
+void Reporter::unreadable(const std::string& path, const std::string& reason) {
+    if (!unreadable_.insert(path).second)
+        return;
+    ++summary_.unreadable_files;
+    if (settings_.report.strict) {
+        StandardStreams::get().order_streams();
+        print_error(TOOL_NAME, "Could not read %s: %s\n", path.c_str(), reason.c_str());
+    }
+}
+
+void Reporter::unreadable_list(const std::string& path) {
+    if (unreadable_.insert(path).second)
+        ++summary_.unreadable_files;
+}
+
+void Reporter::progress(size_t done, size_t total, const char* phase) {
+    progress_.update(done, total, phase);
+}
+
+void Reporter::finish() {
+    progress_.erase();
+    summary_.objects_registered = registry_.size();
+    switch (settings_.report.format) {
+    case Format::JSON:
+        print_out(json_line(summary_json(summary_)));
+        return;
+    case Format::SARIF:
+        print_out(sarif_.finish(summary_));
+        return;
+    case Format::TEXT:
+    case Format::GNU:
+        break;
+    }
+    if (settings_.report.summary) {
+        // After the report's lines where both streams reach one place.
+        StandardStreams::get().order_streams();
+        print_err(summary_text(summary_));
+    }
+}
+
+} // namespace pellux::linkaudit

@@ -1,0 +1,169 @@
+// Why a reference is invalid, and the gnu, JSON and SARIF forms of the report.
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "linkaudit/findings.hpp"
+#include "linkaudit/formats.hpp"
+#include "linkaudit/selection.hpp"
+#include "tests/linkaudit_fixtures.hpp"
+
+using namespace pellux;
+using namespace pellux::linkaudit;
+using namespace pellux::test;
+using namespace pellux::test::la;
+
+namespace {
+
+std::string in_language(std::string module, const std::string& lang, const std::string& country) {
+    std::string from = "languageIsoCode=\"en\" countryIsoCode=\"US\"";
+    module.replace(module.find(from), from.size(),
+                   "languageIsoCode=\"" + lang + "\" countryIsoCode=\"" + country + "\"");
+    return module;
+}
+
+// Registers each document's first address.
+void register_all(Registry& registry, const std::vector<std::string>& documents,
+                  std::vector<XmlDoc>& keep) {
+    for (const std::string& text : documents) {
+        keep.push_back(parse_text(text));
+        XPathObject found = eval_xpath(keep.back().get(), nullptr,
+                                       XPathExpr("//dmAddress|//pmAddress|//externalPubAddress"));
+        ASSERT_FALSE(nodes_of(found).empty()) << text;
+        registry.add(nodes_of(found).front());
+    }
+}
+
+// The invalid reference that the first reference element of `target` makes.
+InvalidReference explain(const Registry& registry, const std::string& target) {
+    XmlDoc doc = parse_text(target);
+    std::vector<xmlNode*> refs = select_references(doc.get(), false, true);
+    EXPECT_FALSE(refs.empty());
+    return explain_invalid(identify_reference(refs.front()), "T.XML", element_line(refs.front()),
+                           registry);
+}
+
+} // namespace
+
+TEST(LinkauditReasons, TheNearestReasonAndWhatIsRegistered) {
+    Registry registry;
+    std::vector<XmlDoc> keep;
+    register_all(registry,
+                 {data_module(Module().info("040").issue_number("001")),
+                  in_language(data_module(Module().info("040").issue_number("002")), "de", "DE"),
+                  data_module(Module().info("040").issue_number("003")),
+                  data_module(Module().info("040").issue_number("003")),
+                  pub_module("00001", "P", "2020"),
+                  "<externalPubs><externalPubAddress><externalPubIdent><externalPubCode>"
+                  "X-1</externalPubCode></externalPubIdent></externalPubAddress></externalPubs>"},
+                 keep);
+    struct Case {
+        std::string ref;
+        Reason reason;
+        std::vector<std::string> registered;
+        std::string text;
+    } cases[] = {
+        {dm_ref("999"), Reason::UNKNOWN_CODE, {}, "no object of this code is registered"},
+        {dm_ref("999", issue("001") + language()),
+         Reason::UNKNOWN_CODE,
+         {},
+         "no object of this code is registered"},
+        // A missing issue beside present ones: each registered issue once, in registry order.
+        {dm_ref("040", issue("004")),
+         Reason::UNREGISTERED_ISSUE,
+         {"001-00", "002-00", "003-00"},
+         "issue 004-00 is not registered, only 001-00, 002-00, 003-00"},
+        {dm_ref("040", issue("001", "01") + language()),
+         Reason::UNREGISTERED_ISSUE,
+         {"001-00", "002-00", "003-00"},
+         "issue 001-01 is not registered, only 001-00, 002-00, 003-00"},
+        // The issue is there, not in that language: the languages of that issue.
+        {dm_ref("040", issue("002") + language()),
+         Reason::UNREGISTERED_LANGUAGE,
+         {"de-DE"},
+         "language en-US is not registered, only de-DE"},
+        {dm_ref("040", language("fr", "FR")),
+         Reason::UNREGISTERED_LANGUAGE,
+         {"en-US", "de-DE"},
+         "language fr-FR is not registered, only en-US, de-DE"},
+        {pm_ref("00001", language("de", "DE")),
+         Reason::UNREGISTERED_LANGUAGE,
+         {"en-US"},
+         "language de-DE is not registered, only en-US"},
+        {pm_ref("00002"), Reason::UNKNOWN_CODE, {}, "no object of this code is registered"},
+        {"<externalPubRef><externalPubRefIdent><externalPubCode>X-2</externalPubCode>"
+         "</externalPubRefIdent></externalPubRef>",
+         Reason::UNKNOWN_PUBLICATION,
+         {},
+         "no such publication in the external publications file"},
+    };
+    for (const Case& c : cases) {
+        InvalidReference ref = explain(registry, data_module(Module().content(c.ref)));
+        EXPECT_EQ(ref.reason, c.reason) << c.ref;
+        EXPECT_EQ(ref.registered, c.registered) << c.ref;
+        EXPECT_EQ(reason_text(ref), c.text) << c.ref;
+    }
+}
+
+TEST(LinkauditFormats, GnuJsonAndSarifOfOneInvalidReference) {
+    Registry registry;
+    std::vector<XmlDoc> keep;
+    register_all(registry, {data_module(Module().info("040").issue_number("001"))}, keep);
+    InvalidReference ref =
+        explain(registry, data_module(Module().content("\n\n" + dm_ref("040", issue("002")))));
+    ref.file = "dir/DMC-A B.XML";
+    EXPECT_EQ(gnu_line(ref), "dir/DMC-A B.XML:5: error: invalid reference to data module " +
+                                 code("040") + " (issue 002-00 is not registered, only 001-00)\n");
+    EXPECT_EQ(json_line(invalid_json(ref)),
+              "{\"type\":\"invalid-reference\",\"file\":\"dir/DMC-A B.XML\",\"line\":5,"
+              "\"kind\":\"data module\",\"code\":\"" +
+                  code("040") +
+                  "\",\"issue\":\"002-00\",\"language\":null,\"reason\":\"unregistered-issue\","
+                  "\"registered\":[\"001-00\"]}\n");
+    SarifLog log;
+    log.add(ref);
+    RunSummary summary{1, 1, 1, 1, 1, 0, 0};
+    Json sarif = Json::parse(log.finish(summary));
+    EXPECT_EQ(sarif["version"], "2.1.0");
+    const Json& run = sarif["runs"][0];
+    EXPECT_EQ(run["tool"]["driver"]["name"], "pellux-linkaudit");
+    const Json& result = run["results"][0];
+    EXPECT_EQ(result["ruleId"], "unregistered-issue");
+    EXPECT_EQ(run["tool"]["driver"]["rules"][result["ruleIndex"].get<int>()]["id"],
+              "unregistered-issue");
+    EXPECT_EQ(result["level"], "error");
+    const Json& location = result["locations"][0]["physicalLocation"];
+    EXPECT_EQ(location["artifactLocation"]["uri"], "dir/DMC-A%20B.XML");
+    EXPECT_EQ(location["region"]["startLine"], 5);
+    EXPECT_EQ(run["properties"]["summary"]["invalid_references"], 1);
+}
+
+TEST(LinkauditFormats, FileUris) {
+    EXPECT_EQ(file_uri("DMC-A_001-00.XML"), "DMC-A_001-00.XML");
+    EXPECT_EQ(file_uri("/csdb/a b#%.XML"), "file:///csdb/a%20b%23%25.XML");
+    EXPECT_EQ(file_uri("\xc3\xa9.XML"), "%C3%A9.XML");
+}
+
+// A reference recorded while its object is registered, resolved later, still names its issue
+// and language.
+TEST(LinkauditReasons, RecordedReferencesKeepIssueAndLanguage) {
+    XmlDoc doc = parse_text(data_module(
+        Module().content(dm_ref("040", issue("002") + language("de", "DE")) +
+                         dm_ref("041", language()) + dm_ref("042", issue("003")) + dm_ref("043"))));
+    RecordedReferences recorded;
+    std::vector<ReferenceIdentity> direct;
+    for (xmlNode* ref : select_references(doc.get(), false, false)) {
+        direct.push_back(identify_reference(ref));
+        recorded.add(direct.back(), element_line(ref));
+    }
+    ASSERT_EQ(recorded.size(), 4u);
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        ReferenceIdentity id = recorded.identity(i);
+        EXPECT_EQ(id.code, direct[i].code);
+        EXPECT_EQ(id.bare, direct[i].bare);
+        EXPECT_EQ(id.issue, direct[i].issue) << id.code;
+        EXPECT_EQ(id.language, direct[i].language) << id.code;
+    }
+    EXPECT_EQ(recorded.identity(0).issue, "002-00");
+    EXPECT_EQ(recorded.identity(0).language, "de-DE");
+    EXPECT_EQ(recorded.identity(1).language, "en-US");
+    EXPECT_FALSE(recorded.identity(3).issue || recorded.identity(3).language);
+}
