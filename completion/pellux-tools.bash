@@ -58,7 +58,9 @@ _pellux_linkaudit()
     fi
 }
 
-_pellux_inventory()
+# The object lister and the reference lister take no option that names a file or a folder:
+# options after "-", otherwise file names; nothing after -j, formats after --format=.
+_pellux_lister()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -66,25 +68,21 @@ _pellux_inventory()
     [[ $prev == -j ]] && return
     _pellux_complete_format 'text json' && return
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --help --jobs= --version
-            --format= --no-progress --strict'
+        _pellux_complete_options "$1"
     else
         _pellux_complete_paths files
     fi
 }
 
+_pellux_inventory()
+{
+    _pellux_lister '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --help --jobs= --version
+            --format= --no-progress --strict'
+}
+
 _pellux_citations()
 {
-    local cur=${COMP_WORDS[COMP_CWORD]} prev=
-    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    COMPREPLY=()
-    [[ $prev == -j ]] && return
-    _pellux_complete_format 'text json' && return
-    if [[ $cur == -* ]]; then
-        _pellux_complete_options '-a -c -f -j -l -N -q -h --help --jobs= --version --format= --no-progress --strict'
-    else
-        _pellux_complete_paths files
-    fi
+    _pellux_lister '-a -c -f -j -l -N -q -h --help --jobs= --version --format= --no-progress --strict'
 }
 
 complete -F _pellux_linkaudit pellux-linkaudit
