@@ -136,12 +136,7 @@ void check_reasons(const std::vector<Finding>& findings, const Registry& registr
     for (const Finding& finding : findings) {
         if (finding.type != FindingType::INVALID_REFERENCE)
             continue;
-        ReferenceIdentity id;
-        id.kind = finding.kind;
-        id.bare = finding.code;
-        id.issue = finding.issue;
-        id.language = finding.language;
-        InvalidReference ref = explain_invalid(id, target_name, finding.line, registry);
+        InvalidReference ref = explain_invalid(finding, target_name, registry);
         const std::vector<std::string>& registered = ref.registered;
         auto listed = [&](const std::optional<std::string>& part) {
             return part &&
@@ -150,7 +145,7 @@ void check_reasons(const std::vector<Finding>& findings, const Registry& registr
         FUZZ_CHECK(ref.reason != Reason::UNREGISTERED_ISSUE || !listed(ref.issue));
         FUZZ_CHECK(ref.reason != Reason::UNREGISTERED_LANGUAGE || !listed(ref.language));
         FUZZ_CHECK(ref.reason != Reason::UNKNOWN_CODE ||
-                   registry.variants(id.kind, id.bare).empty());
+                   registry.variants(finding.kind, finding.code).empty());
         FUZZ_CHECK(!gnu_line(ref).empty() && !json_line(invalid_json(ref)).empty());
         log.add(ref);
     }

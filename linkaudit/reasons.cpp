@@ -59,6 +59,16 @@ InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string&
     return ref;
 }
 
+InvalidReference explain_invalid(const Finding& finding, const std::string& file,
+                                 const Registry& registry) {
+    ReferenceIdentity id;
+    id.kind = finding.kind;
+    id.bare = finding.code;
+    id.issue = finding.issue;
+    id.language = finding.language;
+    return explain_invalid(id, file, finding.line, registry);
+}
+
 const char* reason_name(Reason reason) {
     switch (reason) {
     case Reason::UNKNOWN_CODE:

@@ -1,6 +1,7 @@
 // Why a reference is invalid: the nearest of the reasons that the registry can tell.
 #pragma once
 
+#include "linkaudit/findings.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/registry.hpp"
 
@@ -34,6 +35,9 @@ struct InvalidReference {
 // The record of an invalid reference whose identity is `id`, in `file` on `line`, with the
 // reason found in `registry` (which the reference matched nothing in).
 InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string& file, long line,
+                                 const Registry& registry);
+// The same for an invalid-reference finding of target `file`.
+InvalidReference explain_invalid(const Finding& finding, const std::string& file,
                                  const Registry& registry);
 
 // The reason's name in the machine-readable formats ("unknown-code", ...).

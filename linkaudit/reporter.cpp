@@ -31,12 +31,7 @@ void Reporter::target(const TargetReport& report) {
 }
 
 void Reporter::render(const Finding& finding, const std::string& target) {
-    ReferenceIdentity id;
-    id.kind = finding.kind;
-    id.bare = finding.code;
-    id.issue = finding.issue;
-    id.language = finding.language;
-    InvalidReference ref = explain_invalid(id, target, finding.line, registry_);
+    InvalidReference ref = explain_invalid(finding, target, registry_);
     switch (settings_.report.format) {
     case Format::GNU:
         print_out(gnu_line(ref));
