@@ -232,18 +232,29 @@ Interrupted interrupted_run(const Files& old, const Files& fresh, double delay, 
     return run;
 }
 
-TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
+// A CSDB big enough to stop runs inside of, what an update makes of it, and random moments
+// within one run over it (the seed is printed with every failure, to repeat it).
+struct StopSchedule {
     Files old = ring_csdb(1000, 50, 64 * 1024);
     Files fresh = updated(old);
     double span = run_span(old);
     unsigned seed = std::random_device{}();
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> when(0.0, span);
+    std::mt19937 random{seed};
+    std::uniform_real_distribution<double> when{0.0, span};
+
+    double next() { return when(random); }
+};
+
+TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
+    StopSchedule stops;
+    const Files& old = stops.old;
+    double span = stops.span;
+    unsigned seed = stops.seed;
     int runs = kill_runs();
     size_t partial_runs = 0;
     for (int i = 0; i < runs; ++i) {
-        double delay = when(random);
-        Interrupted run = interrupted_run(old, fresh, delay, SIGKILL);
+        double delay = stops.next();
+        Interrupted run = interrupted_run(old, stops.fresh, delay, SIGKILL);
         // Written targets wait in batches of 64 for one flush to disk before their renames.
         EXPECT_LE(run.temporaries, 64u) << "seed " << seed << ", run " << i;
         partial_runs += run.changed > 0 && run.changed < old.size();
@@ -257,15 +268,13 @@ TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
 // A catchable signal ends the run by that signal, after every temporary file of the pending
 // batch is removed; renames already done stay done.
 TEST(LinkauditCrashSafety, InterruptedRunsLeaveNoTemporaryFile) {
-    Files old = ring_csdb(1000, 50, 64 * 1024);
-    Files fresh = updated(old);
-    double span = run_span(old);
-    unsigned seed = std::random_device{}();
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> when(0.0, span);
+    StopSchedule stops;
+    const Files& old = stops.old;
+    double span = stops.span;
+    unsigned seed = stops.seed;
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        double delay = when(random);
-        Interrupted run = interrupted_run(old, fresh, delay, signal);
+        double delay = stops.next();
+        Interrupted run = interrupted_run(old, stops.fresh, delay, signal);
         // A run that ended before the signal came ended normally.
         EXPECT_TRUE((WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) ||
                     (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0))
