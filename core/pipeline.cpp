@@ -35,16 +35,25 @@ class Hand {
             held_ += costs_[next_];
             ++next_;
         }
-        // Another worker may take the next batch at once.
-        if (next_ < count_)
+        // Another worker may take the next batch at once, when there is one.
+        std::pair<size_t, size_t> batch(first, next_);
+        bool more = next_ < count_ && ready();
+        guard.unlock();
+        if (more)
             workers_wait_.notify_one();
-        return std::make_pair(first, next_);
+        return batch;
     }
 
     void finished(size_t i) {
-        std::lock_guard<std::mutex> guard(lock_);
-        done_[i] = true;
-        if (i == committed_)
+        bool next = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            done_[i] = true;
+            next = i == committed_;
+        }
+        // Woken after the lock is released, so that the committer does not wake only to
+        // wait for it.
+        if (next)
             committer_wait_.notify_one();
     }
 
@@ -54,15 +63,19 @@ class Hand {
     }
 
     void committed(size_t i) {
-        std::lock_guard<std::mutex> guard(lock_);
-        bool was_ready = ready();
-        committed_ = i + 1;
-        held_ -= costs_[i];
-        // A waiting worker is woken only when there is a batch for it again (the one that
-        // takes it wakes the next): when the committer is the slower side (a run that
-        // writes), waking every worker on every commit to find one free slot cost the
-        // committer more time than its own work, and handed out batches of one file.
-        if (!was_ready && ready())
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            bool was_ready = ready();
+            committed_ = i + 1;
+            held_ -= costs_[i];
+            // A waiting worker is woken only when there is a batch for it again (the one
+            // that takes it wakes the next): when the committer is the slower side (a run
+            // that writes), waking every worker on every commit to find one free slot cost
+            // the committer more time than its own work, and handed out batches of one file.
+            wake = !was_ready && ready();
+        }
+        if (wake)
             workers_wait_.notify_one();
     }
 
