@@ -157,11 +157,17 @@ class Run {
         return sources_.size();
     }
 
-    // Marks the sources whose references the target phase can use (see plan_targets).
+    // Marks the sources whose references the target phase can use (see plan_targets). In
+    // update mode a record serves only a target that nothing else writes before it is
+    // checked: one whose file no other target shares, with no -m object.
     void mark_recorded_sources() {
-        if (settings_.update_refs)
+        size_t targets = same_as_sources();
+        if (settings_.update_refs &&
+            (settings_.recode_object ||
+             shares_files(std::vector<Step>(sources_.begin(), sources_.begin() + targets),
+                          std::nullopt)))
             return;
-        for (size_t i = 0; i < same_as_sources(); ++i)
+        for (size_t i = 0; i < targets; ++i)
             sources_[i].record_references = sources_[i].message.empty() && sources_[i].path != "-";
     }
 
@@ -209,8 +215,12 @@ class Run {
                     skipped.path = step.path;
                     return skipped;
                 }
-                if (step.record)
-                    return checker_.check_recorded(step.path, *records_[*step.record]);
+                // In update mode a target that an update would change after all is read.
+                if (step.record && records_[*step.record]) {
+                    if (std::optional<TargetReport> report =
+                            checker_.check_recorded(step.path, *records_[*step.record]))
+                        return std::move(*report);
+                }
                 return checker_.read_target(worker, step.path);
             },
             [&](size_t i, TargetReport& report) {

@@ -26,9 +26,17 @@ struct RegistryEntry {
     bool moved = false;
 };
 
-// Prepares the entry of `address` (as Registry::add takes it), with a deep copy only when
-// `keep_copy`; `address` is only read. Returns nullopt when the copy cannot be made.
-std::optional<RegistryEntry> prepare_entry(xmlNode* address, bool keep_copy, bool moved);
+// How much of an address an entry keeps.
+enum class AddressCopy {
+    NONE,  // the codes alone: nothing copies from the entry
+    ITEMS, // what updates copy: the address items (see source_items), with the elements that
+           // lead to them from the address, so that source_items finds copies of the same items
+    WHOLE, // a deep copy of the address
+};
+
+// Prepares the entry of `address` (as Registry::add takes it), with the copy `copy` asks for;
+// `address` is only read. Returns nullopt when the copy cannot be made.
+std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool moved);
 
 class Registry {
   public:
