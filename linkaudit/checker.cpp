@@ -75,9 +75,14 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     if (!doc)
         return record;
     record.readable = true;
+    // Updates copy the items; without -m, targets may be settled from their records, which
+    // compare the forms of the items.
+    AddressCopy copy = settings_.update_refs ? AddressCopy::ITEMS : AddressCopy::NONE;
+    std::optional<Likeness> forms;
+    if (settings_.update_refs && !settings_.recode_object)
+        forms = likeness_of(settings_);
     for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs)) {
-        if (std::optional<RegistryEntry> entry = prepare_entry(
-                address, settings_.update_refs ? AddressCopy::ITEMS : AddressCopy::NONE, moved))
+        if (std::optional<RegistryEntry> entry = prepare_entry(address, copy, moved, forms))
             record.entries.push_back(std::move(*entry));
     }
     if (record_references) {
@@ -92,7 +97,6 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
 }
 
 bool Checker::record_references_of(xmlDoc* doc, RecordedReferences& refs) const {
-    Likeness likeness = settings_.keep_format ? Likeness::BUT_BLANKS : Likeness::EXACT;
     for (xmlNode* ref :
          select_references(doc, settings_.content_only, settings_.check_external_pubs)) {
         ReferenceIdentity id = identify_reference(ref);
@@ -102,7 +106,7 @@ bool Checker::record_references_of(xmlDoc* doc, RecordedReferences& refs) const 
         }
         AddressItems items = reference_items(id.kind, ref);
         uint8_t mask = item_mask(items);
-        std::optional<std::string> forms = item_forms(items, mask, likeness);
+        std::optional<std::string> forms = item_forms(items, mask, likeness_of(settings_));
         if (!forms)
             return false;
         refs.add(id, element_line(ref), mask, *forms);

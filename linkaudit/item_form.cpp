@@ -133,6 +133,38 @@ std::optional<std::string> item_forms(const AddressItems& items, uint8_t mask, L
     return forms;
 }
 
+ItemForms item_forms_by_slot(const AddressItems& items, Likeness likeness) {
+    ItemForms forms;
+    for (size_t slot = 0; slot < items.size(); ++slot) {
+        if (items[slot] == nullptr)
+            continue;
+        std::string form;
+        if (put_node(form, items[slot], likeness, false))
+            forms[slot] = std::move(form);
+    }
+    return forms;
+}
+
+bool same_forms(std::string_view recorded, uint8_t mask, const ItemForms& forms) {
+    for (size_t slot = 0; slot < forms.size(); ++slot) {
+        if ((mask & (1u << slot)) == 0)
+            continue;
+        if (!forms[slot])
+            return false;
+        size_t colon = recorded.find(':');
+        if (colon == std::string_view::npos)
+            return false;
+        size_t size = 0;
+        for (char digit : recorded.substr(0, colon))
+            size = size * 10 + static_cast<size_t>(digit - '0');
+        recorded.remove_prefix(colon + 1);
+        if (size > recorded.size() || recorded.substr(0, size) != *forms[slot])
+            return false;
+        recorded.remove_prefix(size);
+    }
+    return recorded.empty();
+}
+
 uint8_t item_mask(const AddressItems& items) {
     uint8_t mask = 0;
     for (size_t slot = 0; slot < items.size(); ++slot) {

@@ -58,7 +58,8 @@ XmlNode copy_items(Kind kind, xmlNode* address) {
 
 } // namespace
 
-std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool moved) {
+std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool moved,
+                                           std::optional<Likeness> forms) {
     RegistryEntry entry;
     entry.moved = moved;
     entry.kind = address_kind(address);
@@ -68,6 +69,8 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
         if (!entry.copy)
             return std::nullopt;
     }
+    if (forms)
+        entry.forms = item_forms_by_slot(source_items(entry.kind, address), *forms);
     xmlNode* ident = address_ident(entry.kind, address);
     if (entry.kind == Kind::EXTERNAL_PUB) {
         build_external_pub_code(entry.codes[0], ident);
@@ -100,6 +103,7 @@ void Registry::add(RegistryEntry&& entry) {
         xmlAddChild(addresses_.get(), copy);
     entries_.push_back(copy);
     moved_.push_back(entry.moved);
+    forms_.push_back(std::move(entry.forms));
     index(entry, entries_.size() - 1);
 }
 

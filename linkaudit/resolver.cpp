@@ -118,16 +118,17 @@ Resolution Resolver::resolve_recorded(const RecordedReferences& refs, TargetRepo
 // reference's identity as it is, so the search goes on with the same code.
 bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
                                         TargetReport& report) const {
-    Likeness likeness = settings_.keep_format ? Likeness::BUT_BLANKS : Likeness::EXACT;
     for (size_t i = 0; i < refs.size(); ++i) {
         ReferenceIdentity id = refs.identity(i);
         std::optional<bool> found = walk_matches(id, [&](size_t position) {
             report.findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
+            if (const ItemForms* forms = registry_.forms(position))
+                return same_forms(refs.item_forms(i), refs.item_mask(i), *forms);
             xmlNode* source = registry_.entry(position);
             if (source == nullptr)
                 return false;
-            std::optional<std::string> forms =
-                item_forms(source_items(id.kind, source), refs.item_mask(i), likeness);
+            std::optional<std::string> forms = item_forms(
+                source_items(id.kind, source), refs.item_mask(i), likeness_of(settings_));
             return forms && *forms == refs.item_forms(i);
         });
         if (!found)
