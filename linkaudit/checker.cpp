@@ -123,8 +123,7 @@ bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path) const {
         return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                st.st_size <= static_cast<off_t>(INT_MAX);
     }
-    std::string data;
-    return serialize_target(doc, data) && file_holds(path, data);
+    return file_holds_target(doc, path);
 }
 
 void Checker::register_record(SourceRecord& record, const std::string& path) {
