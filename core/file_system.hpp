@@ -11,6 +11,11 @@ namespace pellux {
 // The directory part of `path`: "." when it has no '/', "/" when its only '/' leads.
 std::string directory_of(const std::string& path);
 
+// Appends everything left to read from the descriptor `fd` to `out` (a read interrupted by a
+// signal is tried again). False, with errno set, when a read fails; `out` then holds what was
+// read before.
+bool read_to_end(int fd, std::string& out);
+
 // An open directory stream (opendir), closed when the handle goes; the only place that
 // closes one.
 struct DirCloser {

@@ -1,5 +1,7 @@
 #include "core/source_offsets.hpp"
 
+#include "core/file_system.hpp"
+
 #include "core/xml_io.hpp"
 
 #include <libxml/SAX2.h>
@@ -161,25 +163,13 @@ void end_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, con
     xmlSAX2EndElementNs(ctx, localname, prefix, uri);
 }
 
-bool read_all(int fd, std::string& out) {
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0)
-            return false;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-}
-
 } // namespace
 
 XmlDoc read_xml_with_offsets(const std::string& path, int options, SourceOffsets& offsets) {
     offsets = SourceOffsets();
     return read_by_name(path, options, [&](int fd) -> XmlDoc {
         std::string bytes;
-        bool whole = read_all(fd, bytes);
+        bool whole = read_to_end(fd, bytes);
         if (whole && bytes.size() <= static_cast<size_t>(INT_MAX))
             return parse_xml_with_offsets(std::move(bytes), path, options, offsets);
         // libxml2 reads such a file itself from its start, with the messages and the outcome
@@ -196,6 +186,7 @@ XmlDoc parse_xml_with_offsets(std::string bytes, const std::string& name, int op
                               SourceOffsets& offsets) {
     offsets = SourceOffsets();
     offsets.bytes_ = std::move(bytes);
+    offsets.complete_ = true;
     const std::string& data = offsets.bytes_;
     if (data.size() > static_cast<size_t>(INT_MAX))
         return nullptr;

@@ -180,10 +180,29 @@ int append_output(void* context, const char* buffer, int length) {
     return length;
 }
 
-} // namespace
+// What the serializer compares its output with: the bytes expected, how far they matched.
+struct Comparison {
+    std::string_view expected;
+    size_t at = 0;
+    bool differs = false;
+};
 
-bool serialize_document(xmlDoc* doc, std::string& out) {
-    out.clear();
+int compare_output(void* context, const char* buffer, int length) {
+    auto* comparison = static_cast<Comparison*>(context);
+    auto n = static_cast<size_t>(length);
+    if (comparison->differs || comparison->expected.size() - comparison->at < n ||
+        comparison->expected.compare(comparison->at, n, buffer, n) != 0) {
+        // The serializer stops writing (and escaping) once its output fails.
+        comparison->differs = true;
+        return -1;
+    }
+    comparison->at += n;
+    return length;
+}
+
+// Serializes `doc` as xmlSaveFile does through `write` with `context`; false when the
+// document's encoding has no handler or the serializer fails.
+bool save_through(xmlDoc* doc, xmlOutputWriteCallback write, void* context) {
     if (doc == nullptr)
         return false;
     // xmlSaveFile picks the document's declared encoding and fails when no handler exists.
@@ -195,17 +214,32 @@ bool serialize_document(xmlDoc* doc, std::string& out) {
             return false;
     }
     // The output buffer takes the handler and is freed by xmlSaveFormatFileTo.
-    xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(append_output, nullptr, &out, handler);
+    xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(write, nullptr, context, handler);
     if (buffer == nullptr)
         return false;
-    if (xmlSaveFormatFileTo(buffer, doc, encoding, 0) < 0)
-        return false;
-    // The XML declaration is written in the document's encoding too. A reader tells the
-    // encoding from the first bytes (a byte-order mark, "<?xm" in an ASCII-, UTF-16-, UCS-4-
-    // or EBCDIC-based form); where it cannot (UTF-7 writes "+ADw?xml"), the bytes could never
-    // be read again, so they count as not encodable.
-    return xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(out.data()),
-                                 static_cast<int>(out.size())) != XML_CHAR_ENCODING_NONE;
+    return xmlSaveFormatFileTo(buffer, doc, encoding, 0) >= 0;
+}
+
+// The XML declaration is written in the document's encoding too. A reader tells the encoding
+// from the first bytes (a byte-order mark, "<?xm" in an ASCII-, UTF-16-, UCS-4- or EBCDIC-based
+// form); where it cannot (UTF-7 writes "+ADw?xml"), the bytes could never be read again, so
+// they count as not encodable.
+bool readable_again(std::string_view bytes) {
+    return xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 static_cast<int>(bytes.size())) != XML_CHAR_ENCODING_NONE;
+}
+
+} // namespace
+
+bool serialize_document(xmlDoc* doc, std::string& out) {
+    out.clear();
+    return save_through(doc, append_output, &out) && readable_again(out);
+}
+
+bool serializes_to(xmlDoc* doc, std::string_view bytes) {
+    Comparison comparison{bytes};
+    bool saved = save_through(doc, compare_output, &comparison);
+    return !comparison.differs && comparison.at == bytes.size() && saved && readable_again(bytes);
 }
 
 namespace {

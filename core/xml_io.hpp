@@ -59,6 +59,10 @@ long element_line(const xmlNode* node);
 // result could not be read back because its encoding cannot be told from its first bytes.
 bool serialize_document(xmlDoc* doc, std::string& out);
 
+// Whether serialize_document would give exactly `bytes` (false too where it would fail);
+// stops at the first block that differs, so a document that differs early costs little.
+bool serializes_to(xmlDoc* doc, std::string_view bytes);
+
 // Serializes `node` as libxml2 writes it inside `doc`, in `encoding` (as libxml2 names a
 // handler; "" for UTF-8), characters the encoding lacks written as character references.
 // Returns false when the encoding is unknown or the output fails.

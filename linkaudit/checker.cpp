@@ -7,6 +7,7 @@
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
 #include "linkaudit/format_keeper.hpp"
+#include "linkaudit/item_form.hpp"
 #include "linkaudit/linkaudit.hpp"
 #include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 
@@ -73,19 +75,55 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     if (!doc)
         return record;
     record.readable = true;
+    // Updates copy the items; without -m, targets may be settled from their records, which
+    // compare the forms of the items.
+    AddressCopy copy = settings_.update_refs ? AddressCopy::ITEMS : AddressCopy::NONE;
+    std::optional<Likeness> forms;
+    if (settings_.update_refs && !settings_.recode_object)
+        forms = likeness_of(settings_);
     for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs)) {
-        if (std::optional<RegistryEntry> entry =
-                prepare_entry(address, settings_.update_refs, moved))
+        if (std::optional<RegistryEntry> entry = prepare_entry(address, copy, moved, forms))
             record.entries.push_back(std::move(*entry));
     }
     if (record_references) {
         RecordedReferences& refs = record.references.emplace();
-        for (xmlNode* ref :
-             select_references(doc.get(), settings_.content_only, settings_.check_external_pubs))
-            refs.add(identify_reference(ref), element_line(ref));
-        refs.shrink();
+        if (!record_references_of(doc.get(), refs) ||
+            (settings_.update_refs && !left_as_it_is(doc.get(), path)))
+            record.references.reset();
+        else
+            refs.shrink();
     }
     return record;
+}
+
+bool Checker::record_references_of(xmlDoc* doc, RecordedReferences& refs) const {
+    for (xmlNode* ref :
+         select_references(doc, settings_.content_only, settings_.check_external_pubs)) {
+        ReferenceIdentity id = identify_reference(ref);
+        if (!settings_.update_refs) {
+            refs.add(id, element_line(ref));
+            continue;
+        }
+        AddressItems items = reference_items(id.kind, ref);
+        uint8_t mask = item_mask(items);
+        std::optional<std::string> forms = item_forms(items, mask, likeness_of(settings_));
+        if (!forms)
+            return false;
+        refs.add(id, element_line(ref), mask, *forms);
+    }
+    return true;
+}
+
+bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path) const {
+    // With --keep-format a target whose replacements all stay out keeps its bytes, when they
+    // can be read into memory whole (as read_xml_with_offsets reads them); without, the file
+    // must hold the bytes its whole write would give.
+    if (settings_.keep_format) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               st.st_size <= static_cast<off_t>(INT_MAX);
+    }
+    return file_holds_target(doc, path);
 }
 
 void Checker::register_record(SourceRecord& record, const std::string& path) {
@@ -115,14 +153,22 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
     StandardStreams::get().flush();
 }
 
-TargetReport Checker::check_recorded(const std::string& path,
-                                     const RecordedReferences& references) const {
+std::optional<TargetReport> Checker::check_recorded(const std::string& path,
+                                                    const RecordedReferences& references) const {
     TargetReport report;
     report.path = path;
     if (!names_file(path))
         return report;
     report.checked = true;
-    resolver_.resolve_recorded(references, report);
+    if (!settings_.update_refs) {
+        resolver_.resolve_recorded(references, report);
+        return report;
+    }
+    if (!resolver_.resolve_recorded_updates(references, report))
+        return std::nullopt;
+    // Stopped by -F, the target is not written, as when it is read again; else its update
+    // changes nothing.
+    report.unchanged = report.resolution != Resolution::FAIL;
     return report;
 }
 

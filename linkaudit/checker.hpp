@@ -29,8 +29,10 @@ inline constexpr int CHECKER_READ_OPTIONS =
 // libxml2 options for the -m object, whose read errors libxml2 reports itself.
 inline constexpr int RECODE_READ_OPTIONS = XML_PARSE_NONET;
 
-// What reading one source found: its registry entries and, when it is also a target of a run
-// that writes nothing, its references, so it need not be read again.
+// What reading one source found: its registry entries and, when it is also a target, its
+// references, so it need not be read again: in a run that writes nothing always, in update
+// mode (with the address items the update would replace) only when the target is left as it
+// is unless a reference changes.
 struct SourceRecord {
     bool readable = false;
     std::string read_failure; // why it could not be read, when it could not
@@ -59,9 +61,11 @@ class Checker {
     void register_record(SourceRecord& record, const std::string& path);
 
     // Worker side, once the registry is complete: checks the recorded references of the
-    // target `path` (skipped, as check_target skips it, when the name names no file).
-    TargetReport check_recorded(const std::string& path,
-                                const RecordedReferences& references) const;
+    // target `path` (skipped, as check_target skips it, when the name names no file). In
+    // update mode the report says the target is left unchanged; nullopt when an update would
+    // change it after all, so that it must be read with read_target.
+    std::optional<TargetReport> check_recorded(const std::string& path,
+                                               const RecordedReferences& references) const;
 
     // Worker side, once the registry is complete: reads the target `path` through `worker`
     // (true line numbers past 65535) and the -m object afresh, checks it and, in update
@@ -117,6 +121,12 @@ class Checker {
     bool write_failed() const { return write_failed_; }
 
   private:
+    // Records the references of `doc` into `refs` (in update mode with their address items);
+    // false when an item cannot be judged by its form.
+    bool record_references_of(xmlDoc* doc, RecordedReferences& refs) const;
+    // Update mode: whether the target `path`, read as `doc`, is left as it is when no update
+    // changes a reference.
+    bool left_as_it_is(xmlDoc* doc, const std::string& path) const;
     void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
     void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);

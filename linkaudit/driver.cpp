@@ -157,11 +157,17 @@ class Run {
         return sources_.size();
     }
 
-    // Marks the sources whose references the target phase can use (see plan_targets).
+    // Marks the sources whose references the target phase can use (see plan_targets). In
+    // update mode a record serves only a target that nothing else writes before it is
+    // checked: one whose file no other target shares, with no -m object.
     void mark_recorded_sources() {
-        if (settings_.update_refs)
+        size_t targets = same_as_sources();
+        if (settings_.update_refs && !settings_.recode_object)
+            targets_share_files_ = shares_files(
+                std::vector<Step>(sources_.begin(), sources_.begin() + targets), std::nullopt);
+        if (settings_.update_refs && (settings_.recode_object || *targets_share_files_))
             return;
-        for (size_t i = 0; i < same_as_sources(); ++i)
+        for (size_t i = 0; i < targets; ++i)
             sources_[i].record_references = sources_[i].message.empty() && sources_[i].path != "-";
     }
 
@@ -194,8 +200,13 @@ class Run {
 
     // False when -F ended the run.
     bool check_targets() {
-        bool serial = reads_input_twice(targets_) ||
-                      (settings_.update_refs && shares_files(targets_, settings_.recode_object));
+        // The targets are the sources (less the lists that could not be read) when their
+        // sharing was asked already.
+        bool shared =
+            settings_.update_refs && (targets_share_files_ && same_as_sources() > 0
+                                          ? *targets_share_files_
+                                          : shares_files(targets_, settings_.recode_object));
+        bool serial = reads_input_twice(targets_) || shared;
         return run_ordered<TargetReport>(
             targets_.size(), limits(serial), [&](size_t i) { return file_cost(targets_[i].path); },
             [&](Worker& worker, size_t i) {
@@ -209,8 +220,12 @@ class Run {
                     skipped.path = step.path;
                     return skipped;
                 }
-                if (step.record)
-                    return checker_.check_recorded(step.path, *records_[*step.record]);
+                // In update mode a target that an update would change after all is read.
+                if (step.record && records_[*step.record]) {
+                    if (std::optional<TargetReport> report =
+                            checker_.check_recorded(step.path, *records_[*step.record]))
+                        return std::move(*report);
+                }
                 return checker_.read_target(worker, step.path);
             },
             [&](size_t i, TargetReport& report) {
@@ -265,6 +280,8 @@ class Run {
     // Per source: the references recorded for the target phase, dropped once checked.
     std::vector<std::optional<RecordedReferences>> records_;
     std::vector<bool> readable_; // per source, whether it could be read
+    // Update mode without -m: whether two of the sources that are also targets are one file.
+    std::optional<bool> targets_share_files_;
 };
 
 } // namespace

@@ -5,6 +5,11 @@
 namespace pellux::linkaudit {
 
 void RecordedReferences::add(const ReferenceIdentity& id, long line) {
+    add(id, line, 0, std::string());
+}
+
+void RecordedReferences::add(const ReferenceIdentity& id, long line, uint8_t item_mask,
+                             const std::string& item_forms) {
     Entry entry{line,
                 text_.size(),
                 id.code.size(),
@@ -13,12 +18,17 @@ void RecordedReferences::add(const ReferenceIdentity& id, long line) {
                 static_cast<uint8_t>(id.kind),
                 id.switches.with_issue,
                 id.switches.with_language,
-                static_cast<uint32_t>(id.issue ? id.issue->size() + 1 : 0)};
+                static_cast<uint32_t>(id.issue ? id.issue->size() + 1 : 0),
+                item_mask,
+                0,
+                item_forms.size()};
     text_ += id.code;
     if (id.code.compare(0, id.bare.size(), id.bare) != 0) {
         entry.bare_at = text_.size();
         text_ += id.bare;
     }
+    entry.items_at = text_.size();
+    text_ += item_forms;
     entries_.push_back(entry);
 }
 

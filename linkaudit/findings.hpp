@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellux::linkaudit {
@@ -25,6 +26,10 @@ enum class Resolution {
 class RecordedReferences {
   public:
     void add(const ReferenceIdentity& id, long line);
+    // The same in update mode, with the forms (see item_forms) of the address items an
+    // update would replace in the reference, whose slots are `item_mask`.
+    void add(const ReferenceIdentity& id, long line, uint8_t item_mask,
+             const std::string& item_forms);
     // Frees the room kept for more references.
     void shrink();
 
@@ -32,6 +37,11 @@ class RecordedReferences {
     // The identity of reference `i` (in the order added), built afresh.
     ReferenceIdentity identity(size_t i) const;
     long line(size_t i) const { return entries_[i].line; }
+    // Update mode: the slots and the forms of reference i's address items, as added.
+    uint8_t item_mask(size_t i) const { return entries_[i].item_mask; }
+    std::string_view item_forms(size_t i) const {
+        return std::string_view(text_).substr(entries_[i].items_at, entries_[i].items_size);
+    }
 
   private:
     struct Entry {
@@ -46,6 +56,9 @@ class RecordedReferences {
         // The size of the issue part ("_001-00") that follows the reported code in the
         // compared one; what follows it there is the language part.
         uint32_t issue_size;
+        uint8_t item_mask;
+        size_t items_at;
+        size_t items_size;
     };
     std::string text_;
     std::vector<Entry> entries_;

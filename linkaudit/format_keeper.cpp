@@ -226,6 +226,7 @@ bool FormatKeeper::leave(xmlNode* old, xmlNode* replacement) {
 }
 
 void FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
+    replaced_any_ = true;
     // Replacements left out within old, or of old itself, are made void: old goes.
     std::erase_if(pending_, [&](const Pending& pending) { return inside(pending.old, old); });
     for (const Pending& pending : pending_) {
@@ -288,6 +289,10 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
         result.reason = std::move(reason);
         return result;
     };
+    // Nothing replaced: the file's own bytes are the document, whether or not its places in
+    // them could be told.
+    if (!replaced_any_ && offsets_.complete())
+        return result;
     if (!unsafe_.empty())
         return whole(unsafe_);
 

@@ -33,7 +33,8 @@ class FormatKeeper {
 
     struct Outcome {
         enum Kind {
-            UNCHANGED, // no replaced element differs but in white space between elements
+            UNCHANGED, // no replaced element differs but in white space between elements,
+                       // or nothing was replaced at all
             SPLICED,   // `bytes` are the original bytes with the changed elements written anew
             WHOLE,     // splicing is not safe here for the reason in `reason`
         } kind = UNCHANGED;
@@ -85,6 +86,7 @@ class FormatKeeper {
     std::vector<Pending> pending_;                       // replacements left out, in order
     std::string unsafe_; // why splicing is not safe; empty when it is
     bool exact_ = true;
+    bool replaced_any_ = false; // whether replace_node made any replacement
 };
 
 } // namespace pellux::linkaudit

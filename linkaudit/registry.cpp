@@ -1,6 +1,9 @@
 #include "linkaudit/registry.hpp"
 
 #include "core/codes.hpp"
+#include "linkaudit/update.hpp"
+
+#include <libxml/xpath.h>
 
 #include <algorithm>
 
@@ -8,15 +11,66 @@ namespace pellux::linkaudit {
 
 Registry::Registry() : addresses_(xmlNewNode(nullptr, to_xml("addresses"))) {}
 
-std::optional<RegistryEntry> prepare_entry(xmlNode* address, bool keep_copy, bool moved) {
+namespace {
+
+// The address items of `address` and the elements on the way to them, copied in document
+// order (the items whole, the elements between with their attributes only); null when a copy
+// cannot be made. Lookups that take the first match in document order find in it copies of
+// what they find in the address, as nothing that precedes an item on its way is left out.
+XmlNode copy_items(Kind kind, xmlNode* address) {
+    XmlNode root(xmlCopyNode(address, 2));
+    if (!root)
+        return {};
+    std::vector<xmlNode*> items;
+    for (xmlNode* item : source_items(kind, address)) {
+        if (item != nullptr && std::find(items.begin(), items.end(), item) == items.end())
+            items.push_back(item);
+    }
+    std::sort(items.begin(), items.end(),
+              [](xmlNode* a, xmlNode* b) { return xmlXPathCmpNodes(a, b) == 1; });
+    std::vector<std::pair<const xmlNode*, xmlNode*>> copies = {{address, root.get()}};
+    auto copy_of = [&](const xmlNode* node) -> xmlNode* {
+        for (const auto& [original, copy] : copies) {
+            if (original == node)
+                return copy;
+        }
+        return nullptr;
+    };
+    for (xmlNode* item : items) {
+        std::vector<xmlNode*> way; // from the item up to just below the address
+        for (xmlNode* up = item; up != nullptr && up != address; up = up->parent)
+            way.push_back(up);
+        for (auto at = way.rbegin(); at != way.rend(); ++at) {
+            if (copy_of(*at) != nullptr)
+                continue;
+            xmlNode* parent = copy_of((*at)->parent);
+            xmlNode* copy = xmlCopyNode(*at, *at == item ? 1 : 2);
+            if (parent == nullptr || copy == nullptr) {
+                XmlNode discard(copy);
+                return {};
+            }
+            xmlAddChild(parent, copy);
+            copies.push_back({*at, copy});
+        }
+    }
+    return root;
+}
+
+} // namespace
+
+std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool moved,
+                                           std::optional<Likeness> forms) {
     RegistryEntry entry;
     entry.moved = moved;
-    if (keep_copy) {
-        entry.copy.reset(xmlCopyNode(address, 1));
+    entry.kind = address_kind(address);
+    if (copy != AddressCopy::NONE) {
+        entry.copy = copy == AddressCopy::WHOLE ? XmlNode(xmlCopyNode(address, 1))
+                                                : copy_items(entry.kind, address);
         if (!entry.copy)
             return std::nullopt;
     }
-    entry.kind = address_kind(address);
+    if (forms)
+        entry.forms = item_forms_by_slot(source_items(entry.kind, address), *forms);
     xmlNode* ident = address_ident(entry.kind, address);
     if (entry.kind == Kind::EXTERNAL_PUB) {
         build_external_pub_code(entry.codes[0], ident);
@@ -39,7 +93,7 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, bool keep_copy, boo
 void Registry::add(xmlNode* address, bool moved) {
     if (address == nullptr || !addresses_)
         return;
-    if (std::optional<RegistryEntry> entry = prepare_entry(address, true, moved))
+    if (std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, moved))
         add(std::move(*entry));
 }
 
@@ -49,6 +103,7 @@ void Registry::add(RegistryEntry&& entry) {
         xmlAddChild(addresses_.get(), copy);
     entries_.push_back(copy);
     moved_.push_back(entry.moved);
+    forms_.push_back(std::move(entry.forms));
     index(entry, entries_.size() - 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
+#include "linkaudit/item_form.hpp"
 
 #include <array>
 #include <cstdint>
@@ -24,11 +25,24 @@ struct RegistryEntry {
     std::array<std::string, 4> codes;
     XmlNode copy; // null unless kept
     bool moved = false;
+    // With a copy of the items for a run that settles targets from their records: the forms
+    // of the items (see item_forms_by_slot).
+    std::optional<ItemForms> forms;
 };
 
-// Prepares the entry of `address` (as Registry::add takes it), with a deep copy only when
-// `keep_copy`; `address` is only read. Returns nullopt when the copy cannot be made.
-std::optional<RegistryEntry> prepare_entry(xmlNode* address, bool keep_copy, bool moved);
+// How much of an address an entry keeps.
+enum class AddressCopy {
+    NONE,  // the codes alone: nothing copies from the entry
+    ITEMS, // what updates copy: the address items (see source_items), with the elements that
+           // lead to them from the address, so that source_items finds copies of the same items
+    WHOLE, // a deep copy of the address
+};
+
+// Prepares the entry of `address` (as Registry::add takes it), with the copy `copy` asks for
+// and, given `forms`, the forms of its items judged so; `address` is only read. Returns
+// nullopt when the copy cannot be made.
+std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool moved,
+                                           std::optional<Likeness> forms = std::nullopt);
 
 class Registry {
   public:
@@ -51,6 +65,11 @@ class Registry {
     // Entry number `position` (0 = first registered); owned by the registry. Null for an
     // entry registered without its copy.
     xmlNode* entry(size_t position) const { return entries_[position]; }
+    // The forms of the items of entry number `position`, when it was prepared with them;
+    // null otherwise. Owned by the registry.
+    const ItemForms* forms(size_t position) const {
+        return forms_[position] ? &*forms_[position] : nullptr;
+    }
     // Whether entry number `position` was added as the object whose references move.
     bool moved(size_t position) const { return moved_[position]; }
 
@@ -80,6 +99,7 @@ class Registry {
     XmlNode addresses_;
     std::vector<xmlNode*> entries_;
     std::vector<bool> moved_;
+    std::vector<std::optional<ItemForms>> forms_;
     // Data and publication module entries: one map for each issue/language combination,
     // keyed by the entry's code under it. External publications have a single code.
     std::array<CodeMap, 4> dm_codes_;

@@ -1,6 +1,7 @@
 #include "linkaudit/resolver.hpp"
 
 #include "core/xml_io.hpp"
+#include "linkaudit/item_form.hpp"
 #include "linkaudit/recode.hpp"
 #include "linkaudit/update.hpp"
 
@@ -50,6 +51,18 @@ Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
     // Without updates the reference stays as it is: one match decides.
     if (!settings_.update_refs)
         return matches(id) ? Resolution::VALID : invalid(id, element_line(ref), findings);
+    bool found = *walk_matches(id, [&](size_t position) {
+        update_reference(id, ref, position, recode_address, findings, removed);
+        id = identify_reference(ref);
+        return true;
+    });
+    if (found)
+        return Resolution::VALID;
+    return invalid(id, element_line(ref), findings);
+}
+
+template <class Act>
+std::optional<bool> Resolver::walk_matches(const ReferenceIdentity& id, Act&& act) const {
     bool found = false;
     size_t from = 0;
     while (searchable(id)) {
@@ -57,13 +70,11 @@ Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
         if (position == Registry::NPOS)
             break;
         found = true;
-        update_reference(id, ref, position, recode_address, findings, removed);
-        id = identify_reference(ref);
+        if (!act(position))
+            return std::nullopt;
         from = position + 1;
     }
-    if (found)
-        return Resolution::VALID;
-    return invalid(id, element_line(ref), findings);
+    return found;
 }
 
 bool Resolver::note(Resolution r, TargetReport& report) const {
@@ -100,6 +111,33 @@ Resolution Resolver::resolve_recorded(const RecordedReferences& refs, TargetRepo
             break;
     }
     return report.resolution;
+}
+
+// The walk of resolve_reference over the matching entries, with the update of each match
+// judged by the recorded items instead of made: an update that changes nothing leaves the
+// reference's identity as it is, so the search goes on with the same code.
+bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
+                                        TargetReport& report) const {
+    for (size_t i = 0; i < refs.size(); ++i) {
+        ReferenceIdentity id = refs.identity(i);
+        std::optional<bool> found = walk_matches(id, [&](size_t position) {
+            report.findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
+            if (const ItemForms* forms = registry_.forms(position))
+                return same_forms(refs.item_forms(i), refs.item_mask(i), *forms);
+            xmlNode* source = registry_.entry(position);
+            if (source == nullptr)
+                return false;
+            std::optional<std::string> forms = item_forms(
+                source_items(id.kind, source), refs.item_mask(i), likeness_of(settings_));
+            return forms && *forms == refs.item_forms(i);
+        });
+        if (!found)
+            return false;
+        Resolution r = *found ? Resolution::VALID : invalid(id, refs.line(i), report.findings);
+        if (note(r, report))
+            break;
+    }
+    return true;
 }
 
 // -m moves the references to the -s object. A reference that matches another registered

@@ -8,6 +8,7 @@
 #include "linkaudit/settings.hpp"
 #include "linkaudit/update.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,20 @@ class Resolver {
     // The same for references recorded earlier, which nothing updates.
     Resolution resolve_recorded(const RecordedReferences& refs, TargetReport& report) const;
 
+    // Update mode, without recoding, for references recorded with their address items:
+    // resolves them into `report` as resolve_references would, as long as no update would
+    // change a reference. False as soon as one would (report is then unspecified, and the
+    // target must be read and resolved); true when every update leaves its reference as it
+    // is.
+    bool resolve_recorded_updates(const RecordedReferences& refs, TargetReport& report) const;
+
   private:
     bool searchable(const ReferenceIdentity& id) const;
+    // Calls act(position) for each entry that matches `id` (as it stands when asked: act may
+    // change it), in registry order. Whether any matched; nullopt when act returned false,
+    // which ends the walk.
+    template <class Act>
+    std::optional<bool> walk_matches(const ReferenceIdentity& id, Act&& act) const;
     bool matches(const ReferenceIdentity& id) const;
     Resolution invalid(const ReferenceIdentity& id, long line,
                        std::vector<Finding>& findings) const;

@@ -1,5 +1,6 @@
 #include "linkaudit/target_file.hpp"
 
+#include "core/file_system.hpp"
 #include "core/output.hpp"
 #include "core/xml_io.hpp"
 
@@ -86,12 +87,40 @@ bool serialize_with_sorted_notations(xmlDoc* doc, xmlDtd* dtd, std::string& out)
 
 } // namespace
 
-bool serialize_target(xmlDoc* doc, std::string& out) {
+namespace {
+
+// Whether libxml2's own serialization of `doc` is the target's: no notations to sort.
+bool serialized_as_saved(xmlDoc* doc) {
     xmlDtd* dtd = doc != nullptr ? doc->intSubset : nullptr;
-    if (dtd == nullptr || dtd->notations == nullptr ||
-        xmlHashSize(static_cast<xmlHashTable*>(dtd->notations)) < 2)
+    return dtd == nullptr || dtd->notations == nullptr ||
+           xmlHashSize(static_cast<xmlHashTable*>(dtd->notations)) < 2;
+}
+
+} // namespace
+
+bool serialize_target(xmlDoc* doc, std::string& out) {
+    if (serialized_as_saved(doc))
         return serialize_document(doc, out);
-    return serialize_with_sorted_notations(doc, dtd, out);
+    return serialize_with_sorted_notations(doc, doc->intSubset, out);
+}
+
+bool file_holds_target(xmlDoc* doc, const std::string& path) {
+    if (!serialized_as_saved(doc)) {
+        std::string data;
+        return serialize_target(doc, data) && file_holds(path, data);
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    std::string bytes;
+    bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (read) {
+        bytes.reserve(static_cast<size_t>(st.st_size));
+        read = read_to_end(fd, bytes);
+    }
+    close(fd);
+    return read && serializes_to(doc, bytes);
 }
 
 Result write_standard_output(const std::string& data) {

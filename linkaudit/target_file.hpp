@@ -24,4 +24,8 @@ Result write_standard_output(const std::string& data);
 // False when it cannot be read.
 bool file_holds(const std::string& path, const std::string& data);
 
+// Whether the regular file `path` holds exactly what serialize_target gives for `doc`, which
+// is only read. False when it cannot be read or the document cannot be serialized.
+bool file_holds_target(xmlDoc* doc, const std::string& path);
+
 } // namespace pellux::linkaudit

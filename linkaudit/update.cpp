@@ -92,68 +92,67 @@ struct ItemLookups {
     const XPathExpr& title;
 };
 
-void update_module_items(xmlNode* ref, xmlNode* source, const ItemLookups& lookups,
-                         RemovedNodes& removed) {
-    static const XPathExpr issue_date("issueDate|issdate");
-    xmlNode* source_items = first_xpath_node(nullptr, source, lookups.source_items);
-    xmlNode* source_date = first_xpath_node(nullptr, source_items, issue_date);
-    xmlNode* source_title = first_xpath_node(nullptr, source_items, lookups.title);
-    xmlNode* ref_items = first_xpath_node(nullptr, ref, lookups.ref_items);
-    if (ref_items == nullptr)
-        return;
-    xmlNode* ref_date = first_xpath_node(nullptr, ref_items, issue_date);
-    xmlNode* ref_title = first_xpath_node(nullptr, ref_items, lookups.title);
-    if (ref_date != nullptr)
-        replace_node(ref_date, source_date, removed);
-    if (ref_title != nullptr)
-        replace_node(ref_title, source_title, removed);
+const XPathExpr& issue_date() {
+    static const XPathExpr expr("issueDate|issdate");
+    return expr;
 }
 
-void update_external_items(xmlNode* ref, xmlNode* source, RemovedNodes& removed) {
-    static const char* const item_names[] = {"security", "responsiblePartnerCompany",
-                                             "shortExternalPubTitle"};
-    xmlNode* source_items = find_child(source, "externalPubAddressItems");
-    xmlNode* ref_items = find_child(ref, "externalPubRefAddressItems");
-    // All found before any is replaced, in the order they are replaced.
-    xmlNode* olds[5] = {
-        find_child(ref_items, "externalPubIssueDate"),
-        find_child(find_child(ref, "externalPubRefIdent"), "externalPubTitle"),
-    };
-    xmlNode* news[5] = {
-        find_child(source_items, "externalPubIssueDate"),
-        find_child(find_child(source, "externalPubIdent"), "externalPubTitle"),
-    };
-    for (size_t i = 0; i < std::size(item_names); ++i) {
-        olds[i + 2] = find_child(ref_items, item_names[i]);
-        news[i + 2] = find_child(source_items, item_names[i]);
-    }
-    for (size_t i = 0; i < std::size(olds); ++i) {
-        if (olds[i] != nullptr)
-            replace_node(olds[i], news[i], removed);
-    }
-}
-
-} // namespace
-
-void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed) {
+const ItemLookups& module_lookups(Kind kind) {
     static const XPathExpr dm_source_items("dmAddressItems|self::dmaddres");
     static const XPathExpr dm_ref_items("dmRefAddressItems|self::refdm");
     static const XPathExpr dm_title("dmTitle|dmtitle");
     static const XPathExpr pm_source_items("pmAddressItems|self::pmaddres");
     static const XPathExpr pm_ref_items("pmRefAddressItems|self::refpm");
     static const XPathExpr pm_title("pmTitle|pmtitle");
-    switch (kind) {
-    case Kind::DATA_MODULE:
-        update_module_items(ref, source, {dm_source_items, dm_ref_items, dm_title}, removed);
-        break;
-    case Kind::PUB_MODULE:
-        update_module_items(ref, source, {pm_source_items, pm_ref_items, pm_title}, removed);
-        break;
-    case Kind::EXTERNAL_PUB:
-        update_external_items(ref, source, removed);
-        break;
-    case Kind::NONE:
-        break;
+    static const ItemLookups dm{dm_source_items, dm_ref_items, dm_title};
+    static const ItemLookups pm{pm_source_items, pm_ref_items, pm_title};
+    return kind == Kind::PUB_MODULE ? pm : dm;
+}
+
+const char* const EXTERNAL_ITEM_NAMES[] = {"security", "responsiblePartnerCompany",
+                                           "shortExternalPubTitle"};
+
+// The items of `element`, a reference (`in_reference`) or an address of `kind`.
+AddressItems items_of(Kind kind, xmlNode* element, bool in_reference) {
+    AddressItems items{};
+    if (kind == Kind::DATA_MODULE || kind == Kind::PUB_MODULE) {
+        const ItemLookups& lookups = module_lookups(kind);
+        xmlNode* holder = first_xpath_node(nullptr, element,
+                                           in_reference ? lookups.ref_items : lookups.source_items);
+        if (holder == nullptr)
+            return items;
+        items[0] = first_xpath_node(nullptr, holder, issue_date());
+        items[1] = first_xpath_node(nullptr, holder, lookups.title);
+    } else if (kind == Kind::EXTERNAL_PUB) {
+        xmlNode* holder = find_child(element, in_reference ? "externalPubRefAddressItems"
+                                                           : "externalPubAddressItems");
+        items[0] = find_child(holder, "externalPubIssueDate");
+        items[1] = find_child(
+            find_child(element, in_reference ? "externalPubRefIdent" : "externalPubIdent"),
+            "externalPubTitle");
+        for (size_t i = 0; i < std::size(EXTERNAL_ITEM_NAMES); ++i)
+            items[i + 2] = find_child(holder, EXTERNAL_ITEM_NAMES[i]);
+    }
+    return items;
+}
+
+} // namespace
+
+AddressItems reference_items(Kind kind, xmlNode* ref) {
+    return items_of(kind, ref, true);
+}
+
+AddressItems source_items(Kind kind, xmlNode* source) {
+    return items_of(kind, source, false);
+}
+
+void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed) {
+    // All found before any is replaced, and replaced in slot order.
+    AddressItems olds = reference_items(kind, ref);
+    AddressItems news = source_items(kind, source);
+    for (size_t i = 0; i < olds.size(); ++i) {
+        if (olds[i] != nullptr)
+            replace_node(olds[i], news[i], removed);
     }
 }
 

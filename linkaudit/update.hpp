@@ -5,6 +5,7 @@
 #include "core/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 
+#include <array>
 #include <vector>
 
 namespace pellux::linkaudit {
@@ -38,6 +39,19 @@ bool in_tree(const xmlNode* node);
 // a FormatKeeper watches, old is left in place when the copy would differ from it only in
 // white space.
 void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed);
+
+// The address items an update replaces, by slot: for data and publication modules the issue
+// date (0) and the title (1); for external publications the issue date, the title, the
+// security, the responsible partner company and the short title (0 to 4). Null where there is
+// none; the nodes belong to the element they were found in.
+using AddressItems = std::array<xmlNode*, 5>;
+
+// The items of `ref` (a reference of `kind`) that an update would replace; all null when the
+// reference has no address items element.
+AddressItems reference_items(Kind kind, xmlNode* ref);
+
+// The items of `source` (an address element of `kind`) that take the places of a reference's.
+AddressItems source_items(Kind kind, xmlNode* source);
 
 // Replaces each address item that `ref` (a reference of `kind`) already has by a copy of
 // the same item of `source` (an address element), removing it where the source lacks it;

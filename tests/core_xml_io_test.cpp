@@ -34,7 +34,25 @@ TEST(SerializeDocument, SameBytesAsSaveFile) {
         std::string ours;
         ASSERT_TRUE(serialize_document(doc.get(), ours));
         EXPECT_EQ(ours, dir.read("saved.xml")) << input;
+
+        // The comparison without the copy agrees, and tells any other bytes apart: one
+        // changed at the start, in the middle or at the end, one missing or one more. A long
+        // text makes the output span several of the serializer's blocks.
+        EXPECT_TRUE(serializes_to(doc.get(), ours)) << input;
+        for (size_t at : {size_t{0}, ours.size() / 2, ours.size() - 1}) {
+            std::string other = ours;
+            other[at] = other[at] == 'x' ? 'y' : 'x';
+            EXPECT_FALSE(serializes_to(doc.get(), other)) << input << " at " << at;
+        }
+        EXPECT_FALSE(serializes_to(doc.get(), ours.substr(0, ours.size() - 1))) << input;
+        EXPECT_FALSE(serializes_to(doc.get(), ours + "\n")) << input;
     }
+    XmlDoc long_text = pellux::test::parse("<r>" + std::string(20000, 'a') + "</r>");
+    std::string whole;
+    ASSERT_TRUE(serialize_document(long_text.get(), whole));
+    EXPECT_TRUE(serializes_to(long_text.get(), whole));
+    whole[whole.size() - 10] = 'b';
+    EXPECT_FALSE(serializes_to(long_text.get(), whole));
 }
 
 TEST(ElementLine, TrueLinesPastTheSixteenBitLimit) {

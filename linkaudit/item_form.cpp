@@ -1,0 +1,177 @@
+#include "linkaudit/item_form.hpp"
+
+#include "linkaudit/identity.hpp"
+
+namespace pellux::linkaudit {
+namespace {
+
+// Names and contents cannot hold a NUL character, so each ends with one; every token starts
+// with a tag character, so no two different sequences of tokens give the same form.
+void put(std::string& out, const xmlChar* text) {
+    if (text != nullptr)
+        out += reinterpret_cast<const char*>(text);
+    out += '\0';
+}
+
+void put_namespace(std::string& out, const xmlNs* ns) {
+    if (ns == nullptr) {
+        out += '-';
+        return;
+    }
+    out += 'n';
+    put(out, ns->href);
+    put(out, ns->prefix);
+}
+
+// A text node that libxml2 writes as it is, unescaped (named "textnoenc"); a parsed document
+// has none, but such text could not be told from escaped text by its form.
+bool written_unescaped(const xmlNode* text) {
+    return xmlStrEqual(text->name, reinterpret_cast<const xmlChar*>("textnoenc")) != 0;
+}
+
+bool blank(const xmlNode* text) {
+    for (const xmlChar* c = text->content; c != nullptr && *c != 0; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+            return false;
+    }
+    return true;
+}
+
+bool has_element_child(const xmlNode* node) {
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            return true;
+    }
+    return false;
+}
+
+// The value of an attribute as its form: its text, which the parser gives as text nodes
+// (joined, they are written as one); false for an entity reference in it.
+bool put_value(std::string& out, const xmlAttr* attr) {
+    std::string value;
+    for (const xmlNode* part = attr->children; part != nullptr; part = part->next) {
+        if (part->type != XML_TEXT_NODE || written_unescaped(part))
+            return false;
+        if (part->content != nullptr)
+            value += reinterpret_cast<const char*>(part->content);
+    }
+    out += value;
+    out += '\0';
+    return true;
+}
+
+// Appends the form of `node`; `named` is false for the replaced item itself, whose name the
+// copy does not keep. False when the node cannot be judged by its form.
+bool put_node(std::string& out, const xmlNode* node, Likeness likeness, bool named) {
+    switch (node->type) {
+    case XML_ELEMENT_NODE: {
+        if (named && reference_kind(node) != Kind::NONE)
+            return false;
+        if (likeness == Likeness::EXACT && (node->ns != nullptr || node->nsDef != nullptr))
+            return false;
+        out += '<';
+        put(out, named ? node->name : nullptr);
+        put_namespace(out, node->ns);
+        for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
+            out += 'N';
+            put_namespace(out, ns);
+        }
+        for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
+            out += 'A';
+            put(out, attr->name);
+            put_namespace(out, attr->ns);
+            if (!put_value(out, attr))
+                return false;
+        }
+        // Kept out of the place as --keep-format keeps it out: white space between elements
+        // (the indentation a copy brings from its source) does not count there.
+        bool skip_blanks = likeness == Likeness::BUT_BLANKS && has_element_child(node);
+        for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+            if (skip_blanks && child->type == XML_TEXT_NODE && blank(child))
+                continue;
+            if (!put_node(out, child, likeness, true))
+                return false;
+        }
+        out += ')';
+        return true;
+    }
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+        if (node->type == XML_TEXT_NODE && written_unescaped(node))
+            return false;
+        out += node->type == XML_TEXT_NODE ? 'T' : node->type == XML_COMMENT_NODE ? 'M' : 'C';
+        put(out, node->content);
+        return true;
+    case XML_PI_NODE:
+        out += 'P';
+        put(out, node->name);
+        put(out, node->content);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<std::string> item_forms(const AddressItems& items, uint8_t mask, Likeness likeness) {
+    std::string forms;
+    std::string form;
+    for (size_t slot = 0; slot < items.size(); ++slot) {
+        if ((mask & (1u << slot)) == 0)
+            continue;
+        if (items[slot] == nullptr)
+            return std::nullopt;
+        form.clear();
+        if (!put_node(form, items[slot], likeness, false))
+            return std::nullopt;
+        forms += std::to_string(form.size());
+        forms += ':';
+        forms += form;
+    }
+    return forms;
+}
+
+ItemForms item_forms_by_slot(const AddressItems& items, Likeness likeness) {
+    ItemForms forms;
+    for (size_t slot = 0; slot < items.size(); ++slot) {
+        if (items[slot] == nullptr)
+            continue;
+        std::string form;
+        if (put_node(form, items[slot], likeness, false))
+            forms[slot] = std::move(form);
+    }
+    return forms;
+}
+
+bool same_forms(std::string_view recorded, uint8_t mask, const ItemForms& forms) {
+    for (size_t slot = 0; slot < forms.size(); ++slot) {
+        if ((mask & (1u << slot)) == 0)
+            continue;
+        if (!forms[slot])
+            return false;
+        size_t colon = recorded.find(':');
+        if (colon == std::string_view::npos)
+            return false;
+        size_t size = 0;
+        for (char digit : recorded.substr(0, colon))
+            size = size * 10 + static_cast<size_t>(digit - '0');
+        recorded.remove_prefix(colon + 1);
+        if (size > recorded.size() || recorded.substr(0, size) != *forms[slot])
+            return false;
+        recorded.remove_prefix(size);
+    }
+    return recorded.empty();
+}
+
+uint8_t item_mask(const AddressItems& items) {
+    uint8_t mask = 0;
+    for (size_t slot = 0; slot < items.size(); ++slot) {
+        if (items[slot] != nullptr)
+            mask = static_cast<uint8_t>(mask | (1u << slot));
+    }
+    return mask;
+}
+
+} // namespace pellux::linkaudit
