@@ -31,15 +31,28 @@ bool may_follow(const std::string& link, const struct stat& st) {
     return st.st_uid == geteuid() || st.st_uid == folder.st_uid;
 }
 
+// What resolve_links found at the final name: its lstat, which is its stat as the chain
+// ended there.
+struct FinalName {
+    bool known = false; // false when the chain did not end within the hops
+    bool exists = false;
+    struct stat st {};
+};
+
 // Follows a chain of symbolic links to the final name (relative link texts are taken
-// relative to the link's own directory) into `current`. Gives `path` unchanged when it is no
-// link; stops after 40 hops as the kernel does. False when a link may not be followed.
-bool resolve_links(const std::string& path, std::string& current) {
+// relative to the link's own directory) into `current`, and what is there into `final`.
+// Gives `path` unchanged when it is no link; stops after 40 hops as the kernel does. False
+// when a link may not be followed.
+bool resolve_links(const std::string& path, std::string& current, FinalName& final) {
     current = path;
+    final = FinalName{};
     for (int hop = 0; hop < 40; ++hop) {
-        struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        struct stat& st = final.st;
+        final.exists = lstat(current.c_str(), &st) == 0;
+        if (!final.exists || !S_ISLNK(st.st_mode)) {
+            final.known = true;
             return true;
+        }
         if (!may_follow(current, st))
             return false;
         std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
@@ -153,10 +166,16 @@ Result AtomicFile::not_written() const {
 }
 
 Result AtomicFile::write(const std::string& data) {
-    if (!resolve_links(path_, target_))
+    FinalName final;
+    if (!resolve_links(path_, target_, final))
         return fail_with(EACCES);
-    struct stat original;
-    bool exists = stat(target_.c_str(), &original) == 0;
+    struct stat& original = final.st;
+    bool exists = final.known ? final.exists : stat(target_.c_str(), &original) == 0;
+    if (exists) {
+        device_ = original.st_dev;
+        inode_ = original.st_ino;
+        identified_ = true;
+    }
     // The in-place save the file would otherwise get is refused when the runner may not
     // write the file; replacing it would need only the folder's permission.
     if (exists && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
@@ -180,15 +199,21 @@ Result AtomicFile::write(const std::string& data) {
         // Owner and group where allowed (a normal user may give the file only a group that
         // the user belongs to), then the permission bits, which a change of owner would
         // clear: set-user-ID and set-group-ID only for the same owner and group.
-        if (fchown(fd_, original.st_uid, original.st_gid) != 0) {
-            if (errno != EPERM)
-                return fail();
-            if (fchown(fd_, static_cast<uid_t>(-1), original.st_gid) != 0 && errno != EPERM)
-                return fail();
-        }
+        // A new file mostly has them already (the runner's, in the runner's folder), and
+        // is then left as it is.
         struct stat made;
         if (fstat(fd_, &made) != 0)
             return fail();
+        if (made.st_uid != original.st_uid || made.st_gid != original.st_gid) {
+            if (fchown(fd_, original.st_uid, original.st_gid) != 0) {
+                if (errno != EPERM)
+                    return fail();
+                if (fchown(fd_, static_cast<uid_t>(-1), original.st_gid) != 0 && errno != EPERM)
+                    return fail();
+            }
+            if (fstat(fd_, &made) != 0)
+                return fail();
+        }
         mode_t mode = original.st_mode & 07777;
         if (made.st_uid != original.st_uid || made.st_gid != original.st_gid)
             mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);

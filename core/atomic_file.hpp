@@ -5,6 +5,8 @@
 #include "core/pending_files.hpp"
 #include "core/result.hpp"
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -50,6 +52,12 @@ class AtomicFile {
     const std::string& target() const { return target_; }
     std::string temporary() const { return temp_.name(); }
 
+    // Whether write() found the real file, and then its device and inode number as write()
+    // found them.
+    bool identified() const { return identified_; }
+    dev_t device() const { return device_; }
+    ino_t inode() const { return inode_; }
+
     // What write() could not carry over without failing (one text per attribute).
     const std::vector<std::string>& warnings() const { return warnings_; }
 
@@ -70,7 +78,10 @@ class AtomicFile {
     int fd_ = -1;
     bool committed_ = false;
     bool in_place_ = false; // the real file has other links: written in place
-    std::string data_;      // kept for the write in place only
+    bool identified_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    std::string data_; // kept for the write in place only
     std::string last_reason_;
     std::vector<std::string> warnings_;
 };

@@ -19,10 +19,10 @@ CommitBatch::~CommitBatch() = default;
 std::vector<CommitBatch::Failure> CommitBatch::add(std::unique_ptr<AtomicFile> file,
                                                    std::string path) {
     Pending entry;
-    struct stat st;
-    if (stat(file->target().c_str(), &st) == 0) {
-        entry.device = st.st_dev;
-        entry.inode = st.st_ino;
+    // The real file as write() found it (no second look): its temporary is beside it.
+    if (file->identified()) {
+        entry.device = file->device();
+        entry.inode = file->inode();
         entry.identified = true;
     }
     entry.path = std::move(path);

@@ -23,33 +23,37 @@ class Hand {
     // run is over.
     std::optional<std::pair<size_t, size_t>> take() {
         std::unique_lock<std::mutex> guard(lock_);
-        size_t window = std::max<size_t>(1, limits_.window_batches * limits_.jobs) *
-                        std::max<size_t>(1, limits_.batch_items);
-        workers_wait_.wait(guard, [&] {
-            return stopped_ || next_ >= count_ ||
-                   (next_ - committed_ < window && fits(costs_[next_]));
-        });
+        workers_wait_.wait(guard, [&] { return ready(); });
         if (stopped_ || next_ >= count_)
             return std::nullopt;
         size_t first = next_;
         size_t bytes = 0;
         while (next_ < count_ && next_ - first < limits_.batch_items &&
-               next_ - committed_ < window && bytes < limits_.batch_bytes &&
+               next_ - committed_ < window() && bytes < limits_.batch_bytes &&
                (next_ == first || fits(costs_[next_]))) {
             bytes += costs_[next_];
             held_ += costs_[next_];
             ++next_;
         }
-        // Another worker may take the next batch at once.
-        if (next_ < count_)
+        // Another worker may take the next batch at once, when there is one.
+        std::pair<size_t, size_t> batch(first, next_);
+        bool more = next_ < count_ && ready();
+        guard.unlock();
+        if (more)
             workers_wait_.notify_one();
-        return std::make_pair(first, next_);
+        return batch;
     }
 
     void finished(size_t i) {
-        std::lock_guard<std::mutex> guard(lock_);
-        done_[i] = true;
-        if (i == committed_)
+        bool next = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            done_[i] = true;
+            next = i == committed_;
+        }
+        // Woken after the lock is released, so that the committer does not wake only to
+        // wait for it.
+        if (next)
             committer_wait_.notify_one();
     }
 
@@ -59,10 +63,20 @@ class Hand {
     }
 
     void committed(size_t i) {
-        std::lock_guard<std::mutex> guard(lock_);
-        committed_ = i + 1;
-        held_ -= costs_[i];
-        workers_wait_.notify_all();
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            bool was_ready = ready();
+            committed_ = i + 1;
+            held_ -= costs_[i];
+            // A waiting worker is woken only when there is a batch for it again (the one
+            // that takes it wakes the next): when the committer is the slower side (a run
+            // that writes), waking every worker on every commit to find one free slot cost
+            // the committer more time than its own work, and handed out batches of one file.
+            wake = !was_ready && ready();
+        }
+        if (wake)
+            workers_wait_.notify_one();
     }
 
     void stop() {
@@ -72,6 +86,21 @@ class Hand {
     }
 
   private:
+    // Items handed out but not yet committed, at most.
+    size_t window() const {
+        return std::max<size_t>(1, limits_.window_batches * limits_.jobs) *
+               std::max<size_t>(1, limits_.batch_items);
+    }
+
+    // Whether a waiting worker can go on: the run is over, or a whole batch (or the rest of
+    // the items) fits the window and the next item fits the byte budget.
+    bool ready() const {
+        if (stopped_ || next_ >= count_)
+            return true;
+        size_t batch = std::min(std::max<size_t>(1, limits_.batch_items), count_ - next_);
+        return next_ - committed_ + batch <= window() && fits(costs_[next_]);
+    }
+
     // Whether an item of `bytes` may join the work in hand; one bigger than the budget
     // waits until nothing else is held.
     bool fits(size_t bytes) const { return held_ == 0 || held_ + bytes <= limits_.byte_budget; }

@@ -42,6 +42,21 @@ TEST(CommitBatch, RenamesOnlyWhenFlushedAndKnowsWhatItHolds) {
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.XML", "b.XML", "link.XML"}));
 }
 
+TEST(CommitBatch, ANewFileIsCreatedAtTheFlushAndHeldByNoName) {
+    TempDir dir;
+    dir.write("a.XML", "old a");
+    CommitBatch batch(10);
+    EXPECT_TRUE(batch.add(written(dir / "new.XML", "new"), "new.XML").empty());
+    EXPECT_TRUE(batch.add(written(dir / "a.XML", "new a"), "a.XML").empty());
+    // Nothing was there to read before the rename, so no name reads a pending file's old
+    // content but the one that existed.
+    EXPECT_FALSE(batch.holds(dir / "new.XML"));
+    EXPECT_TRUE(batch.holds(dir / "a.XML"));
+    EXPECT_TRUE(batch.flush().empty());
+    EXPECT_EQ(dir.read("new.XML"), "new");
+    EXPECT_EQ(dir.read("a.XML"), "new a");
+}
+
 TEST(CommitBatch, FlushesByItselfWhenFull) {
     TempDir dir;
     CommitBatch batch(2);

@@ -1,5 +1,6 @@
 // The run pipeline: results committed in order whatever the workers' speed, the stop rule,
-// the byte budget, one thread for one job, and libxml2's messages kept with their object.
+// whole batches for a slow committer, the byte budget, one thread for one job, and libxml2's
+// messages kept with their object.
 #include "core/pipeline.hpp"
 #include "tests/support/cli_harness.hpp"
 
@@ -68,6 +69,28 @@ TEST(Pipeline, StopsCommittingWhenACommitSaysSo) {
         EXPECT_EQ(committed, (std::vector<size_t>{0, 1, 2, 3, 4, 5})) << jobs;
         // The window bounds the work done ahead of the committer.
         EXPECT_LT(worked.load(), 6u + 2 * 3 * jobs + 1) << jobs;
+    }
+}
+
+TEST(Pipeline, ASlowCommitterStillGetsWholeBatchesWorkedOn) {
+    // The committer is the slower side, as in a run that writes: the window is full all the
+    // time, and a worker must still be handed whole batches, not the one slot a commit frees.
+    std::mutex lock;
+    std::vector<std::thread::id> worker_of(100);
+    run_pipeline(
+        100, with_jobs(4), [](size_t) { return size_t{1}; },
+        [&](Worker&, size_t i) {
+            std::lock_guard<std::mutex> guard(lock);
+            worker_of[i] = std::this_thread::get_id();
+        },
+        [](size_t) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return true;
+        });
+    // Batches of 3 from the first item on: every item of one batch goes to one worker.
+    for (size_t first = 0; first < 100; first += 3) {
+        for (size_t i = first + 1; i < std::min<size_t>(first + 3, 100); ++i)
+            EXPECT_EQ(worker_of[i], worker_of[first]) << "item " << i;
     }
 }
 
