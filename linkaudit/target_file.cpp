@@ -2,9 +2,11 @@
 
 #include "core/file_system.hpp"
 #include "core/output.hpp"
+#include "core/saved_form.hpp"
 #include "core/xml_io.hpp"
 
 #include <libxml/hash.h>
+#include <libxml/tree.h>
 #include <libxml/valid.h>
 
 #include <fcntl.h>
@@ -104,11 +106,40 @@ bool serialize_target(xmlDoc* doc, std::string& out) {
     return serialize_with_sorted_notations(doc, doc->intSubset, out);
 }
 
+bool walked_as_target(xmlDoc* doc, std::string_view bytes) {
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (root == nullptr)
+        return false;
+    // The serializer writes an XHTML document otherwise.
+    xmlDtd* dtd = xmlGetIntSubset(doc);
+    if (dtd != nullptr && xmlIsXHTML(dtd->SystemID, dtd->ExternalID) == 1)
+        return false;
+    // What stands around the root element (declaration, DOCTYPE, comments, processing
+    // instructions) is what the serializer writes with a mark in the root's place.
+    static const char* const mark_text = "pellux-linkaudit root element here 5d1e0b47";
+    XmlNode mark(xmlNewDocComment(doc, to_xml(mark_text)));
+    if (!mark)
+        return false;
+    xmlReplaceNode(root, mark.get());
+    std::string around;
+    bool serialized = serialize_target(doc, around);
+    xmlReplaceNode(mark.get(), root);
+    if (!serialized)
+        return false;
+    const std::string marker = std::string("<!--") + mark_text + "-->";
+    size_t at = around.find(marker);
+    if (at == std::string::npos || around.find(marker, at + 1) != std::string::npos)
+        return false;
+    std::string_view before = std::string_view(around).substr(0, at);
+    std::string_view after = std::string_view(around).substr(at + marker.size());
+    if (bytes.size() < before.size() + after.size() || bytes.substr(0, before.size()) != before ||
+        bytes.substr(bytes.size() - after.size()) != after)
+        return false;
+    return written_as(root,
+                      bytes.substr(before.size(), bytes.size() - before.size() - after.size()));
+}
+
 bool file_holds_target(xmlDoc* doc, const std::string& path) {
-    if (!serialized_as_saved(doc)) {
-        std::string data;
-        return serialize_target(doc, data) && file_holds(path, data);
-    }
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -120,7 +151,16 @@ bool file_holds_target(xmlDoc* doc, const std::string& path) {
         read = read_to_end(fd, bytes);
     }
     close(fd);
-    return read && serializes_to(doc, bytes);
+    if (!read)
+        return false;
+    // The walk answers for most targets at a fraction of the serializer's cost; where it
+    // cannot say the bytes are the same, the serializer decides.
+    if (walked_as_target(doc, bytes))
+        return true;
+    if (serialized_as_saved(doc))
+        return serializes_to(doc, bytes);
+    std::string data;
+    return serialize_target(doc, data) && data == bytes;
 }
 
 Result write_standard_output(const std::string& data) {

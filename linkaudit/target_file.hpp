@@ -5,6 +5,7 @@
 #include "core/xml_handles.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace pellux::linkaudit {
 
@@ -24,8 +25,14 @@ Result write_standard_output(const std::string& data);
 // False when it cannot be read.
 bool file_holds(const std::string& path, const std::string& data);
 
-// Whether the regular file `path` holds exactly what serialize_target gives for `doc`, which
-// is only read. False when it cannot be read or the document cannot be serialized.
+// Whether the regular file `path` holds exactly what serialize_target gives for `doc`. False
+// when it cannot be read or the document cannot be serialized. The document is left as it was
+// (walked_as_target changes it for a moment).
 bool file_holds_target(xmlDoc* doc, const std::string& path);
+
+// Whether the walk of core/saved_form (with the serializer for what stands around the root
+// element) shows that `bytes` are what serialize_target gives for `doc`; false when they
+// differ or the walk cannot tell. The root element is put back in place before it returns.
+bool walked_as_target(xmlDoc* doc, std::string_view bytes);
 
 } // namespace pellux::linkaudit

@@ -1,0 +1,186 @@
+#include "core/saved_form.hpp"
+
+#include <strings.h>
+
+#include <cstring>
+
+namespace pellux {
+namespace {
+
+enum class Walk { SAME, DIFFERENT, UNKNOWN };
+
+// How the serializer writes a character that it escapes in content or attribute values.
+const char* escape(char c) {
+    switch (c) {
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '&':
+        return "&amp;";
+    case '\r':
+        return "&#13;";
+    case '"':
+        return "&quot;";
+    case '\n':
+        return "&#10;";
+    default: // '\t'
+        return "&#9;";
+    }
+}
+
+// The bytes still to be matched, consumed from the front.
+class Cursor {
+  public:
+    explicit Cursor(std::string_view bytes) : rest_(bytes) {}
+
+    bool take(std::string_view part) {
+        if (rest_.substr(0, part.size()) != part)
+            return false;
+        rest_.remove_prefix(part.size());
+        return true;
+    }
+    bool take(const xmlChar* text) {
+        return take(std::string_view(reinterpret_cast<const char*>(text)));
+    }
+
+    // Text as the serializer escapes it in content (xmlEscapeContent) or in an attribute
+    // value (xmlBufAttrSerializeTxtContent, in a document with a declared encoding).
+    bool take_escaped(const xmlChar* text, bool in_attribute) {
+        const char* c = reinterpret_cast<const char*>(text);
+        const char* specials = in_attribute ? "<>&\r\"\n\t" : "<>&\r";
+        for (;;) {
+            // The run up to the next character that is escaped is written as it is.
+            size_t plain = std::strcspn(c, specials);
+            if (!take(std::string_view(c, plain)))
+                return false;
+            c += plain;
+            if (*c == 0)
+                return true;
+            if (!take(escape(*c)))
+                return false;
+            ++c;
+        }
+    }
+
+    bool done() const { return rest_.empty(); }
+
+  private:
+    std::string_view rest_;
+};
+
+bool take_name(Cursor& at, const xmlNs* ns, const xmlChar* name) {
+    if (ns != nullptr && ns->prefix != nullptr && !(at.take(ns->prefix) && at.take(":")))
+        return false;
+    return at.take(name);
+}
+
+Walk walk(Cursor& at, const xmlNode* node);
+
+Walk walk_children(Cursor& at, const xmlNode* node) {
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (Walk w = walk(at, child); w != Walk::SAME)
+            return w;
+    }
+    return Walk::SAME;
+}
+
+Walk walk_element(Cursor& at, const xmlNode* node) {
+    if (!at.take("<") || !take_name(at, node->ns, node->name))
+        return Walk::DIFFERENT;
+    for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
+        if (ns->type != XML_LOCAL_NAMESPACE || ns->href == nullptr)
+            continue;
+        if (ns->prefix != nullptr &&
+            std::strcmp(reinterpret_cast<const char*>(ns->prefix), "xml") == 0)
+            continue;
+        // A name with a quote in it is written in other quotes.
+        if (std::strchr(reinterpret_cast<const char*>(ns->href), '"') != nullptr)
+            return Walk::UNKNOWN;
+        bool same =
+            ns->prefix != nullptr ? at.take(" xmlns:") && at.take(ns->prefix) : at.take(" xmlns");
+        if (!same || !at.take("=\"") || !at.take(ns->href) || !at.take("\""))
+            return Walk::DIFFERENT;
+    }
+    for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
+        if (!at.take(" ") || !take_name(at, attr->ns, attr->name) || !at.take("=\""))
+            return Walk::DIFFERENT;
+        for (const xmlNode* part = attr->children; part != nullptr; part = part->next) {
+            if (part->type == XML_TEXT_NODE) {
+                if (part->content != nullptr && !at.take_escaped(part->content, true))
+                    return Walk::DIFFERENT;
+            } else if (part->type == XML_ENTITY_REF_NODE) {
+                if (!at.take("&") || !at.take(part->name) || !at.take(";"))
+                    return Walk::DIFFERENT;
+            } else {
+                return Walk::UNKNOWN;
+            }
+        }
+        if (!at.take("\""))
+            return Walk::DIFFERENT;
+    }
+    if (node->children == nullptr)
+        return at.take("/>") ? Walk::SAME : Walk::DIFFERENT;
+    if (!at.take(">"))
+        return Walk::DIFFERENT;
+    if (Walk w = walk_children(at, node); w != Walk::SAME)
+        return w;
+    if (!at.take("</") || !take_name(at, node->ns, node->name) || !at.take(">"))
+        return Walk::DIFFERENT;
+    return Walk::SAME;
+}
+
+Walk walk(Cursor& at, const xmlNode* node) {
+    bool same = true;
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+        return walk_element(at, node);
+    case XML_TEXT_NODE:
+        if (node->content == nullptr)
+            return Walk::SAME;
+        // Text made to be written as it is (named "textnoenc") is not escaped.
+        if (xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>("textnoenc")))
+            same = at.take(node->content);
+        else
+            same = at.take_escaped(node->content, false);
+        break;
+    case XML_CDATA_SECTION_NODE:
+        if (node->content == nullptr || *node->content == 0) {
+            same = at.take("<![CDATA[]]>");
+            break;
+        }
+        // The serializer splits a section that holds its own end.
+        if (std::strstr(reinterpret_cast<const char*>(node->content), "]]>") != nullptr)
+            return Walk::UNKNOWN;
+        same = at.take("<![CDATA[") && at.take(node->content) && at.take("]]>");
+        break;
+    case XML_COMMENT_NODE:
+        if (node->content != nullptr)
+            same = at.take("<!--") && at.take(node->content) && at.take("-->");
+        break;
+    case XML_PI_NODE:
+        same = at.take("<?") && at.take(node->name) &&
+               (node->content == nullptr || (at.take(" ") && at.take(node->content))) &&
+               at.take("?>");
+        break;
+    case XML_ENTITY_REF_NODE:
+        same = at.take("&") && at.take(node->name) && at.take(";");
+        break;
+    default:
+        return Walk::UNKNOWN;
+    }
+    return same ? Walk::SAME : Walk::DIFFERENT;
+}
+
+} // namespace
+
+bool written_as(const xmlNode* element, std::string_view bytes) {
+    const xmlDoc* doc = element != nullptr ? element->doc : nullptr;
+    if (doc == nullptr || element->type != XML_ELEMENT_NODE || doc->encoding == nullptr ||
+        strcasecmp(reinterpret_cast<const char*>(doc->encoding), "UTF-8") != 0)
+        return false;
+    Cursor at(bytes);
+    return walk(at, element) == Walk::SAME && at.done();
+}
+
+} // namespace pellux
