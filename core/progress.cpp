@@ -42,8 +42,12 @@ void ProgressLine::update(size_t done, size_t total, std::string_view phase) {
     shown_ = true;
     // A carriage return and "erase to the end of the line" redraw it in place; an unknown
     // total (0) is left out.
-    std::string count = std::to_string(done) + (total > 0 ? "/" + std::to_string(total) : "");
-    write_text("\r" + std::string(tool_) + ": " + std::string(phase) + " " + count + "\x1b[K");
+    std::string line = "\r";
+    line.append(tool_).append(": ").append(phase).append(" ").append(std::to_string(done));
+    if (total > 0)
+        line.append("/").append(std::to_string(total));
+    line.append("\x1b[K");
+    write_text(line);
 }
 
 void ProgressLine::erase() {

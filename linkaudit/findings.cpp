@@ -5,11 +5,6 @@
 namespace pellux::linkaudit {
 
 void RecordedReferences::add(const ReferenceIdentity& id, long line) {
-    add(id, line, 0, std::string());
-}
-
-void RecordedReferences::add(const ReferenceIdentity& id, long line, uint8_t item_mask,
-                             const std::string& item_forms) {
     Entry entry{line,
                 text_.size(),
                 id.code.size(),
@@ -18,23 +13,26 @@ void RecordedReferences::add(const ReferenceIdentity& id, long line, uint8_t ite
                 static_cast<uint8_t>(id.kind),
                 id.switches.with_issue,
                 id.switches.with_language,
-                static_cast<uint32_t>(id.issue ? id.issue->size() + 1 : 0),
-                item_mask,
-                0,
-                item_forms.size()};
+                static_cast<uint32_t>(id.issue ? id.issue->size() + 1 : 0)};
     text_ += id.code;
     if (id.code.compare(0, id.bare.size(), id.bare) != 0) {
         entry.bare_at = text_.size();
         text_ += id.bare;
     }
-    entry.items_at = text_.size();
-    text_ += item_forms;
     entries_.push_back(entry);
+}
+
+void RecordedReferences::add(const ReferenceIdentity& id, long line, uint8_t item_mask,
+                             const std::string& item_forms) {
+    add(id, line);
+    items_.push_back({item_mask, text_.size(), item_forms.size()});
+    text_ += item_forms;
 }
 
 void RecordedReferences::shrink() {
     text_.shrink_to_fit();
     entries_.shrink_to_fit();
+    items_.shrink_to_fit();
 }
 
 ReferenceIdentity RecordedReferences::identity(size_t i) const {

@@ -37,10 +37,11 @@ class RecordedReferences {
     // The identity of reference `i` (in the order added), built afresh.
     ReferenceIdentity identity(size_t i) const;
     long line(size_t i) const { return entries_[i].line; }
-    // Update mode: the slots and the forms of reference i's address items, as added.
-    uint8_t item_mask(size_t i) const { return entries_[i].item_mask; }
+    // Update mode: the slots and the forms of reference i's address items, as added (every
+    // reference of a record is added with its items, or none is).
+    uint8_t item_mask(size_t i) const { return items_[i].mask; }
     std::string_view item_forms(size_t i) const {
-        return std::string_view(text_).substr(entries_[i].items_at, entries_[i].items_size);
+        return std::string_view(text_).substr(items_[i].at, items_[i].size);
     }
 
   private:
@@ -56,12 +57,16 @@ class RecordedReferences {
         // The size of the issue part ("_001-00") that follows the reported code in the
         // compared one; what follows it there is the language part.
         uint32_t issue_size;
-        uint8_t item_mask;
-        size_t items_at;
-        size_t items_size;
+    };
+    // Update mode, per reference: where its item forms stand in text_.
+    struct Items {
+        uint8_t mask;
+        size_t at;
+        size_t size;
     };
     std::string text_;
     std::vector<Entry> entries_;
+    std::vector<Items> items_; // empty unless added with items
 };
 
 enum class FindingType {

@@ -103,7 +103,11 @@ void Registry::add(RegistryEntry&& entry) {
         xmlAddChild(addresses_.get(), copy);
     entries_.push_back(copy);
     moved_.push_back(entry.moved);
-    forms_.push_back(std::move(entry.forms));
+    if (entry.forms || !forms_.empty()) {
+        forms_.resize(entries_.size() - 1);
+        forms_.push_back(entry.forms ? std::make_unique<const ItemForms>(std::move(*entry.forms))
+                                     : nullptr);
+    }
     index(entry, entries_.size() - 1);
 }
 

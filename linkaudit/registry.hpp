@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,7 +69,7 @@ class Registry {
     // The forms of the items of entry number `position`, when it was prepared with them;
     // null otherwise. Owned by the registry.
     const ItemForms* forms(size_t position) const {
-        return forms_[position] ? &*forms_[position] : nullptr;
+        return forms_.empty() ? nullptr : forms_[position].get();
     }
     // Whether entry number `position` was added as the object whose references move.
     bool moved(size_t position) const { return moved_[position]; }
@@ -99,7 +100,9 @@ class Registry {
     XmlNode addresses_;
     std::vector<xmlNode*> entries_;
     std::vector<bool> moved_;
-    std::vector<std::optional<ItemForms>> forms_;
+    // Per entry, the forms of its items (null where it was prepared without); empty while no
+    // entry has any, as in a run that writes nothing.
+    std::vector<std::unique_ptr<const ItemForms>> forms_;
     // Data and publication module entries: one map for each issue/language combination,
     // keyed by the entry's code under it. External publications have a single code.
     std::array<CodeMap, 4> dm_codes_;
