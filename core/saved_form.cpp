@@ -7,8 +7,6 @@
 namespace pellux {
 namespace {
 
-enum class Walk { SAME, DIFFERENT, UNKNOWN };
-
 // How the serializer writes a character that it escapes in content or attribute values.
 const char* escape(char c) {
     switch (c) {
@@ -75,19 +73,21 @@ bool take_name(Cursor& at, const xmlNs* ns, const xmlChar* name) {
     return at.take(name);
 }
 
-Walk walk(Cursor& at, const xmlNode* node);
+// Whether the bytes at `at` are how the serializer writes `node`, consuming them; false also
+// where the walk cannot tell.
+bool walk(Cursor& at, const xmlNode* node);
 
-Walk walk_children(Cursor& at, const xmlNode* node) {
+bool walk_children(Cursor& at, const xmlNode* node) {
     for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (Walk w = walk(at, child); w != Walk::SAME)
-            return w;
+        if (!walk(at, child))
+            return false;
     }
-    return Walk::SAME;
+    return true;
 }
 
-Walk walk_element(Cursor& at, const xmlNode* node) {
+bool walk_element(Cursor& at, const xmlNode* node) {
     if (!at.take("<") || !take_name(at, node->ns, node->name))
-        return Walk::DIFFERENT;
+        return false;
     for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
         if (ns->type != XML_LOCAL_NAMESPACE || ns->href == nullptr)
             continue;
@@ -96,48 +96,48 @@ Walk walk_element(Cursor& at, const xmlNode* node) {
             continue;
         // A name with a quote in it is written in other quotes.
         if (std::strchr(reinterpret_cast<const char*>(ns->href), '"') != nullptr)
-            return Walk::UNKNOWN;
+            return false;
         bool same =
             ns->prefix != nullptr ? at.take(" xmlns:") && at.take(ns->prefix) : at.take(" xmlns");
         if (!same || !at.take("=\"") || !at.take(ns->href) || !at.take("\""))
-            return Walk::DIFFERENT;
+            return false;
     }
     for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
         if (!at.take(" ") || !take_name(at, attr->ns, attr->name) || !at.take("=\""))
-            return Walk::DIFFERENT;
+            return false;
         for (const xmlNode* part = attr->children; part != nullptr; part = part->next) {
             if (part->type == XML_TEXT_NODE) {
                 if (part->content != nullptr && !at.take_escaped(part->content, true))
-                    return Walk::DIFFERENT;
+                    return false;
             } else if (part->type == XML_ENTITY_REF_NODE) {
                 if (!at.take("&") || !at.take(part->name) || !at.take(";"))
-                    return Walk::DIFFERENT;
+                    return false;
             } else {
-                return Walk::UNKNOWN;
+                return false;
             }
         }
         if (!at.take("\""))
-            return Walk::DIFFERENT;
+            return false;
     }
     if (node->children == nullptr)
-        return at.take("/>") ? Walk::SAME : Walk::DIFFERENT;
+        return at.take("/>") ? true : false;
     if (!at.take(">"))
-        return Walk::DIFFERENT;
-    if (Walk w = walk_children(at, node); w != Walk::SAME)
-        return w;
+        return false;
+    if (!walk_children(at, node))
+        return false;
     if (!at.take("</") || !take_name(at, node->ns, node->name) || !at.take(">"))
-        return Walk::DIFFERENT;
-    return Walk::SAME;
+        return false;
+    return true;
 }
 
-Walk walk(Cursor& at, const xmlNode* node) {
+bool walk(Cursor& at, const xmlNode* node) {
     bool same = true;
     switch (node->type) {
     case XML_ELEMENT_NODE:
         return walk_element(at, node);
     case XML_TEXT_NODE:
         if (node->content == nullptr)
-            return Walk::SAME;
+            return true;
         // Text made to be written as it is (named "textnoenc") is not escaped.
         if (xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>("textnoenc")))
             same = at.take(node->content);
@@ -151,7 +151,7 @@ Walk walk(Cursor& at, const xmlNode* node) {
         }
         // The serializer splits a section that holds its own end.
         if (std::strstr(reinterpret_cast<const char*>(node->content), "]]>") != nullptr)
-            return Walk::UNKNOWN;
+            return false;
         same = at.take("<![CDATA[") && at.take(node->content) && at.take("]]>");
         break;
     case XML_COMMENT_NODE:
@@ -167,9 +167,9 @@ Walk walk(Cursor& at, const xmlNode* node) {
         same = at.take("&") && at.take(node->name) && at.take(";");
         break;
     default:
-        return Walk::UNKNOWN;
+        return false;
     }
-    return same ? Walk::SAME : Walk::DIFFERENT;
+    return same;
 }
 
 } // namespace
@@ -180,7 +180,7 @@ bool written_as(const xmlNode* element, std::string_view bytes) {
         strcasecmp(reinterpret_cast<const char*>(doc->encoding), "UTF-8") != 0)
         return false;
     Cursor at(bytes);
-    return walk(at, element) == Walk::SAME && at.done();
+    return walk(at, element) && at.done();
 }
 
 } // namespace pellux

@@ -186,7 +186,6 @@ XmlDoc parse_xml_with_offsets(std::string bytes, const std::string& name, int op
                               SourceOffsets& offsets) {
     offsets = SourceOffsets();
     offsets.bytes_ = std::move(bytes);
-    offsets.complete_ = true;
     const std::string& data = offsets.bytes_;
     if (data.size() > static_cast<size_t>(INT_MAX))
         return nullptr;

@@ -34,7 +34,9 @@ class SourceOffsets {
 
     // Whether bytes() are all the bytes the document was parsed from (false when the file
     // could not be parsed from memory).
-    bool complete() const { return complete_; }
+    // (A document has at least its root element, so only a file parsed otherwise leaves
+    // bytes() empty.)
+    bool complete() const { return !bytes_.empty(); }
 
     // The element's span in bytes(); nullopt for a node that was not parsed from these bytes
     // in one piece (made after the parse, or read from an entity's replacement text).
@@ -57,7 +59,6 @@ class SourceOffsets {
     std::string bytes_;
     std::string encoding_;
     std::string unusable_;
-    bool complete_ = false;
     std::vector<Entry> entries_; // an element's `_private` holds its index plus one
     // Through an encoding, the first element's "<" ties the decoded text to the bytes: a
     // later position lies as many bytes further as the decoded text between them takes in

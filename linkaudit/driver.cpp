@@ -162,11 +162,14 @@ class Run {
     // checked: one whose file no other target shares, with no -m object.
     void mark_recorded_sources() {
         size_t targets = same_as_sources();
-        if (settings_.update_refs && !settings_.recode_object)
+        if (settings_.update_refs) {
+            if (settings_.recode_object || targets == 0)
+                return;
             targets_share_files_ = shares_files(
                 std::vector<Step>(sources_.begin(), sources_.begin() + targets), std::nullopt);
-        if (settings_.update_refs && (settings_.recode_object || *targets_share_files_))
-            return;
+            if (*targets_share_files_)
+                return;
+        }
         for (size_t i = 0; i < targets; ++i)
             sources_[i].record_references = sources_[i].message.empty() && sources_[i].path != "-";
     }
@@ -200,12 +203,11 @@ class Run {
 
     // False when -F ended the run.
     bool check_targets() {
-        // The targets are the sources (less the lists that could not be read) when their
-        // sharing was asked already.
-        bool shared =
-            settings_.update_refs && (targets_share_files_ && same_as_sources() > 0
-                                          ? *targets_share_files_
-                                          : shares_files(targets_, settings_.recode_object));
+        // Asked already when the targets are the sources (less the lists that could not be
+        // read).
+        bool shared = settings_.update_refs &&
+                      (targets_share_files_ ? *targets_share_files_
+                                            : shares_files(targets_, settings_.recode_object));
         bool serial = reads_input_twice(targets_) || shared;
         return run_ordered<TargetReport>(
             targets_.size(), limits(serial), [&](size_t i) { return file_cost(targets_[i].path); },
@@ -280,7 +282,7 @@ class Run {
     // Per source: the references recorded for the target phase, dropped once checked.
     std::vector<std::optional<RecordedReferences>> records_;
     std::vector<bool> readable_; // per source, whether it could be read
-    // Update mode without -m: whether two of the sources that are also targets are one file.
+    // Update mode without -m, when the targets are the sources: whether two are one file.
     std::optional<bool> targets_share_files_;
 };
 

@@ -115,24 +115,6 @@ bool put_node(std::string& out, const xmlNode* node, Likeness likeness, bool nam
 
 } // namespace
 
-std::optional<std::string> item_forms(const AddressItems& items, uint8_t mask, Likeness likeness) {
-    std::string forms;
-    std::string form;
-    for (size_t slot = 0; slot < items.size(); ++slot) {
-        if ((mask & (1u << slot)) == 0)
-            continue;
-        if (items[slot] == nullptr)
-            return std::nullopt;
-        form.clear();
-        if (!put_node(form, items[slot], likeness, false))
-            return std::nullopt;
-        forms += std::to_string(form.size());
-        forms += ':';
-        forms += form;
-    }
-    return forms;
-}
-
 ItemForms item_forms_by_slot(const AddressItems& items, Likeness likeness) {
     ItemForms forms;
     for (size_t slot = 0; slot < items.size(); ++slot) {
@@ -141,6 +123,21 @@ ItemForms item_forms_by_slot(const AddressItems& items, Likeness likeness) {
         std::string form;
         if (put_node(form, items[slot], likeness, false))
             forms[slot] = std::move(form);
+    }
+    return forms;
+}
+
+std::optional<std::string> item_forms(const AddressItems& items, uint8_t mask, Likeness likeness) {
+    ItemForms by_slot = item_forms_by_slot(items, likeness);
+    std::string forms;
+    for (size_t slot = 0; slot < by_slot.size(); ++slot) {
+        if ((mask & (1u << slot)) == 0)
+            continue;
+        if (!by_slot[slot])
+            return std::nullopt;
+        forms += std::to_string(by_slot[slot]->size());
+        forms += ':';
+        forms += *by_slot[slot];
     }
     return forms;
 }

@@ -13,16 +13,16 @@ Registry::Registry() : addresses_(xmlNewNode(nullptr, to_xml("addresses"))) {}
 
 namespace {
 
-// The address items of `address` and the elements on the way to them, copied in document
+// The address items `found` in `address` and the elements on the way to them, copied in document
 // order (the items whole, the elements between with their attributes only); null when a copy
 // cannot be made. Lookups that take the first match in document order find in it copies of
 // what they find in the address, as nothing that precedes an item on its way is left out.
-XmlNode copy_items(Kind kind, xmlNode* address) {
+XmlNode copy_items(xmlNode* address, const AddressItems& found) {
     XmlNode root(xmlCopyNode(address, 2));
     if (!root)
         return {};
     std::vector<xmlNode*> items;
-    for (xmlNode* item : source_items(kind, address)) {
+    for (xmlNode* item : found) {
         if (item != nullptr && std::find(items.begin(), items.end(), item) == items.end())
             items.push_back(item);
     }
@@ -63,14 +63,17 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
     RegistryEntry entry;
     entry.moved = moved;
     entry.kind = address_kind(address);
+    AddressItems items{};
+    if (copy == AddressCopy::ITEMS || forms)
+        items = source_items(entry.kind, address);
     if (copy != AddressCopy::NONE) {
         entry.copy = copy == AddressCopy::WHOLE ? XmlNode(xmlCopyNode(address, 1))
-                                                : copy_items(entry.kind, address);
+                                                : copy_items(address, items);
         if (!entry.copy)
             return std::nullopt;
     }
     if (forms)
-        entry.forms = item_forms_by_slot(source_items(entry.kind, address), *forms);
+        entry.forms = std::make_unique<const ItemForms>(item_forms_by_slot(items, *forms));
     xmlNode* ident = address_ident(entry.kind, address);
     if (entry.kind == Kind::EXTERNAL_PUB) {
         build_external_pub_code(entry.codes[0], ident);
@@ -103,11 +106,7 @@ void Registry::add(RegistryEntry&& entry) {
         xmlAddChild(addresses_.get(), copy);
     entries_.push_back(copy);
     moved_.push_back(entry.moved);
-    if (entry.forms || !forms_.empty()) {
-        forms_.resize(entries_.size() - 1);
-        forms_.push_back(entry.forms ? std::make_unique<const ItemForms>(std::move(*entry.forms))
-                                     : nullptr);
-    }
+    forms_.push_back(std::move(entry.forms));
     index(entry, entries_.size() - 1);
 }
 

@@ -28,7 +28,7 @@ struct RegistryEntry {
     bool moved = false;
     // With a copy of the items for a run that settles targets from their records: the forms
     // of the items (see item_forms_by_slot).
-    std::optional<ItemForms> forms;
+    std::unique_ptr<const ItemForms> forms;
 };
 
 // How much of an address an entry keeps.
@@ -68,9 +68,7 @@ class Registry {
     xmlNode* entry(size_t position) const { return entries_[position]; }
     // The forms of the items of entry number `position`, when it was prepared with them;
     // null otherwise. Owned by the registry.
-    const ItemForms* forms(size_t position) const {
-        return forms_.empty() ? nullptr : forms_[position].get();
-    }
+    const ItemForms* forms(size_t position) const { return forms_[position].get(); }
     // Whether entry number `position` was added as the object whose references move.
     bool moved(size_t position) const { return moved_[position]; }
 
@@ -100,9 +98,7 @@ class Registry {
     XmlNode addresses_;
     std::vector<xmlNode*> entries_;
     std::vector<bool> moved_;
-    // Per entry, the forms of its items (null where it was prepared without); empty while no
-    // entry has any, as in a run that writes nothing.
-    std::vector<std::unique_ptr<const ItemForms>> forms_;
+    std::vector<std::unique_ptr<const ItemForms>> forms_; // null where prepared without
     // Data and publication module entries: one map for each issue/language combination,
     // keyed by the entry's code under it. External publications have a single code.
     std::array<CodeMap, 4> dm_codes_;

@@ -122,14 +122,9 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
         ReferenceIdentity id = refs.identity(i);
         std::optional<bool> found = walk_matches(id, [&](size_t position) {
             report.findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
-            if (const ItemForms* forms = registry_.forms(position))
-                return same_forms(refs.item_forms(i), refs.item_mask(i), *forms);
-            xmlNode* source = registry_.entry(position);
-            if (source == nullptr)
-                return false;
-            std::optional<std::string> forms = item_forms(
-                source_items(id.kind, source), refs.item_mask(i), likeness_of(settings_));
-            return forms && *forms == refs.item_forms(i);
+            // Entries prepared without forms (none in a run that records) mean reading.
+            const ItemForms* forms = registry_.forms(position);
+            return forms != nullptr && same_forms(refs.item_forms(i), refs.item_mask(i), *forms);
         });
         if (!found)
             return false;
