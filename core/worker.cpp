@@ -31,6 +31,14 @@ XmlDoc Worker::read(const std::string& path, int options, bool true_lines) {
     return read_xml_in(parser, path, options);
 }
 
+XmlDoc Worker::read(const std::string& path, int options, bool true_lines, std::string& bytes) {
+    bytes.clear();
+    xmlParserCtxt* parser = true_lines ? lines_.get() : plain_.get();
+    if (parser == nullptr)
+        return nullptr;
+    return read_xml_in(parser, path, options, bytes);
+}
+
 std::string Worker::take_messages() {
     if (messages_ == nullptr || std::fflush(messages_) != 0 || size_ == 0)
         return {};

@@ -24,6 +24,9 @@ class Worker {
     // document, which may be used on any thread but must be freed before the worker.
     XmlDoc read(const std::string& path, int options, bool true_lines = false);
 
+    // As read, keeping the bytes of the file in `bytes` as read_xml_in (with bytes) does.
+    XmlDoc read(const std::string& path, int options, bool true_lines, std::string& bytes);
+
     // The messages libxml2 gave since the last call, as it would have printed them on
     // standard error; the worker forgets them.
     std::string take_messages();

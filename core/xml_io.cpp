@@ -1,10 +1,13 @@
 #include "core/xml_io.hpp"
 
+#include "core/file_system.hpp"
+
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -144,15 +147,49 @@ XmlParserCtxt new_parser_context(bool true_lines) {
     return parser;
 }
 
-XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options) {
+namespace {
+
+// False when `parser` cannot read. Options such as XML_PARSE_NOERROR clear handlers of the
+// context's SAX table; a context used again starts from the full table each time.
+bool ready_to_read(xmlParserCtxt* parser) {
     if (parser == nullptr || parser->sax == nullptr)
-        return nullptr;
-    // Options such as XML_PARSE_NOERROR clear handlers of the context's SAX table; a context
-    // used again starts from the full table each time.
+        return false;
     xmlSAXVersion(parser->sax, 2);
     if (parser->_private != nullptr)
         parser->sax->startElementNs = start_element_with_line;
+    return true;
+}
+
+} // namespace
+
+XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options) {
+    if (!ready_to_read(parser))
+        return nullptr;
     return read_by_name(path, options, [&](int fd) {
+        return XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
+    });
+}
+
+XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
+                   std::string& bytes) {
+    bytes.clear();
+    if (!ready_to_read(parser))
+        return nullptr;
+    return read_by_name(path, options, [&](int fd) {
+        struct stat st;
+        if (path != "-" && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            bytes.reserve(static_cast<size_t>(st.st_size));
+            if (read_to_end(fd, bytes) && bytes.size() <= static_cast<size_t>(INT_MAX))
+                return XmlDoc(xmlCtxtReadMemory(parser, bytes.data(),
+                                                static_cast<int>(bytes.size()), path.c_str(),
+                                                nullptr, options));
+            // Read again from its start by libxml2 itself, with the messages and the outcome
+            // of a read that keeps no bytes.
+            bytes.clear();
+            bytes.shrink_to_fit();
+            if (lseek(fd, 0, SEEK_SET) != 0)
+                return XmlDoc();
+        }
         return XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
     });
 }

@@ -37,6 +37,11 @@ XmlParserCtxt new_parser_context(bool true_lines);
 // read or parsed; the caller owns the document.
 XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options);
 
+// As read_xml_in; when `path` names a regular file that can be read whole and parsed from
+// memory, it is read once into `bytes`, which the document is parsed from and the caller may
+// compare with it; else `bytes` is left empty and the file is read as read_xml_in reads it.
+XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options, std::string& bytes);
+
 // As read_xml_with_lines, on the open descriptor `fd` (read from where it stands, not closed)
 // of the file called `name`.
 XmlDoc parse_descriptor_with_lines(int fd, const std::string& name, int options);

@@ -68,7 +68,13 @@ Checker::Checker(CheckerSettings settings)
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool moved,
                                   bool record_references) const {
     SourceRecord record;
-    XmlDoc doc = worker.read(path, CHECKER_READ_OPTIONS, record_references);
+    // A target that may be settled from its record without --keep-format is compared with
+    // its file: the file is read once, for the parse and the comparison.
+    bool compared = record_references && settings_.update_refs && !settings_.keep_format &&
+                    !settings_.recode_object;
+    std::string bytes;
+    XmlDoc doc = compared ? worker.read(path, CHECKER_READ_OPTIONS, true, bytes)
+                          : worker.read(path, CHECKER_READ_OPTIONS, record_references);
     if (!doc)
         record.read_failure = read_failure(path);
     worker.take_messages();
@@ -88,7 +94,7 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     if (record_references) {
         RecordedReferences& refs = record.references.emplace();
         if (!record_references_of(doc.get(), refs) ||
-            (settings_.update_refs && !left_as_it_is(doc.get(), path)))
+            (settings_.update_refs && !left_as_it_is(doc.get(), path, bytes)))
             record.references.reset();
         else
             refs.shrink();
@@ -114,7 +120,7 @@ bool Checker::record_references_of(xmlDoc* doc, RecordedReferences& refs) const 
     return true;
 }
 
-bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path) const {
+bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const {
     // With --keep-format a target whose replacements all stay out keeps its bytes, when they
     // can be read into memory whole (as read_xml_with_offsets reads them); without, the file
     // must hold the bytes its whole write would give.
@@ -123,7 +129,7 @@ bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path) const {
         return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                st.st_size <= static_cast<off_t>(INT_MAX);
     }
-    return file_holds_target(doc, path);
+    return bytes.empty() ? file_holds_target(doc, path) : bytes_hold_target(doc, bytes);
 }
 
 void Checker::register_record(SourceRecord& record, const std::string& path) {

@@ -124,9 +124,9 @@ class Checker {
     // Records the references of `doc` into `refs` (in update mode with their address items);
     // false when an item cannot be judged by its form.
     bool record_references_of(xmlDoc* doc, RecordedReferences& refs) const;
-    // Update mode: whether the target `path`, read as `doc`, is left as it is when no update
-    // changes a reference.
-    bool left_as_it_is(xmlDoc* doc, const std::string& path) const;
+    // Update mode: whether the target `path`, read as `doc` (from `bytes`, when it was read
+    // whole), is left as it is when no update changes a reference.
+    bool left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const;
     void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
     void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);

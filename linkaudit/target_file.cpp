@@ -151,8 +151,10 @@ bool file_holds_target(xmlDoc* doc, const std::string& path) {
         read = read_to_end(fd, bytes);
     }
     close(fd);
-    if (!read)
-        return false;
+    return read && bytes_hold_target(doc, bytes);
+}
+
+bool bytes_hold_target(xmlDoc* doc, std::string_view bytes) {
     // The walk answers for most targets at a fraction of the serializer's cost; where it
     // cannot say the bytes are the same, the serializer decides.
     if (walked_as_target(doc, bytes))

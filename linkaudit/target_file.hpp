@@ -30,6 +30,9 @@ bool file_holds(const std::string& path, const std::string& data);
 // (walked_as_target changes it for a moment).
 bool file_holds_target(xmlDoc* doc, const std::string& path);
 
+// As file_holds_target, for a file whose whole bytes are `bytes`.
+bool bytes_hold_target(xmlDoc* doc, std::string_view bytes);
+
 // Whether the walk of core/saved_form (with the serializer for what stands around the root
 // element) shows that `bytes` are what serialize_target gives for `doc`; false when they
 // differ or the walk cannot tell. The root element is put back in place before it returns.

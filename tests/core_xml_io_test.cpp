@@ -1,4 +1,5 @@
 #include "core/atomic_file.hpp"
+#include "core/worker.hpp"
 #include "core/xml_io.hpp"
 #include "tests/support/cli_harness.hpp"
 #include "tests/support/xml_fixture.hpp"
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 using namespace pellux;
 using pellux::test::TempDir;
@@ -55,13 +57,83 @@ TEST(SerializeDocument, SameBytesAsSaveFile) {
     EXPECT_FALSE(serializes_to(long_text.get(), whole));
 }
 
+namespace {
+
+// A document of `count` empty elements, one a line, and then `last`.
+std::string elements_on_lines(int count, const std::string& last) {
+    std::string text = "<r>\n";
+    for (int i = 0; i < count; ++i)
+        text += "<e/>\n";
+    return text + last + "\n</r>\n";
+}
+
+} // namespace
+
+// Reading a file once for the parse and a comparison gives what the plain read gives: the
+// same document (true lines included), the same messages, the same failure; the bytes are
+// kept only for a regular file read whole, and are then the file's.
+TEST(ReadKeepingBytes, SameAsThePlainRead) {
+    TempDir dir;
+    dir.write("lines.xml", elements_on_lines(66000, "<late/>"));
+    dir.write("latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xe9</r>");
+    dir.write("broken.xml", "<r><a></r>");
+    dir.write("empty.xml", "");
+    dir.write("entity.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM \"missing.ent\">]><r>&e;</r>");
+    std::filesystem::create_directory(dir / "folder.xml");
+    ASSERT_EQ(mkfifo((dir / "fifo.xml").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        int options;
+        bool keeps_bytes;
+    };
+    const Case cases[] = {
+        {"lines.xml", 0, true},   {"latin.xml", 0, true},
+        {"broken.xml", 0, true},  {"broken.xml", XML_PARSE_NOERROR | XML_PARSE_NOWARNING, true},
+        {"empty.xml", 0, true},   {"entity.xml", XML_PARSE_NOENT, true},
+        {"folder.xml", 0, false}, {"missing.xml", 0, false},
+        {"fifo.xml", 0, false},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir / c.name;
+        auto read = [&](bool keep, std::string& bytes) {
+            // A pipe's writer waits for the read to open it.
+            std::thread writer;
+            if (std::string(c.name) == "fifo.xml")
+                writer = std::thread([&] { dir.write(c.name, "<r>fifo</r>"); });
+            Worker worker;
+            XmlDoc doc = keep ? worker.read(path, c.options, true, bytes)
+                              : worker.read(path, c.options, true);
+            if (writer.joinable())
+                writer.join();
+            return std::make_pair(std::move(doc), worker.take_messages());
+        };
+        std::string unused;
+        std::string bytes = "left from before";
+        auto [plain, plain_messages] = read(false, unused);
+        auto [kept, kept_messages] = read(true, bytes);
+        EXPECT_EQ(kept_messages, plain_messages) << c.name;
+        ASSERT_EQ(static_cast<bool>(kept), static_cast<bool>(plain)) << c.name;
+        if (plain) {
+            std::string a;
+            std::string b;
+            ASSERT_TRUE(serialize_document(plain.get(), a) && serialize_document(kept.get(), b));
+            EXPECT_EQ(b, a) << c.name;
+            xmlNode* late_plain = xmlLastElementChild(xmlDocGetRootElement(plain.get()));
+            xmlNode* late_kept = xmlLastElementChild(xmlDocGetRootElement(kept.get()));
+            if (late_plain != nullptr && late_kept != nullptr) {
+                EXPECT_EQ(element_line(late_kept), element_line(late_plain)) << c.name;
+            }
+        }
+        if (c.keeps_bytes)
+            EXPECT_EQ(bytes, dir.read(c.name)) << c.name;
+        else
+            EXPECT_EQ(bytes, "") << c.name;
+    }
+}
+
 TEST(ElementLine, TrueLinesPastTheSixteenBitLimit) {
     TempDir dir;
-    std::string text = "<r>\n";
-    for (int i = 0; i < 70000; ++i)
-        text += "<e/>\n";
-    text += "<late\n  a='1'/>\n</r>\n";
-    dir.write("big.xml", text);
+    dir.write("big.xml", elements_on_lines(70000, "<late\n  a='1'/>"));
     XmlDoc plain = read_xml(dir / "big.xml", 0);
     XmlDoc tracked = read_xml_with_lines(dir / "big.xml", 0);
     ASSERT_TRUE(plain && tracked);
