@@ -91,10 +91,12 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         if (std::optional<RegistryEntry> entry = prepare_entry(address, copy, moved, forms))
             record.entries.push_back(std::move(*entry));
     }
-    if (record_references) {
+    // In update mode a target whose file would change anyway is read again, so its
+    // references are recorded only once that is ruled out (which a first differing byte
+    // tells early).
+    if (record_references && (!settings_.update_refs || left_as_it_is(doc.get(), path, bytes))) {
         RecordedReferences& refs = record.references.emplace();
-        if (!record_references_of(doc.get(), refs) ||
-            (settings_.update_refs && !left_as_it_is(doc.get(), path, bytes)))
+        if (!record_references_of(doc.get(), refs))
             record.references.reset();
         else
             refs.shrink();
