@@ -138,8 +138,7 @@ bool walk(Cursor& at, const xmlNode* node) {
     case XML_TEXT_NODE:
         if (node->content == nullptr)
             return true;
-        // Text made to be written as it is (named "textnoenc") is not escaped.
-        if (xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>("textnoenc")))
+        if (written_unescaped(node))
             same = at.take(node->content);
         else
             same = at.take_escaped(node->content, false);
@@ -173,6 +172,10 @@ bool walk(Cursor& at, const xmlNode* node) {
 }
 
 } // namespace
+
+bool written_unescaped(const xmlNode* text) {
+    return xmlStrEqual(text->name, reinterpret_cast<const xmlChar*>("textnoenc")) != 0;
+}
 
 bool written_as(const xmlNode* element, std::string_view bytes) {
     const xmlDoc* doc = element != nullptr ? element->doc : nullptr;

@@ -18,4 +18,8 @@ namespace pellux {
 // name that the serializer would split or quote otherwise. The element is only read.
 bool written_as(const xmlNode* element, std::string_view bytes);
 
+// Whether the serializer writes the text node `text` as it stands, unescaped (libxml2 names
+// such text "textnoenc"; a parsed document has none).
+bool written_unescaped(const xmlNode* text);
+
 } // namespace pellux

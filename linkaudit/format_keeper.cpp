@@ -15,26 +15,11 @@ bool is_xml_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool has_element_child(const xmlNode* node) {
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE)
-            return true;
-    }
-    return false;
-}
-
-bool blank(const xmlNode* text) {
-    for (const xmlChar* c = text->content; c != nullptr && *c != 0; ++c) {
-        if (!is_xml_space(static_cast<char>(*c)))
-            return false;
-    }
-    return true;
-}
-
 // The next child from `child` on that counts in a comparison: white-space text between
 // elements (the indentation a copy brings from its source) does not.
 const xmlNode* counted(const xmlNode* child, bool between_elements) {
-    while (child != nullptr && between_elements && child->type == XML_TEXT_NODE && blank(child))
+    while (child != nullptr && between_elements && child->type == XML_TEXT_NODE &&
+           blank_text(child))
         child = child->next;
     return child;
 }
@@ -158,6 +143,22 @@ bool starts_with(const std::string& s, size_t at, const std::string& part) {
 }
 
 } // namespace
+
+bool has_element_child(const xmlNode* node) {
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            return true;
+    }
+    return false;
+}
+
+bool blank_text(const xmlNode* text) {
+    for (const xmlChar* c = text->content; c != nullptr && *c != 0; ++c) {
+        if (!is_xml_space(static_cast<char>(*c)))
+            return false;
+    }
+    return true;
+}
 
 FormatKeeper::FormatKeeper(xmlDoc* doc, const SourceOffsets& offsets)
     : doc_(doc), offsets_(offsets), unsafe_(offsets.unusable()) {

@@ -11,6 +11,12 @@
 
 namespace pellux::linkaudit {
 
+// What --keep-format leaves out when it compares an element with its replacement: text of
+// white space only (blank_text) among the children of an element that has an element child
+// (the indentation a copy brings from its source).
+bool has_element_child(const xmlNode* node);
+bool blank_text(const xmlNode* text);
+
 class FormatKeeper {
   public:
     // Watches `doc`, read with read_xml_with_offsets into `offsets` (both must outlive the

@@ -1,5 +1,7 @@
 #include "linkaudit/item_form.hpp"
 
+#include "core/saved_form.hpp"
+#include "linkaudit/format_keeper.hpp"
 #include "linkaudit/identity.hpp"
 
 namespace pellux::linkaudit {
@@ -23,30 +25,9 @@ void put_namespace(std::string& out, const xmlNs* ns) {
     put(out, ns->prefix);
 }
 
-// A text node that libxml2 writes as it is, unescaped (named "textnoenc"); a parsed document
-// has none, but such text could not be told from escaped text by its form.
-bool written_unescaped(const xmlNode* text) {
-    return xmlStrEqual(text->name, reinterpret_cast<const xmlChar*>("textnoenc")) != 0;
-}
-
-bool blank(const xmlNode* text) {
-    for (const xmlChar* c = text->content; c != nullptr && *c != 0; ++c) {
-        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
-            return false;
-    }
-    return true;
-}
-
-bool has_element_child(const xmlNode* node) {
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE)
-            return true;
-    }
-    return false;
-}
-
 // The value of an attribute as its form: its text, which the parser gives as text nodes
-// (joined, they are written as one); false for an entity reference in it.
+// (joined, they are written as one); false for an entity reference in it. Text written
+// unescaped (a parsed document has none) could not be told from escaped text by its form.
 bool put_value(std::string& out, const xmlAttr* attr) {
     std::string value;
     for (const xmlNode* part = attr->children; part != nullptr; part = part->next) {
@@ -87,7 +68,7 @@ bool put_node(std::string& out, const xmlNode* node, Likeness likeness, bool nam
         // (the indentation a copy brings from its source) does not count there.
         bool skip_blanks = likeness == Likeness::BUT_BLANKS && has_element_child(node);
         for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-            if (skip_blanks && child->type == XML_TEXT_NODE && blank(child))
+            if (skip_blanks && child->type == XML_TEXT_NODE && blank_text(child))
                 continue;
             if (!put_node(out, child, likeness, true))
                 return false;
