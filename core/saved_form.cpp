@@ -120,14 +120,9 @@ bool walk_element(Cursor& at, const xmlNode* node) {
             return false;
     }
     if (node->children == nullptr)
-        return at.take("/>") ? true : false;
-    if (!at.take(">"))
-        return false;
-    if (!walk_children(at, node))
-        return false;
-    if (!at.take("</") || !take_name(at, node->ns, node->name) || !at.take(">"))
-        return false;
-    return true;
+        return at.take("/>");
+    return at.take(">") && walk_children(at, node) && at.take("</") &&
+           take_name(at, node->ns, node->name) && at.take(">");
 }
 
 bool walk(Cursor& at, const xmlNode* node) {

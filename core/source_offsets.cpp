@@ -1,7 +1,6 @@
 #include "core/source_offsets.hpp"
 
 #include "core/file_system.hpp"
-
 #include "core/xml_io.hpp"
 
 #include <libxml/SAX2.h>

@@ -32,10 +32,9 @@ class SourceOffsets {
     // empty when they can.
     const std::string& unusable() const { return unusable_; }
 
-    // Whether bytes() are all the bytes the document was parsed from (false when the file
-    // could not be parsed from memory).
-    // (A document has at least its root element, so only a file parsed otherwise leaves
-    // bytes() empty.)
+    // Whether bytes() are all the bytes the document was parsed from; false when the file could
+    // not be parsed from memory (a document has at least its root element, so only a file
+    // parsed otherwise leaves bytes() empty).
     bool complete() const { return !bytes_.empty(); }
 
     // The element's span in bytes(); nullopt for a node that was not parsed from these bytes

@@ -32,11 +32,8 @@ XmlDoc Worker::read(const std::string& path, int options, bool true_lines) {
 }
 
 XmlDoc Worker::read(const std::string& path, int options, bool true_lines, std::string& bytes) {
-    bytes.clear();
-    xmlParserCtxt* parser = true_lines ? lines_.get() : plain_.get();
-    if (parser == nullptr)
-        return nullptr;
-    return read_xml_in(parser, path, options, bytes);
+    // read_xml_in clears the bytes and gives null for a context that could not be made.
+    return read_xml_in(true_lines ? lines_.get() : plain_.get(), path, options, bytes);
 }
 
 std::string Worker::take_messages() {
