@@ -214,8 +214,11 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     }
     bool keep_format = settings_.keep_format && settings_.update_refs;
     SourceOffsets offsets;
+    // Without --keep-format the file is read once, for the parse and for the comparison
+    // that tells whether its write would change it.
+    std::string bytes;
     XmlDoc doc = keep_format ? read_xml_with_offsets(path, CHECKER_READ_OPTIONS, offsets)
-                             : worker.read(path, CHECKER_READ_OPTIONS, true);
+                             : worker.read(path, CHECKER_READ_OPTIONS, true, bytes);
     if (!doc)
         report.unreadable = read_failure(path);
     worker.take_messages();
@@ -250,7 +253,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     }
     std::string data;
     if (serialize_target(doc.get(), data)) {
-        report.unchanged = path != "-" && file_holds(path, data);
+        report.unchanged = path != "-" && (bytes.empty() ? file_holds(path, data) : bytes == data);
         report.bytes = std::move(data);
     }
     return report;
