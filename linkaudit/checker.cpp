@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <optional>
 
@@ -68,10 +67,9 @@ Checker::Checker(CheckerSettings settings)
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool moved,
                                   bool record_references) const {
     SourceRecord record;
-    // A target that may be settled from its record without --keep-format is compared with
-    // its file: the file is read once, for the parse and the comparison.
-    bool compared = record_references && settings_.update_refs && !settings_.keep_format &&
-                    !settings_.recode_object;
+    // A target that may be settled from its record is read once, for the parse and for what
+    // tells whether its file is left as it is.
+    bool compared = record_references && settings_.update_refs && !settings_.recode_object;
     std::string bytes;
     XmlDoc doc = compared ? worker.read(path, CHECKER_READ_OPTIONS, true, bytes)
                           : worker.read(path, CHECKER_READ_OPTIONS, record_references);
@@ -123,14 +121,12 @@ bool Checker::record_references_of(xmlDoc* doc, RecordedReferences& refs) const 
 }
 
 bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const {
-    // With --keep-format a target whose replacements all stay out keeps its bytes, when they
-    // can be read into memory whole (as read_xml_with_offsets reads them); without, the file
-    // must hold the bytes its whole write would give.
-    if (settings_.keep_format) {
-        struct stat st;
-        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-               st.st_size <= static_cast<off_t>(INT_MAX);
-    }
+    // With --keep-format a target whose replacements all stay out keeps its bytes, when it is
+    // a regular file that could be read into memory whole (as read_xml_with_offsets reads
+    // it): then its bytes were kept. Without, the file must hold the bytes its whole write
+    // would give.
+    if (settings_.keep_format)
+        return !bytes.empty();
     return bytes.empty() ? file_holds_target(doc, path) : bytes_hold_target(doc, bytes);
 }
 

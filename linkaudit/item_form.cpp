@@ -28,15 +28,14 @@ void put_namespace(std::string& out, const xmlNs* ns) {
 // The value of an attribute as its form: its text, which the parser gives as text nodes
 // (joined, they are written as one); false for an entity reference in it. Text written
 // unescaped (a parsed document has none) could not be told from escaped text by its form.
+// (A false answer discards the whole form, so the parts go straight to `out`.)
 bool put_value(std::string& out, const xmlAttr* attr) {
-    std::string value;
     for (const xmlNode* part = attr->children; part != nullptr; part = part->next) {
         if (part->type != XML_TEXT_NODE || written_unescaped(part))
             return false;
         if (part->content != nullptr)
-            value += reinterpret_cast<const char*>(part->content);
+            out += reinterpret_cast<const char*>(part->content);
     }
-    out += value;
     out += '\0';
     return true;
 }
@@ -109,16 +108,17 @@ ItemForms item_forms_by_slot(const AddressItems& items, Likeness likeness) {
 }
 
 std::optional<std::string> item_forms(const AddressItems& items, uint8_t mask, Likeness likeness) {
-    ItemForms by_slot = item_forms_by_slot(items, likeness);
     std::string forms;
-    for (size_t slot = 0; slot < by_slot.size(); ++slot) {
+    std::string form;
+    for (size_t slot = 0; slot < items.size(); ++slot) {
         if ((mask & (1u << slot)) == 0)
             continue;
-        if (!by_slot[slot])
+        form.clear();
+        if (items[slot] == nullptr || !put_node(form, items[slot], likeness, false))
             return std::nullopt;
-        forms += std::to_string(by_slot[slot]->size());
+        forms += std::to_string(form.size());
         forms += ':';
-        forms += *by_slot[slot];
+        forms += form;
     }
     return forms;
 }
