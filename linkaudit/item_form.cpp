@@ -108,17 +108,16 @@ ItemForms item_forms_by_slot(const AddressItems& items, Likeness likeness) {
 }
 
 std::optional<std::string> item_forms(const AddressItems& items, uint8_t mask, Likeness likeness) {
+    ItemForms by_slot = item_forms_by_slot(items, likeness);
     std::string forms;
-    std::string form;
-    for (size_t slot = 0; slot < items.size(); ++slot) {
+    for (size_t slot = 0; slot < by_slot.size(); ++slot) {
         if ((mask & (1u << slot)) == 0)
             continue;
-        form.clear();
-        if (items[slot] == nullptr || !put_node(form, items[slot], likeness, false))
+        if (!by_slot[slot])
             return std::nullopt;
-        forms += std::to_string(form.size());
+        forms += std::to_string(by_slot[slot]->size());
         forms += ':';
-        forms += form;
+        forms += *by_slot[slot];
     }
     return forms;
 }
