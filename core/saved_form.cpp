@@ -1,5 +1,7 @@
 #include "core/saved_form.hpp"
 
+#include <libxml/parserInternals.h>
+
 #include <strings.h>
 
 #include <cstring>
@@ -38,6 +40,13 @@ class Cursor {
         rest_.remove_prefix(part.size());
         return true;
     }
+    // Most of the syntax matched is a single character, compared without a call.
+    bool take(char c) {
+        if (rest_.empty() || rest_.front() != c)
+            return false;
+        rest_.remove_prefix(1);
+        return true;
+    }
     bool take(const xmlChar* text) {
         return take(std::string_view(reinterpret_cast<const char*>(text)));
     }
@@ -68,7 +77,7 @@ class Cursor {
 };
 
 bool take_name(Cursor& at, const xmlNs* ns, const xmlChar* name) {
-    if (ns != nullptr && ns->prefix != nullptr && !(at.take(ns->prefix) && at.take(":")))
+    if (ns != nullptr && ns->prefix != nullptr && !(at.take(ns->prefix) && at.take(':')))
         return false;
     return at.take(name);
 }
@@ -86,7 +95,7 @@ bool walk_children(Cursor& at, const xmlNode* node) {
 }
 
 bool walk_element(Cursor& at, const xmlNode* node) {
-    if (!at.take("<") || !take_name(at, node->ns, node->name))
+    if (!at.take('<') || !take_name(at, node->ns, node->name))
         return false;
     for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
         if (ns->type != XML_LOCAL_NAMESPACE || ns->href == nullptr)
@@ -99,30 +108,30 @@ bool walk_element(Cursor& at, const xmlNode* node) {
             return false;
         bool same =
             ns->prefix != nullptr ? at.take(" xmlns:") && at.take(ns->prefix) : at.take(" xmlns");
-        if (!same || !at.take("=\"") || !at.take(ns->href) || !at.take("\""))
+        if (!same || !at.take('=') || !at.take('"') || !at.take(ns->href) || !at.take('"'))
             return false;
     }
     for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
-        if (!at.take(" ") || !take_name(at, attr->ns, attr->name) || !at.take("=\""))
+        if (!at.take(' ') || !take_name(at, attr->ns, attr->name) || !at.take('=') || !at.take('"'))
             return false;
         for (const xmlNode* part = attr->children; part != nullptr; part = part->next) {
             if (part->type == XML_TEXT_NODE) {
                 if (part->content != nullptr && !at.take_escaped(part->content, true))
                     return false;
             } else if (part->type == XML_ENTITY_REF_NODE) {
-                if (!at.take("&") || !at.take(part->name) || !at.take(";"))
+                if (!at.take('&') || !at.take(part->name) || !at.take(';'))
                     return false;
             } else {
                 return false;
             }
         }
-        if (!at.take("\""))
+        if (!at.take('"'))
             return false;
     }
     if (node->children == nullptr)
         return at.take("/>");
-    return at.take(">") && walk_children(at, node) && at.take("</") &&
-           take_name(at, node->ns, node->name) && at.take(">");
+    return at.take('>') && walk_children(at, node) && at.take('<') && at.take('/') &&
+           take_name(at, node->ns, node->name) && at.take('>');
 }
 
 bool walk(Cursor& at, const xmlNode* node) {
@@ -158,7 +167,7 @@ bool walk(Cursor& at, const xmlNode* node) {
                at.take("?>");
         break;
     case XML_ENTITY_REF_NODE:
-        same = at.take("&") && at.take(node->name) && at.take(";");
+        same = at.take('&') && at.take(node->name) && at.take(';');
         break;
     default:
         return false;
@@ -169,7 +178,8 @@ bool walk(Cursor& at, const xmlNode* node) {
 } // namespace
 
 bool written_unescaped(const xmlNode* text) {
-    return xmlStrEqual(text->name, reinterpret_cast<const xmlChar*>("textnoenc")) != 0;
+    // The serializer's own test: the name is libxml2's very string, not one equal to it.
+    return text->name == xmlStringTextNoenc;
 }
 
 bool written_as(const xmlNode* element, std::string_view bytes) {

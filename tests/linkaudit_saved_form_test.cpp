@@ -5,6 +5,8 @@
 #include "linkaudit/target_file.hpp"
 #include "tests/support/cli_harness.hpp"
 
+#include <libxml/parserInternals.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,6 +82,28 @@ TEST(SavedForm, TheWalkTellsTheWholeWriteFromAnyOtherBytes) {
         std::string again;
         ASSERT_TRUE(serialize_target(doc.get(), again));
         EXPECT_EQ(again, whole);
+    }
+}
+
+// Text that the serializer writes unescaped is the text whose name is libxml2's own
+// "textnoenc" string; a name merely equal to it is escaped like any other text.
+TEST(SavedForm, UnescapedTextIsTheSerializersOwn) {
+    static const xmlChar look_alike[] = "textnoenc";
+    for (const xmlChar* name : {xmlStringTextNoenc, look_alike}) {
+        XmlDoc doc = parse_bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>t</r>\n");
+        ASSERT_TRUE(doc);
+        xmlNode* text = xmlDocGetRootElement(doc.get())->children;
+        xmlNodeSetContent(text, reinterpret_cast<const xmlChar*>("a<b&c"));
+        text->name = name;
+        std::string whole;
+        ASSERT_TRUE(serialize_target(doc.get(), whole));
+        bool raw = whole.find("a<b&c") != std::string::npos;
+        EXPECT_EQ(raw, name == xmlStringTextNoenc) << whole;
+        EXPECT_TRUE(walked_as_target(doc.get(), whole)) << whole;
+        expect_agrees(doc.get(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>a<b&c</r>\n",
+                      whole);
+        expect_agrees(doc.get(),
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>a&lt;b&amp;c</r>\n", whole);
     }
 }
 
