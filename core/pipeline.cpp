@@ -1,5 +1,6 @@
 #include "core/pipeline.hpp"
 
+#include <libxml/catalog.h>
 #include <libxml/parser.h>
 #include <pthread.h>
 #include <signal.h>
@@ -134,8 +135,14 @@ bool run_pipeline(size_t count, const PipelineLimits& limits,
         return true;
     }
 
-    // libxml2 sets up its global state once, before any thread can race to do it.
+    // libxml2 sets up its global state once, before any thread can race to do it. Its
+    // catalogs it would set up on the first lookup, which any file that cannot be opened
+    // makes: two workers doing that at once could leave the catalogs' lock taken, and the
+    // run then hung at its end, in xmlCleanupParser.
     xmlInitParser();
+#ifdef LIBXML_CATALOG_ENABLED
+    xmlInitializeCatalog();
+#endif
     std::vector<size_t> costs(count);
     for (size_t i = 0; i < count; ++i)
         costs[i] = cost(i);

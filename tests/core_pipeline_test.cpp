@@ -2,7 +2,12 @@
 // whole batches for a slow committer, the byte budget, one thread for one job, and libxml2's
 // messages kept with their object.
 #include "core/pipeline.hpp"
+#include "core/xml_io.hpp"
 #include "tests/support/cli_harness.hpp"
+
+#include <libxml/parser.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -158,5 +163,43 @@ TEST(Pipeline, EachObjectKeepsItsOwnParserMessages) {
             EXPECT_EQ(messages[i].rfind(name + ":1: parser error : ", 0), 0u) << messages[i];
             EXPECT_EQ(messages[i].find("bad" + std::to_string(i + 1) + ".xml"), std::string::npos);
         }
+    }
+}
+
+// Files that cannot be opened make libxml2 look them up in its catalogs, which it sets up on
+// the first lookup. Set up by several workers at once, the catalogs' lock was left taken and
+// the cleanup at the end of the run waited for it forever. Each round runs in a child of its
+// own (a process whose libxml2 has not looked anything up yet) and must end within half a minute.
+TEST(Pipeline, WorkersThatMeetMissingFilesLetTheRunEnd) {
+    TempDir dir;
+    for (int round = 0; round < 40; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PipelineLimits limits = with_jobs(8);
+            limits.batch_items = 1;
+            run_pipeline(
+                64, limits, [](size_t) { return size_t{0}; },
+                [&](Worker&, size_t i) {
+                    read_xml(dir / ("missing-" + std::to_string(i) + ".XML"),
+                             XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                },
+                [](size_t) { return true; });
+            xmlCleanupParser();
+            _exit(0);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        for (int step = 0; step < 3000 && ended == 0; ++step) {
+            ended = waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "round " << round << ": the run did not end";
+        }
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
     }
 }
