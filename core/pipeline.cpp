@@ -1,8 +1,7 @@
 #include "core/pipeline.hpp"
 
-#include <libxml/catalog.h>
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
+#include "core/xml_io.hpp"
+
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -120,31 +119,6 @@ class Hand {
     bool stopped_ = false;
 };
 
-void ignore_message(void*, const char*, ...) {}
-void ignore_error(void*, xmlError*) {}
-
-// libxml2 sets up its global state once, before any thread can race to do it. Its catalogs
-// it would set up on the first lookup, which any file that cannot be opened makes: two
-// workers doing that at once could leave the catalogs' lock taken, and the run then hung at
-// its end, in xmlCleanupParser. The system catalog file, which such a lookup reads first, is
-// read here too, so that a worker finds it read and only reads it. Should it be broken, its
-// messages are not this run's.
-void prepare_libxml2_for_workers() {
-    xmlInitParser();
-#ifdef LIBXML_CATALOG_ENABLED
-    xmlInitializeCatalog();
-    xmlGenericErrorFunc generic = xmlGenericError;
-    void* generic_context = xmlGenericErrorContext;
-    xmlStructuredErrorFunc structured = xmlStructuredError;
-    void* structured_context = xmlStructuredErrorContext;
-    xmlSetGenericErrorFunc(nullptr, ignore_message);
-    xmlSetStructuredErrorFunc(nullptr, ignore_error);
-    xmlFree(xmlCatalogResolve(nullptr, reinterpret_cast<const xmlChar*>("pellux-catalog-lookup")));
-    xmlSetGenericErrorFunc(generic_context, generic);
-    xmlSetStructuredErrorFunc(structured_context, structured);
-#endif
-}
-
 } // namespace
 
 bool run_pipeline(size_t count, const PipelineLimits& limits,
@@ -161,7 +135,7 @@ bool run_pipeline(size_t count, const PipelineLimits& limits,
         return true;
     }
 
-    prepare_libxml2_for_workers();
+    prepare_libxml2_for_threads();
     std::vector<size_t> costs(count);
     for (size_t i = 0; i < count; ++i)
         costs[i] = cost(i);

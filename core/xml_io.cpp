@@ -3,6 +3,7 @@
 #include "core/file_system.hpp"
 
 #include <libxml/SAX2.h>
+#include <libxml/catalog.h>
 #include <libxml/parserInternals.h>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@ namespace pellux {
 namespace {
 
 void drop_message(void*, const char*, ...) {}
+void drop_error(void*, xmlError*) {}
 
 // libxml2's file layer reports its own failures (a directory opened as a file, a read error)
 // through the global error handler, which XML_PARSE_NOERROR does not reach. A read asked to
@@ -101,6 +103,23 @@ XmlDoc read_by_name(const std::string& path, int options,
     if (file.fd() < 0)
         return report_unopened(path, options);
     return parse(file.fd());
+}
+
+void prepare_libxml2_for_threads() {
+    xmlInitParser();
+#ifdef LIBXML_CATALOG_ENABLED
+    // Set up on the first lookup otherwise, which any file that cannot be opened makes: two
+    // threads doing that at once could leave the catalogs' lock taken (the run then hung at
+    // its end, in xmlCleanupParser) or race on the entries of the system catalog file, which
+    // this lookup reads. Should that file be broken, its messages are not the run's.
+    xmlInitializeCatalog();
+    SilentFileLayer silent(XML_PARSE_NOERROR);
+    xmlStructuredErrorFunc structured = xmlStructuredError;
+    void* structured_context = xmlStructuredErrorContext;
+    xmlSetStructuredErrorFunc(nullptr, drop_error);
+    xmlFree(xmlCatalogResolve(nullptr, reinterpret_cast<const xmlChar*>("pellux-catalog-lookup")));
+    xmlSetStructuredErrorFunc(structured_context, structured);
+#endif
 }
 
 XmlDoc read_xml(const std::string& path, int options) {

@@ -10,6 +10,11 @@
 
 namespace pellux {
 
+// Sets libxml2 up for reading on several threads at once (its global state and its catalogs,
+// which it would otherwise set up on a thread's first use); call on one thread before any
+// other thread reads.
+void prepare_libxml2_for_threads();
+
 // Reads the file named `path` (that very name, never an un-escaped or URI form of it; "-" is
 // standard input) with libxml2, no encoding and the given options, as xmlReadFile would with
 // the same messages. Returns null when the file cannot be read or parsed; the caller owns the
