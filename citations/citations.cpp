@@ -161,7 +161,6 @@ int run_citations(int argc, char** argv) {
             problems = problems || has_problem(result, settings);
             return true;
         });
-    xmlCleanupParser();
     return settings.report.strict && problems ? 1 : 0;
 }
 

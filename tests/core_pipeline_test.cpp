@@ -139,6 +139,7 @@ TEST(Pipeline, ByteBudgetBoundsTheWorkInHandAndABigItemRunsAlone) {
 }
 
 TEST(Pipeline, EachObjectKeepsItsOwnParserMessages) {
+    prepare_libxml2_for_threads(); // as the frame does before every run
     TempDir dir;
     const size_t count = 40;
     for (size_t i = 0; i < count; ++i)
@@ -176,6 +177,7 @@ TEST(Pipeline, WorkersThatMeetMissingFilesLetTheRunEnd) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            prepare_libxml2_for_threads(); // what the frame does before every run
             PipelineLimits limits = with_jobs(8);
             limits.batch_items = 1;
             run_pipeline(
