@@ -135,8 +135,7 @@ int run_citations(int argc, char** argv) {
         return *line.exit_status;
     const CitationSettings& settings = line.settings;
     std::vector<Step> steps = steps_of(settings, line.operands);
-    ReferenceLister lister(settings, ".");
-    lister.prepare();
+    const ReferenceLister lister(settings, ".");
     PipelineLimits limits;
     limits.jobs = settings.jobs;
     bool problems = false;
