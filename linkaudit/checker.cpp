@@ -1,6 +1,7 @@
 #include "linkaudit/checker.hpp"
 
 #include "core/atomic_file.hpp"
+#include "core/file_system.hpp"
 #include "core/frame.hpp"
 #include "core/output.hpp"
 #include "core/source_offsets.hpp"
@@ -9,12 +10,15 @@
 #include "linkaudit/format_keeper.hpp"
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/linkaudit.hpp"
+#include "linkaudit/preview.hpp"
 #include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
 #include "linkaudit/target_file.hpp"
 #include "linkaudit/vocabulary.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -57,6 +61,17 @@ std::string read_failure(const std::string& path) {
     if (path != "-" && stat(path.c_str(), &st) != 0)
         return std::strerror(errno);
     return last_read_error();
+}
+
+// Reads the whole regular file `path` into `bytes`; leaves them empty when it cannot.
+void read_file_bytes(const std::string& path, std::string& bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !read_to_end(fd, bytes))
+        bytes.clear();
+    close(fd);
 }
 
 } // namespace
@@ -247,6 +262,8 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
             report.bytes = offsets.bytes();
             return report;
         case FormatKeeper::Outcome::SPLICED:
+            if (settings_.dry_run)
+                report.diff = preview_diff(path, offsets.bytes(), outcome.bytes, &outcome.splices);
             report.bytes = std::move(outcome.bytes);
             return report;
         case FormatKeeper::Outcome::WHOLE:
@@ -257,6 +274,14 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     std::string data;
     if (serialize_target(doc.get(), data)) {
         report.unchanged = path != "-" && (bytes.empty() ? file_holds(path, data) : bytes == data);
+        if (settings_.dry_run && !report.unchanged) {
+            // The bytes the file holds now: as read, or read again where they were not kept.
+            if (keep_format)
+                bytes = offsets.bytes();
+            else if (bytes.empty() && path != "-")
+                read_file_bytes(path, bytes);
+            report.diff = preview_diff(path, bytes, data, nullptr);
+        }
         report.bytes = std::move(data);
     }
     return report;
@@ -271,6 +296,14 @@ bool Checker::commit_target(TargetReport& report) {
         return false;
     if (!settings_.update_refs || report.unchanged)
         return true;
+    // A dry run shows what the write would change and writes nothing.
+    if (settings_.dry_run) {
+        if (!report.diff.empty()) {
+            would_change_ = true;
+            print_out(report.diff);
+        }
+        return true;
+    }
     if (!report.bytes) {
         report_failures({{report.path, "the document cannot be encoded"}});
         return true;

@@ -121,6 +121,9 @@ class Checker {
     // Whether any write-back failed during the run.
     bool write_failed() const { return write_failed_; }
 
+    // --dry-run: whether any target would have changed.
+    bool would_change() const { return would_change_; }
+
   private:
     // Records the references of `doc` into `refs` (in update mode with their address items);
     // false when an item cannot be judged by its form.
@@ -141,6 +144,7 @@ class Checker {
     Resolver resolver_;
     CommitBatch written_;
     bool write_failed_ = false;
+    bool would_change_ = false;
 };
 
 } // namespace pellux::linkaudit

@@ -30,6 +30,9 @@ void usage() {
         "  -u             Update address items of references.",
         "  -v             Verbose output.",
         "  --keep-format  With -u or -m, write only the changed elements anew.",
+        "  --dry-run      With -u or -m, write nothing: show a diff of what would change.",
+        "  --repin <what> With -u, point references at the latest registered issue:",
+        "                 missing, stale, or either followed by ,official.",
         "  --format <f>   Report invalid references as text, gnu, json or sarif.",
         "  --no-progress  Show no progress line on a terminal.",
         "  --strict       Exit with status 1 when any problem was reported.",
@@ -38,14 +41,19 @@ void usage() {
     });
 }
 
-// What getopt_long returns for --keep-format: no option letter, nor a value of the frame's.
+// What getopt_long returns for --keep-format, --dry-run and --repin: no option letter, nor a
+// value of the frame's.
 constexpr int KEEP_FORMAT_OPTION = 0x101;
+constexpr int DRY_RUN_OPTION = 0x102;
+constexpr int REPIN_OPTION = 0x103;
 
 // --keep-format and the reporting options.
 const std::vector<struct option> long_options = [] {
     std::vector<struct option> table =
         report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     table.push_back({"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION});
+    table.push_back({"dry-run", no_argument, nullptr, DRY_RUN_OPTION});
+    table.push_back({"repin", required_argument, nullptr, REPIN_OPTION});
     return table;
 }();
 
@@ -55,7 +63,41 @@ void take_first(std::optional<std::string>& setting, const char* value) {
         setting = value;
 }
 
-void take_option(CheckerSettings& settings, int option, const char* value) {
+// "missing" or "stale", optionally followed by ",official"; nullopt for anything else.
+std::optional<Repin> parse_repin(const std::string& value) {
+    Repin repin;
+    std::string what = value;
+    const std::string official = ",official";
+    if (what.size() > official.size() &&
+        what.compare(what.size() - official.size(), official.size(), official) == 0) {
+        repin.official = true;
+        what.resize(what.size() - official.size());
+    }
+    if (what == "missing")
+        repin.what = Repin::MISSING;
+    else if (what == "stale")
+        repin.what = Repin::STALE;
+    else
+        return std::nullopt;
+    return repin;
+}
+
+// Why the options given together cannot run; empty when they can.
+std::string conflict(const CheckerSettings& settings, bool bad_repin) {
+    if (bad_repin)
+        return "--repin takes missing or stale, optionally followed by ,official.";
+    if (settings.repin && !settings.update_refs)
+        return "--repin must be given with -u.";
+    if (settings.dry_run && !settings.update_refs)
+        return "--dry-run must be given with -u or -m.";
+    Format format = settings.report.format;
+    if (settings.dry_run && format != Format::TEXT && format != Format::GNU)
+        return "--dry-run writes its diff to standard output, which --format json and sarif "
+               "take.";
+    return {};
+}
+
+void take_option(CheckerSettings& settings, int option, const char* value, bool& bad_repin) {
     switch (option) {
     case 's':
         take_first(settings.source_object, value);
@@ -106,6 +148,13 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
     case KEEP_FORMAT_OPTION:
         settings.keep_format = true;
         break;
+    case DRY_RUN_OPTION:
+        settings.dry_run = true;
+        break;
+    case REPIN_OPTION:
+        settings.repin = parse_repin(value);
+        bad_repin = bad_repin || !settings.repin;
+        break;
     default:
         take_report_option(settings.report, option, value,
                            {Format::TEXT, Format::GNU, Format::JSON, Format::SARIF});
@@ -118,11 +167,20 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
 CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CheckerSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
-    auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
+    bool bad_repin = false;
+    auto take = [&](int option, const char* value) {
+        take_option(line.settings, option, value, bad_repin);
+    };
     line.exit_status = take_options_with_jobs(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
                                               line.operands, line.settings.jobs, long_options);
     if (!line.exit_status)
         line.exit_status = check_report_options(tool, line.settings.report);
+    if (!line.exit_status) {
+        if (std::string why = conflict(line.settings, bad_repin); !why.empty()) {
+            print_error(TOOL_NAME, "%s\n", why.c_str());
+            line.exit_status = 2;
+        }
+    }
     // The json and sarif reports own standard output: -v has no lines to add there.
     Format format = line.settings.report.format;
     if (format == Format::JSON || format == Format::SARIF)

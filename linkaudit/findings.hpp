@@ -71,9 +71,10 @@ class RecordedReferences {
 };
 
 enum class FindingType {
-    INVALID_REFERENCE, // matched no registered address
-    UPDATED_REFERENCE, // its address items were refreshed from a match (-u)
-    RECODED_REFERENCE, // it was turned into a reference to the -m object
+    INVALID_REFERENCE,  // matched no registered address
+    UPDATED_REFERENCE,  // its address items were refreshed from a match (-u)
+    RECODED_REFERENCE,  // it was turned into a reference to the -m object
+    REPINNED_REFERENCE, // --repin pointed it at another registered issue of its code
 };
 
 // One thing found in a target, in the order it was found.
@@ -89,9 +90,10 @@ struct Finding {
     bool with_language = false; // INVALID: whether the reference names a language
     long line = 0;              // INVALID: the line of the reference
     // INVALID: the issue ("001-00") and language ("en-US") the reference names, when the
-    // comparison takes them.
+    // comparison takes them; REPINNED: the issue it named before.
     std::optional<std::string> issue;
     std::optional<std::string> language;
+    std::string repinned_to; // REPINNED: the issue it names now
 };
 
 // The result of checking one target.
@@ -110,6 +112,8 @@ struct TargetReport {
     bool unchanged = false;
     // --keep-format: why the target is written in full after all (nullopt when it is not).
     std::optional<std::string> rewritten_whole;
+    // --dry-run: the unified diff of what its write would change (empty when nothing).
+    std::string diff;
 };
 
 } // namespace pellux::linkaudit

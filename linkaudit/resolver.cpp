@@ -5,7 +5,12 @@
 #include "linkaudit/recode.hpp"
 #include "linkaudit/update.hpp"
 
+#include "core/xpath.hpp"
+
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace pellux::linkaudit {
 namespace {
@@ -17,6 +22,49 @@ Finding change(FindingType type, Kind kind, const std::string& code) {
     finding.kind = kind;
     finding.code = code;
     return finding;
+}
+
+// Issues ("001-00") in order: by issue number, then by in-work number, each by its value
+// where both are numbers of the same form.
+bool issue_before(std::string_view a, std::string_view b) {
+    auto parts = [](std::string_view issue) {
+        size_t dash = issue.find('-');
+        return std::pair(issue.substr(0, dash), dash == std::string_view::npos
+                                                    ? std::string_view()
+                                                    : issue.substr(dash + 1));
+    };
+    auto before = [](std::string_view x, std::string_view y) {
+        if (x.size() != y.size())
+            return x.size() < y.size();
+        return x < y;
+    };
+    auto [a_number, a_work] = parts(a);
+    auto [b_number, b_work] = parts(b);
+    if (a_number != b_number)
+        return before(a_number, b_number);
+    return before(a_work, b_work);
+}
+
+// Points the reference `ref` of `kind` at `issue` ("002-00"): its issue element (issueInfo or
+// issno, in the reference's own vocabulary) is replaced by one that names it, so that
+// --keep-format writes it anew as any replaced element.
+void repin_reference(Kind kind, xmlNode* ref, const std::string& issue, RemovedNodes& removed) {
+    static const XPathExpr lookup("issueInfo|issno");
+    xmlNode* old = first_xpath_node(nullptr, reference_ident(kind, ref), lookup);
+    if (old == nullptr)
+        return;
+    XmlNode pinned(xmlCopyNode(old, 1));
+    if (!pinned)
+        return;
+    size_t dash = issue.find('-');
+    std::string number = issue.substr(0, dash);
+    std::string in_work = dash == std::string::npos ? std::string() : issue.substr(dash + 1);
+    bool older = std::strcmp(node_name(old), "issno") == 0;
+    xmlSetProp(pinned.get(), to_xml(older ? "issno" : "issueNumber"), to_xml(number.c_str()));
+    // An issno without inwork stands for in-work 00, and keeps standing for it.
+    if (!older || get_prop(old, "inwork") || in_work != "00")
+        xmlSetProp(pinned.get(), to_xml(older ? "inwork" : "inWork"), to_xml(in_work.c_str()));
+    replace_node(old, pinned.get(), removed);
 }
 
 } // namespace
@@ -44,10 +92,48 @@ bool Resolver::matches(const ReferenceIdentity& id) const {
 // goes on after the position just acted on, as the full walk compares the changed
 // reference with the entries that follow. Kinds never cross, so only the reference's own
 // kind is looked up.
+std::optional<std::string> Resolver::repinned_issue(const ReferenceIdentity& id) const {
+    if (!settings_.repin || !id.issue)
+        return std::nullopt;
+    // The registered issues of the reference's code in its language (in any, where it names
+    // none).
+    bool registered = false;
+    std::optional<std::string_view> latest;
+    for (const Registry::Variant& variant : registry_.variants(id.kind, id.bare)) {
+        if (variant.issue.size() < 2)
+            continue;
+        if (id.language &&
+            variant.language.substr(std::min<size_t>(1, variant.language.size())) != *id.language)
+            continue;
+        std::string_view issue = variant.issue.substr(1);
+        registered = registered || issue == *id.issue;
+        if (settings_.repin->official && !issue.ends_with("-00"))
+            continue;
+        if (!latest || issue_before(*latest, issue))
+            latest = issue;
+    }
+    if (!latest || *latest == *id.issue)
+        return std::nullopt;
+    bool stale = settings_.repin->what == Repin::STALE && issue_before(*id.issue, *latest);
+    if (registered && !stale)
+        return std::nullopt;
+    return std::string(*latest);
+}
+
 Resolution Resolver::resolve_reference(xmlNode* ref, const RecodeAddress& recode,
                                        std::vector<Finding>& findings,
                                        RemovedNodes& removed) const {
     ReferenceIdentity id = identify_reference(ref);
+    if (settings_.update_refs) {
+        if (std::optional<std::string> issue = repinned_issue(id)) {
+            Finding pinned = change(FindingType::REPINNED_REFERENCE, id.kind, id.bare);
+            pinned.issue = id.issue;
+            pinned.repinned_to = *issue;
+            findings.push_back(std::move(pinned));
+            repin_reference(id.kind, ref, *issue, removed);
+            id = identify_reference(ref);
+        }
+    }
     // Without updates the reference stays as it is: one match decides.
     if (!settings_.update_refs)
         return matches(id) ? Resolution::VALID : invalid(id, element_line(ref), findings);
@@ -120,6 +206,9 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
                                         TargetReport& report) const {
     for (size_t i = 0; i < refs.size(); ++i) {
         ReferenceIdentity id = refs.identity(i);
+        // A reference to be re-pinned changes.
+        if (repinned_issue(id))
+            return false;
         std::optional<bool> found = walk_matches(id, [&](size_t position) {
             report.findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
             // Entries prepared without forms (none in a run that records) mean reading.
@@ -155,9 +244,16 @@ void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_
 
 Resolution Resolver::invalid(const ReferenceIdentity& id, long line,
                              std::vector<Finding>& findings) const {
-    findings.push_back({FindingType::INVALID_REFERENCE, id.kind, id.bare, id.code,
-                        id.switches.with_issue, id.switches.with_language, line, id.issue,
-                        id.language});
+    findings.push_back({FindingType::INVALID_REFERENCE,
+                        id.kind,
+                        id.bare,
+                        id.code,
+                        id.switches.with_issue,
+                        id.switches.with_language,
+                        line,
+                        id.issue,
+                        id.language,
+                        {}});
     return settings_.fail_on_invalid ? Resolution::FAIL : Resolution::INVALID;
 }
 

@@ -50,6 +50,9 @@ class Resolver {
 
   private:
     bool searchable(const ReferenceIdentity& id) const;
+    // --repin: the registered issue that the reference `id` is to name instead of its own;
+    // nullopt when it keeps its own.
+    std::optional<std::string> repinned_issue(const ReferenceIdentity& id) const;
     // Calls act(position) for each entry that matches `id` (as it stands when asked: act may
     // change it), in registry order. Whether any matched; nullopt when act returned false,
     // which ends the walk.

@@ -15,6 +15,15 @@ enum class ListMode {
     LIST_FILES = 2,  // the target's name on standard output, once per target (-f)
 };
 
+// Which references --repin points at the latest registered issue of their code and language.
+struct Repin {
+    enum What {
+        MISSING, // their issue is not registered
+        STALE,   // their issue is not registered or older than the latest
+    } what = MISSING;
+    bool official = false; // the latest official issue (in-work 00) instead of the latest
+};
+
 struct CheckerSettings {
     bool content_only = false;                  // -c
     std::optional<std::string> directory;       // -d
@@ -32,6 +41,8 @@ struct CheckerSettings {
     bool verbose = false;                       // -v
     unsigned jobs = 1;                          // -j: workers
     bool keep_format = false;                   // --keep-format
+    std::optional<Repin> repin;                 // --repin
+    bool dry_run = false;                       // --dry-run
     ReportOptions report;                       // --format, --summary, --strict, --no-progress
 };
 
