@@ -4,6 +4,7 @@
 
 #include "core/source_offsets.hpp"
 #include "core/xml_handles.hpp"
+#include "linkaudit/layout.hpp"
 
 #include <string>
 #include <unordered_map>
@@ -73,6 +74,7 @@ class FormatKeeper {
                               // inside it had changed it first
         xmlNode* current;     // null once removed
         bool removed = false; // taken into a later site
+        Layout layout;        // how the element read there laid out its children
     };
     struct Pending {
         xmlNode* old;
