@@ -47,12 +47,12 @@ _pellux_linkaudit()
     _pellux_complete_format 'text gnu json sarif' && return
     case $prev in
         -d) _pellux_complete_paths dirs; return ;;
-        -s | -t | -m) _pellux_complete_paths files; return ;;
-        -j) return ;;
+        -s | -t | -m | --exclude-from) _pellux_complete_paths files; return ;;
+        -j | --exclude) return ;;
     esac
     if [[ $cur == -* ]]; then
         _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --keep-format --version
-            --format= --no-progress --strict --summary'
+            --format= --no-progress --strict --summary --exclude= --exclude-from='
     else
         _pellux_complete_paths files
     fi

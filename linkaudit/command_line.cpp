@@ -1,7 +1,12 @@
 #include "linkaudit/command_line.hpp"
 
 #include "core/report_options.hpp"
+#include "core/result.hpp"
 #include "linkaudit/linkaudit.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace pellux::linkaudit {
 namespace {
@@ -34,20 +39,54 @@ void usage() {
         "  --no-progress  Show no progress line on a terminal.",
         "  --strict       Exit with status 1 when any problem was reported.",
         "  --summary      Show the figures of the run at the end.",
+        "  --exclude <pattern>  Do not check references whose code matches <pattern>.",
+        "  --exclude-from <file>  Read --exclude patterns from <file>, one a line.",
         "  --version      Show version information.",
     });
 }
 
-// What getopt_long returns for --keep-format: no option letter, nor a value of the frame's.
+// What getopt_long returns for the checker's long options: no option letter, nor a value of
+// the frame's.
 constexpr int KEEP_FORMAT_OPTION = 0x101;
+constexpr int EXCLUDE_OPTION = 0x102;
+constexpr int EXCLUDE_FROM_OPTION = 0x103;
 
-// --keep-format and the reporting options.
+// The checker's long options and the reporting options.
 const std::vector<struct option> long_options = [] {
     std::vector<struct option> table =
         report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     table.push_back({"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION});
+    table.push_back({"exclude", required_argument, nullptr, EXCLUDE_OPTION});
+    table.push_back({"exclude-from", required_argument, nullptr, EXCLUDE_FROM_OPTION});
     return table;
 }();
+
+// The patterns of an --exclude-from file: one a line, without the line end and the blanks
+// around it; blank lines and lines whose first other character is '#' are left out.
+Result read_patterns(const std::string& path, std::vector<std::string>& patterns) {
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr)
+        return Result::failed(std::strerror(errno));
+    std::string line;
+    auto take = [&] {
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos && line[first] != '#')
+            patterns.push_back(line.substr(first, line.find_last_not_of(" \t\r") - first + 1));
+        line.clear();
+    };
+    for (int c; (c = std::getc(file)) != EOF;) {
+        if (c == '\n')
+            take();
+        else
+            line.push_back(static_cast<char>(c));
+    }
+    take();
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return Result::failed(std::strerror(EIO));
+    return {};
+}
 
 // The first value given for a file-name option counts; later ones are ignored.
 void take_first(std::optional<std::string>& setting, const char* value) {
@@ -106,6 +145,14 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
     case KEEP_FORMAT_OPTION:
         settings.keep_format = true;
         break;
+    case EXCLUDE_OPTION:
+        settings.exclude_patterns.push_back(value);
+        settings.excluding = true;
+        break;
+    case EXCLUDE_FROM_OPTION:
+        settings.exclude_files.push_back(value);
+        settings.excluding = true;
+        break;
     default:
         take_report_option(settings.report, option, value,
                            {Format::TEXT, Format::GNU, Format::JSON, Format::SARIF});
@@ -130,6 +177,14 @@ CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
         print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");
         line.exit_status = 2;
+    }
+    for (const std::string& path : line.settings.exclude_files) {
+        if (line.exit_status)
+            break;
+        if (Result read = read_patterns(path, line.settings.exclude_patterns); !read) {
+            print_error(TOOL_NAME, "Could not read %s: %s\n", path.c_str(), read.reason().c_str());
+            line.exit_status = 2;
+        }
     }
     return line;
 }

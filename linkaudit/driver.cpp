@@ -86,6 +86,8 @@ class Run {
         bool completed = check_targets();
         // Targets finished before a -F stop stay written, like all the others.
         checker_.finish_writes();
+        if (completed)
+            checker_.reporter().check_something_read();
         checker_.reporter().finish();
         if (checker_.write_failed())
             return 3;
@@ -197,6 +199,8 @@ class Run {
                 checker_.register_record(record, sources_[i].path);
                 records_[i] = std::move(record.references);
                 readable_[i] = record.readable;
+                if (record.readable)
+                    checker_.reporter().source_read();
                 return true;
             });
     }

@@ -13,9 +13,10 @@
 namespace pellux::linkaudit {
 
 enum class Resolution {
-    VALID,   // matched at least one registered address
-    INVALID, // matched none and has been reported
-    FAIL,    // matched none, was reported, and -F ends the run
+    VALID,    // matched at least one registered address
+    INVALID,  // matched none and has been reported
+    FAIL,     // matched none, was reported, and -F ends the run
+    EXCLUDED, // its code matches an --exclude pattern: not checked
 };
 
 // The references of one object as recorded when it is read: all that resolving and reporting
@@ -101,6 +102,7 @@ struct TargetReport {
     Resolution resolution = Resolution::VALID; // FAIL: -F ends the run after this target
     std::string parser_messages;               // libxml2's, from reading the -m object
     size_t references = 0;                     // reference elements resolved
+    size_t excluded = 0;                       // reference elements left out (--exclude)
     // Why the target could not be read (the system's or libxml2's words), when it could not.
     std::optional<std::string> unreadable;
     // Update mode: the bytes to write back (nullopt when the document cannot be encoded)

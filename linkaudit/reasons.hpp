@@ -40,6 +40,22 @@ InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string&
 InvalidReference explain_invalid(const Finding& finding, const std::string& file,
                                  const Registry& registry);
 
+// What every report form says of one reason: its identifier in the machine-readable forms
+// and the baseline ("unknown-code"), and the rule's descriptions in SARIF.
+struct ReasonInfo {
+    Reason reason;
+    const char* name;
+    const char* short_description;
+    const char* full_description;
+};
+
+// Every reason, one row each, in the order of the enumeration: the one table that the gnu,
+// github, json and sarif forms and the baseline read, so a new reason needs only its row.
+const std::vector<ReasonInfo>& reason_table();
+
+// The row of `reason` in reason_table().
+const ReasonInfo& reason_info(Reason reason);
+
 // The reason's name in the machine-readable formats ("unknown-code", ...).
 const char* reason_name(Reason reason);
 

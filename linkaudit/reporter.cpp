@@ -8,7 +8,10 @@
 namespace pellux::linkaudit {
 
 Reporter::Reporter(const CheckerSettings& settings, const Registry& registry)
-    : settings_(settings), registry_(registry), progress_(TOOL_NAME, settings.report.progress) {}
+    : settings_(settings), registry_(registry), progress_(TOOL_NAME, settings.report.progress) {
+    if (settings.excluding)
+        summary_.references_excluded = 0;
+}
 
 void Reporter::target(const TargetReport& report) {
     if (report.unreadable)
@@ -16,7 +19,10 @@ void Reporter::target(const TargetReport& report) {
     if (!report.checked)
         return;
     ++summary_.targets_checked;
+    ++objects_read_;
     summary_.references_checked += report.references;
+    if (summary_.references_excluded)
+        *summary_.references_excluded += report.excluded;
     bool holds_invalid = false;
     for (const Finding& finding : report.findings) {
         if (finding.type != FindingType::INVALID_REFERENCE)
@@ -53,13 +59,35 @@ void Reporter::unreadable(const std::string& path, const std::string& reason) {
     ++summary_.unreadable_files;
     if (settings_.report.strict) {
         StandardStreams::get().order_streams();
-        print_error(TOOL_NAME, "Could not read %s: %s\n", path.c_str(), reason.c_str());
+        print_error(TOOL_NAME, "Could not read %s: %s\n", shown_on_err(path).c_str(),
+                    reason.c_str());
+        record_unreadable({path, reason});
     }
 }
 
 void Reporter::unreadable_list(const std::string& path) {
-    if (unreadable_.insert(path).second)
-        ++summary_.unreadable_files;
+    if (!unreadable_.insert(path).second)
+        return;
+    ++summary_.unreadable_files;
+    if (settings_.report.strict)
+        record_unreadable({path, "Could not read list"});
+}
+
+void Reporter::record_unreadable(const UnreadableFile& file) {
+    if (settings_.report.format == Format::JSON)
+        print_out(json_line(unreadable_json(file)));
+    else if (settings_.report.format == Format::SARIF)
+        sarif_.add(file);
+}
+
+void Reporter::check_something_read() {
+    if (!settings_.report.strict || objects_read_ > 0)
+        return;
+    nothing_read_ = true;
+    StandardStreams::get().order_streams();
+    print_error(TOOL_NAME, "No object was read.\n");
+    if (settings_.report.format == Format::SARIF)
+        sarif_.add_notification("No object was read.");
 }
 
 void Reporter::progress(size_t done, size_t total, const char* phase) {
@@ -74,7 +102,8 @@ void Reporter::finish() {
         print_out(json_line(summary_json(summary_)));
         return;
     case Format::SARIF:
-        print_out(sarif_.finish(summary_));
+        print_out(sarif_.finish(summary_, settings_.report.strict ? std::optional<bool>(!problems())
+                                                                  : std::nullopt));
         return;
     case Format::TEXT:
     case Format::GNU:

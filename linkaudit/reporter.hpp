@@ -31,10 +31,19 @@ class Reporter {
     void target(const TargetReport& report);
 
     // The named file `path` could not be read or parsed (`reason`, libxml2's words). Counted
-    // once per name; with --strict reported as "Could not read <path>: <reason>".
+    // once per name; with --strict reported as "Could not read <path>: <reason>" (and in the
+    // json and sarif reports as a record, a notification, of its own).
     void unreadable(const std::string& path, const std::string& reason);
-    // The list `path` could not be read, which has been reported already: counted once.
+    // The list `path` could not be read, which has been reported already: counted once (and
+    // with --strict recorded in the json and sarif reports).
     void unreadable_list(const std::string& path);
+
+    // A source was read (and registered what it holds).
+    void source_read() { ++objects_read_; }
+
+    // With --strict, a run that read no object at all is a problem: reports it as "No object
+    // was read." Call once, after the last target.
+    void check_something_read();
 
     // A target was written back (or is to be put in place with its batch); write_failed
     // takes one back whose batch then failed.
@@ -50,17 +59,20 @@ class Reporter {
 
     // Whether the run reported a problem that --strict turns into status 1.
     bool problems() const {
-        return summary_.invalid_references > 0 || summary_.unreadable_files > 0;
+        return summary_.invalid_references > 0 || summary_.unreadable_files > 0 || nothing_read_;
     }
 
   private:
     void render(const Finding& finding, const std::string& target);
+    void record_unreadable(const UnreadableFile& file);
 
     const CheckerSettings& settings_;
     const Registry& registry_;
     RunSummary summary_;
     SarifLog sarif_;
     std::set<std::string> unreadable_;
+    size_t objects_read_ = 0; // sources read and targets checked
+    bool nothing_read_ = false;
     ProgressLine progress_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pellux::linkaudit {
 
@@ -33,6 +34,10 @@ struct CheckerSettings {
     unsigned jobs = 1;                          // -j: workers
     bool keep_format = false;                   // --keep-format
     ReportOptions report;                       // --format, --summary, --strict, --no-progress
+    // --exclude, and the lines of --exclude-from: shell patterns of codes left unchecked.
+    std::vector<std::string> exclude_patterns;
+    std::vector<std::string> exclude_files; // --exclude-from, read after the option loop
+    bool excluding = false;                 // whether --exclude or --exclude-from was given
 };
 
 } // namespace pellux::linkaudit

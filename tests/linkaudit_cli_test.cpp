@@ -35,6 +35,8 @@ const char* const usage_text =
     "  --no-progress  Show no progress line on a terminal.\n"
     "  --strict       Exit with status 1 when any problem was reported.\n"
     "  --summary      Show the figures of the run at the end.\n"
+    "  --exclude <pattern>  Do not check references whose code matches <pattern>.\n"
+    "  --exclude-from <file>  Read --exclude patterns from <file>, one a line.\n"
     "  --version      Show version information.\n";
 
 std::string version_text() {
