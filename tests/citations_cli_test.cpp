@@ -301,8 +301,8 @@ TEST(CitationsCli, JsonAndStrict) {
         expect_run(dir, bin, c.args, c.out, c.err, c.status);
     expect_run(dir, bin, {"--strict", "-l"}, "", nothing, 1, "");
     // An empty standard input is no document.
-    expect_run(dir, bin, {"--strict", "-q"}, "", "-:1: parser error : Document is empty\n\n^\n",
-               1, "");
+    expect_run(dir, bin, {"--strict", "-q"}, "", "-:1: parser error : Document is empty\n\n^\n", 1,
+               "");
 }
 
 TEST(CitationsCli, ProgressOnATerminalOnly) {

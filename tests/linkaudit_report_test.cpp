@@ -323,7 +323,8 @@ std::vector<std::string> hostile_targets(const TempDir& dir) {
     std::vector<std::string> names = {"DMC-A.XML", "DMC-B\nFAKE.XML:2: error: forged\n.XML",
                                       "DMC-\x1b[2J\x1b]0;title\x07.XML", "DMC-D\r.XML"};
     for (size_t i = 0; i < names.size(); ++i)
-        dir.write(names[i], data_module(Module().info(std::to_string(100 + i))
+        dir.write(names[i], data_module(Module()
+                                            .info(std::to_string(100 + i))
                                             .content(dm_ref("999", "", "", "EX" + forged))));
     return names;
 }
