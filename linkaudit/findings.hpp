@@ -34,6 +34,10 @@ class RecordedReferences {
     // Frees the room kept for more references.
     void shrink();
 
+    // The code and language of the recorded object's own address (see TargetReport::citing).
+    void set_citing(std::string citing) { citing_ = std::move(citing); }
+    const std::string& citing() const { return citing_; }
+
     size_t size() const { return entries_.size(); }
     // The identity of reference `i` (in the order added), built afresh.
     ReferenceIdentity identity(size_t i) const;
@@ -66,6 +70,7 @@ class RecordedReferences {
         size_t size;
     };
     std::string text_;
+    std::string citing_;
     std::vector<Entry> entries_;
     std::vector<Items> items_; // empty unless added with items
 };
@@ -92,11 +97,15 @@ struct Finding {
     // comparison takes them.
     std::optional<std::string> issue;
     std::optional<std::string> language;
+    bool known = false; // INVALID: in the --baseline, so not reported (set by the committer)
 };
 
 // The result of checking one target.
 struct TargetReport {
     std::string path;
+    // When findings need fingerprints: the code and language of the target's own address
+    // (without its issue); empty for an object without one.
+    std::string citing;
     bool checked = false; // read and checked (an unreadable target is skipped silently)
     std::vector<Finding> findings;
     Resolution resolution = Resolution::VALID; // FAIL: -F ends the run after this target

@@ -25,6 +25,35 @@ std::string working_directory_uri() {
     return uri;
 }
 
+// `text` as a value of a GitHub workflow command: '%', CR and LF escaped, and in a property
+// ':' and ',' too; the other control characters as gnu lines escape them.
+std::string github_value(const std::string& text, bool property) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '%':
+            escaped += "%25";
+            break;
+        case '\r':
+            escaped += "%0D";
+            break;
+        case '\n':
+            escaped += "%0A";
+            break;
+        case ':':
+            escaped += property ? "%3A" : ":";
+            break;
+        case ',':
+            escaped += property ? "%2C" : ",";
+            break;
+        default:
+            escaped += c;
+            break;
+        }
+    }
+    return escape_control_chars(escaped);
+}
+
 } // namespace
 
 std::string invalid_message(const InvalidReference& ref) {
@@ -36,6 +65,12 @@ std::string gnu_line(const InvalidReference& ref) {
     return escape_control_chars(ref.file) + ":" + std::to_string(ref.line) +
            ": error: " + escape_control_chars(invalid_message(ref)) + " [" +
            reason_name(ref.reason) + "]\n";
+}
+
+std::string github_line(const InvalidReference& ref) {
+    return "::error file=" + github_value(ref.file, true) + ",line=" + std::to_string(ref.line) +
+           ",title=" + github_value(reason_name(ref.reason), true) +
+           "::" + github_value(invalid_message(ref), false) + "\n";
 }
 
 Json invalid_json(const InvalidReference& ref) {
@@ -65,6 +100,12 @@ Json summary_json(const RunSummary& summary) {
                 {"files_written", summary.files_written}};
     if (summary.references_excluded)
         record["references_excluded"] = *summary.references_excluded;
+    if (summary.targets_skipped)
+        record["targets_skipped"] = *summary.targets_skipped;
+    if (summary.known_findings)
+        record["known_findings"] = *summary.known_findings;
+    if (summary.fixed_findings)
+        record["fixed_findings"] = *summary.fixed_findings;
     return record;
 }
 
@@ -81,6 +122,9 @@ std::string summary_text(const RunSummary& s) {
            figure("files written", s.files_written) +
            (s.references_excluded ? ", " + figure("references excluded", *s.references_excluded)
                                   : "") +
+           (s.targets_skipped ? ", " + figure("targets skipped", *s.targets_skipped) : "") +
+           (s.known_findings ? ", " + figure("known from the baseline", *s.known_findings) : "") +
+           (s.fixed_findings ? ", " + figure("fixed since the baseline", *s.fixed_findings) : "") +
            "\n";
 }
 
@@ -101,6 +145,9 @@ void SarifLog::add(const InvalidReference& ref) {
                           {"issue", json_or_null(ref.issue)},
                           {"language", json_or_null(ref.language)},
                           {"registered", ref.registered}}}});
+    // Code-scanning services follow a finding across commits by it.
+    if (!ref.fingerprint.empty())
+        results_.back()["partialFingerprints"] = {{SARIF_FINGERPRINT, ref.fingerprint}};
 }
 
 void SarifLog::add(const UnreadableFile& file) {

@@ -1,4 +1,5 @@
-// The checker's report formats besides its text: gnu lines, JSON Lines and a SARIF 2.1.0 log,
+// The checker's report formats besides its text: gnu lines, GitHub workflow commands, JSON
+// Lines and a SARIF 2.1.0 log,
 // and the run's summary figures in each form. Each function gives the text to write; the
 // committer writes it.
 #pragma once
@@ -24,6 +25,10 @@ struct RunSummary {
     size_t files_written = 0;        // targets written back
     // Shown only where the run's options ask for them (--exclude, --exclude-from):
     std::optional<size_t> references_excluded; // references left unchecked
+    std::optional<size_t> targets_skipped;     // --targets-from names that are no CSDB object
+    // (--baseline) invalid references that the baseline holds, and its entries found no more
+    std::optional<size_t> known_findings;
+    std::optional<size_t> fixed_findings;
 };
 
 // A named file that could not be read, with the reason (the system's or libxml2's words).
@@ -39,6 +44,12 @@ std::string invalid_message(const InvalidReference& ref);
 // line end, with the control characters of the name and the message escaped, so that the
 // line is one finding of a real target whatever the names hold.
 std::string gnu_line(const InvalidReference& ref);
+
+// "::error file=FILE,line=LINE,title=REASON::MESSAGE" and a line end: a GitHub Actions
+// workflow command that annotates the reference's line. Values are escaped as GitHub
+// documents ('%', CR and LF everywhere, ':' and ',' in properties), and the other control
+// characters of the name and the message as gnu_line escapes them.
+std::string github_line(const InvalidReference& ref);
 
 // The JSON Lines record of one invalid reference: type "invalid-reference", file, line, kind,
 // code, issue, language (null when the reference names none), reason, registered.
@@ -58,6 +69,10 @@ std::string summary_text(const RunSummary& summary);
 // The base that relative artifact locations of a SARIF log are relative to: the working
 // directory, given in the log's originalUriBaseIds.
 inline constexpr const char* SARIF_URI_BASE = "%SRCROOT%";
+
+// The key of a result's partialFingerprints: the finding's fingerprint (linkaudit/baseline.hpp),
+// which survives moved lines, renamed files and upissued citing modules.
+inline constexpr const char* SARIF_FINGERPRINT = "pelluxFinding/v1";
 
 // A SARIF 2.1.0 log of one run: one rule per reason, one result per invalid reference, added
 // in report order.

@@ -30,7 +30,7 @@ std::string joined(const std::vector<std::string>& list) {
 InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string& file, long line,
                                  const Registry& registry) {
     InvalidReference ref{file, line, id.kind, id.bare, id.issue, id.language, Reason::UNKNOWN_CODE,
-                         {}};
+                         {},   {}};
     if (id.kind == Kind::EXTERNAL_PUB) {
         ref.reason = Reason::UNKNOWN_PUBLICATION;
         return ref;

@@ -30,6 +30,8 @@ struct InvalidReference {
     // What is registered instead: the issues of the code (UNREGISTERED_ISSUE) or the
     // languages of the code and issue (UNREGISTERED_LANGUAGE), in registry order, each once.
     std::vector<std::string> registered;
+    // The finding's fingerprint (linkaudit/baseline.hpp), where the report carries one.
+    std::string fingerprint;
 };
 
 // The record of an invalid reference whose identity is `id`, in `file` on `line`, with the

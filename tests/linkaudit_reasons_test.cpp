@@ -124,7 +124,9 @@ TEST(LinkauditFormats, GnuJsonAndSarifOfOneInvalidReference) {
                   "\"registered\":[\"001-00\"]}\n");
     SarifLog log;
     log.add(ref);
-    RunSummary summary{1, 1, 1, 1, 1, 0, 0, std::nullopt};
+    RunSummary summary;
+    summary.objects_registered = summary.targets_checked = summary.references_checked = 1;
+    summary.invalid_references = summary.targets_with_invalid = 1;
     Json sarif = Json::parse(log.finish(summary));
     EXPECT_EQ(sarif["version"], "2.1.0");
     const Json& run = sarif["runs"][0];
@@ -173,6 +175,36 @@ TEST(LinkauditFormats, GnuLinesEscapeControlCharacters) {
         ref.file = c.file;
         ref.code = c.code;
         EXPECT_EQ(gnu_line(ref), c.line);
+    }
+}
+
+// GitHub's workflow commands take '%', CR and LF escaped in values, ':' and ',' too in
+// properties; other control characters are escaped as in gnu lines.
+TEST(LinkauditFormats, GithubCommandsEscapeHostileNames) {
+    InvalidReference ref;
+    ref.line = 7;
+    ref.kind = Kind::PUB_MODULE;
+    ref.reason = Reason::UNREGISTERED_ISSUE;
+    ref.issue = "002-00";
+    ref.registered = {"001-00"};
+    struct Case {
+        std::string file;
+        std::string code;
+        std::string line;
+    } cases[] = {
+        {"PMC-A.XML", "X",
+         "::error file=PMC-A.XML,line=7,title=unregistered-issue::invalid reference to pub module "
+         "X "
+         "(issue 002-00 is not registered, only 001-00)\n"},
+        {"sub/a,b:c%d\ne\r.XML", "X%0A:,\n\x1b",
+         "::error file=sub/a%2Cb%3Ac%25d%0Ae%0D.XML,line=7,title=unregistered-issue::invalid "
+         "reference to pub module X%250A:,%0A\\x1b (issue 002-00 is not registered, only "
+         "001-00)\n"},
+    };
+    for (const Case& c : cases) {
+        ref.file = c.file;
+        ref.code = c.code;
+        EXPECT_EQ(github_line(ref), c.line);
     }
 }
 

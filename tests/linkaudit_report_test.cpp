@@ -331,15 +331,18 @@ std::vector<std::string> hostile_targets(const TempDir& dir) {
 
 // Whether every line of `report` begins with one of `names` as `shown` shows it.
 void expect_lines_of(const std::string& report, const std::vector<std::string>& names,
-                     const std::string& before, size_t lines) {
+                     const std::string& before, size_t lines,
+                     const std::vector<std::string>& after = {":", " (Line"}) {
     size_t count = 0;
     for (size_t at = 0; at < report.size(); ++count) {
         size_t end = report.find('\n', at);
         std::string line = report.substr(at, end - at);
         bool real = false;
-        for (const std::string& name : names)
-            real = real || line.rfind(before + pellux::escape_control_chars(name) + ":", 0) == 0 ||
-                   line.rfind(before + pellux::escape_control_chars(name) + " (Line", 0) == 0;
+        for (const std::string& name : names) {
+            for (const std::string& end : after)
+                real =
+                    real || line.rfind(before + pellux::escape_control_chars(name) + end, 0) == 0;
+        }
         EXPECT_TRUE(real) << line;
         EXPECT_EQ(line.find_first_of("\r\x1b\x07"), std::string::npos) << line;
         at = end == std::string::npos ? report.size() : end + 1;
@@ -359,6 +362,15 @@ TEST(LinkauditReport, NamesAndCodesCannotForgeLines) {
     expect_lines_of(r.out, names, "", names.size());
     EXPECT_NE(r.out.find("EX\\nFAKE.XML:1: error: forged finding\\n-A-00"), std::string::npos)
         << r.out;
+    r = linkaudit(dir, with({"--format=github"}, names));
+    std::vector<std::string> github_names;
+    for (const std::string& name : names) {
+        std::string escaped;
+        for (char c : name)
+            escaped += c == '\n' ? "%0A" : c == '\r' ? "%0D" : c == ':' ? "%3A" : std::string(1, c);
+        github_names.push_back(escaped);
+    }
+    expect_lines_of(r.out, github_names, "::error file=", names.size(), {",line="});
 
     // On a terminal the text form escapes them too (standard error here).
     pellux::test::PseudoTerminal pty;
@@ -377,4 +389,45 @@ TEST(LinkauditReport, NamesAndCodesCannotForgeLines) {
     for (const std::string& name : names)
         listed += name + "\n";
     EXPECT_EQ(r.out, listed);
+}
+
+// --targets-from checks the objects of a list against the sources the run has otherwise:
+// names that are no CSDB object are skipped and counted, a listed object that cannot be read
+// is a problem under --strict; the findings are those of the whole run for those files.
+TEST(LinkauditReport, TargetsFromAList) {
+    TempDir dir;
+    dir.write("DMC-A.XML", data_module(Module().info("040").content(dm_ref("041"))));
+    dir.write("DMC-B.XML", data_module(Module().info("041").content(dm_ref("040"))));
+    dir.write("DMC-C.XML", data_module(Module().info("042").content(dm_ref("999"))));
+    dir.write("changed.txt", "DMC-C.XML\nREADME.md\n");
+    const std::string invalid_c = "./DMC-C.XML:3: error: invalid reference to data module " +
+                                  code("999") + " (no object of this code is registered) " +
+                                  "[unknown-code]\n";
+    const std::string figures = "pellux-linkaudit: objects registered 3, targets checked 1, "
+                                "references checked 1, invalid references ";
+    const RunCase cases[] = {
+        {{"--summary", "-d", ".", "--targets-from", "-"},
+         "",
+         figures + "0, targets holding them 0, files unreadable or not well-formed 0, files "
+                   "written 0, targets skipped 1\n",
+         0},
+        {{"--format=gnu", "--strict", "-d", ".", "--targets-from", "changed.txt"}, "", "", 1},
+        {{"--strict", "--targets-from", "none.txt", "-d", "."},
+         "",
+         "pellux-linkaudit: ERROR: Could not read list: none.txt\n",
+         1},
+    };
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, cases[0].args, cases[0].out, cases[0].err,
+               cases[0].status, "README.md\nDMC-A.XML\n");
+    // The same findings for the listed files as the whole run gives.
+    pellux::test::Run whole = linkaudit(dir, {"--format=gnu", "-d", "."});
+    EXPECT_EQ(whole.out, invalid_c);
+    // The listed name as the list gives it.
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, cases[1].args, invalid_c.substr(2), "", 1);
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, cases[2].args, cases[2].out, cases[2].err,
+               cases[2].status);
+    // A listed object that is gone is named under --strict.
+    expect_run(dir, PELLUX_LINKAUDIT_BIN, {"--strict", "-d", ".", "--targets-from", "-"}, "",
+               "pellux-linkaudit: ERROR: Could not read DMC-GONE.XML: No such file or directory\n",
+               1, "DMC-GONE.XML\nDMC-A.XML\n");
 }
