@@ -135,8 +135,7 @@ int run_citations(int argc, char** argv) {
         return *line.exit_status;
     const CitationSettings& settings = line.settings;
     std::vector<Step> steps = steps_of(settings, line.operands);
-    ReferenceLister lister(settings, ".");
-    lister.prepare();
+    const ReferenceLister lister(settings, ".");
     PipelineLimits limits;
     limits.jobs = settings.jobs;
     bool problems = false;
@@ -163,7 +162,6 @@ int run_citations(int argc, char** argv) {
             problems = problems || has_problem(result, settings);
             return true;
         });
-    xmlCleanupParser();
     // Under --strict a run that had no object to read (an empty list) fails closed.
     if (settings.report.strict && !problems && objects == 0) {
         print_error(TOOL_NAME, "No object was read.\n");

@@ -13,8 +13,8 @@ namespace {
 // involved; the fingerprint only has to be stable and unlikely to meet another.
 uint64_t fnv1a(std::string_view text, uint64_t basis) {
     uint64_t hash = basis;
-    for (unsigned char c : text) {
-        hash ^= c;
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ULL;
     }
     return hash;

@@ -339,9 +339,9 @@ void expect_lines_of(const std::string& report, const std::vector<std::string>& 
         std::string line = report.substr(at, end - at);
         bool real = false;
         for (const std::string& name : names) {
-            for (const std::string& end : after)
+            for (const std::string& then : after)
                 real =
-                    real || line.rfind(before + pellux::escape_control_chars(name) + end, 0) == 0;
+                    real || line.rfind(before + pellux::escape_control_chars(name) + then, 0) == 0;
         }
         EXPECT_TRUE(real) << line;
         EXPECT_EQ(line.find_first_of("\r\x1b\x07"), std::string::npos) << line;
