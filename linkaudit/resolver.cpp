@@ -7,6 +7,8 @@
 
 #include "core/xpath.hpp"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -77,6 +79,14 @@ bool Resolver::searchable(const ReferenceIdentity& id) const {
            (id.kind == Kind::EXTERNAL_PUB && settings_.check_external_pubs);
 }
 
+bool Resolver::excluded(const ReferenceIdentity& id) const {
+    for (const std::string& pattern : settings_.exclude_patterns) {
+        if (fnmatch(pattern.c_str(), id.bare.c_str(), 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool Resolver::matches(const ReferenceIdentity& id) const {
     return searchable(id) && registry_.find(id.kind, id.switches, id.code, 0) != Registry::NPOS;
 }
@@ -124,6 +134,8 @@ Resolution Resolver::resolve_reference(xmlNode* ref, const RecodeAddress& recode
                                        std::vector<Finding>& findings,
                                        RemovedNodes& removed) const {
     ReferenceIdentity id = identify_reference(ref);
+    if (excluded(id))
+        return Resolution::EXCLUDED;
     if (settings_.update_refs) {
         if (std::optional<std::string> issue = repinned_issue(id)) {
             Finding pinned = change(FindingType::REPINNED_REFERENCE, id.kind, id.bare);
@@ -164,6 +176,10 @@ std::optional<bool> Resolver::walk_matches(const ReferenceIdentity& id, Act&& ac
 }
 
 bool Resolver::note(Resolution r, TargetReport& report) const {
+    if (r == Resolution::EXCLUDED) {
+        ++report.excluded;
+        return false;
+    }
     ++report.references;
     if (r == Resolution::FAIL) {
         report.resolution = r;
@@ -192,7 +208,9 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
 Resolution Resolver::resolve_recorded(const RecordedReferences& refs, TargetReport& report) const {
     for (size_t i = 0; i < refs.size(); ++i) {
         ReferenceIdentity id = refs.identity(i);
-        Resolution r = matches(id) ? Resolution::VALID : invalid(id, refs.line(i), report.findings);
+        Resolution r = excluded(id)  ? Resolution::EXCLUDED
+                       : matches(id) ? Resolution::VALID
+                                     : invalid(id, refs.line(i), report.findings);
         if (note(r, report))
             break;
     }
@@ -206,6 +224,10 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
                                         TargetReport& report) const {
     for (size_t i = 0; i < refs.size(); ++i) {
         ReferenceIdentity id = refs.identity(i);
+        if (excluded(id)) {
+            note(Resolution::EXCLUDED, report);
+            continue;
+        }
         // A reference to be re-pinned changes.
         if (repinned_issue(id))
             return false;

@@ -294,9 +294,9 @@ TEST(LinkauditRepin, OptionsThatCannotRun) {
          "--repin takes missing or stale, optionally followed by ,official."},
         {{"--dry-run", "DMC-T.XML"}, "--dry-run must be given with -u or -m."},
         {{"-u", "--dry-run", "--format=json", "DMC-T.XML"},
-         "--dry-run writes its diff to standard output, which --format json and sarif take."},
+         "--dry-run writes its diff to standard output, which --format json takes."},
         {{"-u", "--dry-run", "--format=sarif", "DMC-T.XML"},
-         "--dry-run writes its diff to standard output, which --format json and sarif take."},
+         "--dry-run writes its diff to standard output, which --format sarif takes."},
     };
     for (const Case& c : cases)
         expect_run(dir, PELLUX_LINKAUDIT_BIN, c.args, "",
