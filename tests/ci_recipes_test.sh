@@ -16,17 +16,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 project=$(cd "${1:?project directory}" && pwd)
 shift
 PATH=$(IFS=:; echo "$*"):$PATH
-SKIP=77
-
-corpus=
-for candidate in "$project/../shared/corpus/bike-4.2" "$project/../../shared/corpus/bike-4.2"; do
-  [ -d "$candidate" ] && { corpus=$candidate; break; }
-done
-if [ -z "$corpus" ]; then
-  [ -n "${CI:-}" ] && { fail "no shared/corpus/bike-4.2 beside $project (CI is set)"; finish "CI recipes"; }
-  echo "SKIP: no shared/corpus/bike-4.2 beside $project"
-  exit $SKIP
-fi
+need_shared "$project" corpus/bike-4.2
+corpus=$shared/corpus/bike-4.2
 repo=$work/repo
 mkdir -p "$repo" && cp -r "$corpus" "$repo/csdb" && chmod -R u+w "$repo/csdb"
 cd "$repo" || exit 1
