@@ -12,7 +12,6 @@
 #include "core/worker.hpp"
 #include "core/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
-#include "linkaudit/recode.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/reporter.hpp"
 #include "linkaudit/resolver.hpp"
@@ -132,9 +131,10 @@ class Checker {
     // whole), is left as it is when no update changes a reference.
     bool left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const;
     // Resolves the references of `doc`, recoding from the address of `recode_doc` (null: no
-    // -m), which `recode` keeps, with its translation, until the target's write is made.
+    // -m); where that is `doc` itself, from a copy that `recode_copy` keeps until the
+    // target's write is made (a replacement --keep-format left out may copy from it then).
     void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
-                          RecodeSource& recode) const;
+                          XmlDoc& recode_copy) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
     void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);
 

@@ -211,6 +211,11 @@ bool FormatKeeper::leaves_in_place(xmlNode* old, xmlNode* replacement) {
     return keeper != nullptr && keeper->leave(old, replacement);
 }
 
+void FormatKeeper::hold(const xmlNode* in_doc, XmlNode node) {
+    if (FormatKeeper* keeper = watcher(in_doc))
+        keeper->held_.push_back(std::move(node));
+}
+
 void FormatKeeper::note_replacement(xmlNode* old, xmlNode* inserted) {
     if (FormatKeeper* keeper = watcher(old))
         keeper->replaced(old, inserted);

@@ -34,6 +34,11 @@ class FormatKeeper {
     // the whole document is written after all. False otherwise, and for unwatched documents.
     static bool leaves_in_place(xmlNode* old, xmlNode* replacement);
 
+    // Keeps `node` (in no document) alive while the keeper of `in_doc`'s document watches it:
+    // a replacement that the keeper leaves out may be made from it at the end. Frees it at
+    // once where no keeper watches.
+    static void hold(const xmlNode* in_doc, XmlNode node);
+
     // Called by replace_node once `inserted` (null when old is only removed) stands beside
     // `old`, before old is unlinked; does nothing when old's document is not watched.
     static void note_replacement(xmlNode* old, xmlNode* inserted);
@@ -95,6 +100,7 @@ class FormatKeeper {
     std::string unsafe_; // why splicing is not safe; empty when it is
     bool exact_ = true;
     bool replaced_any_ = false; // whether replace_node made any replacement
+    std::vector<XmlNode> held_; // what replacements left out may still copy from
 };
 
 } // namespace pellux::linkaudit

@@ -72,14 +72,14 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
                                                 : copy_items(address, items);
         if (!entry.copy)
             return std::nullopt;
-        // A reference in the other vocabulary copies from the translation, made once here.
-        entry.translated = translated_address(entry.kind, entry.copy.get());
     }
     if (forms) {
         entry.forms = std::make_unique<const ItemForms>(item_forms_by_slot(items, *forms));
-        if (entry.translated)
+        // Only the forms of the translation are kept: an update translates again, for the
+        // references of the other vocabulary alone.
+        if (XmlNode translated = translated_address(entry.kind, address))
             entry.translated_forms = std::make_unique<const ItemForms>(
-                item_forms_by_slot(source_items(entry.kind, entry.translated.get()), *forms));
+                item_forms_by_slot(source_items(entry.kind, translated.get()), *forms));
     }
     xmlNode* ident = address_ident(entry.kind, address);
     if (entry.kind == Kind::EXTERNAL_PUB) {
@@ -112,10 +112,6 @@ void Registry::add(RegistryEntry&& entry) {
     if (copy != nullptr)
         xmlAddChild(addresses_.get(), copy);
     entries_.push_back(copy);
-    xmlNode* translated = entry.translated.release();
-    if (translated != nullptr)
-        xmlAddChild(addresses_.get(), translated);
-    translated_.push_back(translated);
     moved_.push_back(entry.moved);
     forms_.push_back(std::move(entry.forms));
     translated_forms_.push_back(std::move(entry.translated_forms));
@@ -141,15 +137,8 @@ void Registry::index(const RegistryEntry& entry, size_t position) {
     }
 }
 
-xmlNode* Registry::entry(size_t position, Vocabulary vocabulary) const {
-    xmlNode* own = entries_[position];
-    if (translated_[position] == nullptr || address_vocabulary(own) == vocabulary)
-        return own;
-    return translated_[position];
-}
-
 const ItemForms* Registry::forms(size_t position, Vocabulary vocabulary) const {
-    if (translated_[position] == nullptr || address_vocabulary(entries_[position]) == vocabulary)
+    if (entries_[position] == nullptr || address_vocabulary(entries_[position]) == vocabulary)
         return forms_[position].get();
     return translated_forms_[position].get();
 }

@@ -130,7 +130,7 @@ std::optional<std::string> Resolver::repinned_issue(const ReferenceIdentity& id)
     return std::string(*latest);
 }
 
-Resolution Resolver::resolve_reference(xmlNode* ref, const RecodeAddress& recode,
+Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
                                        std::vector<Finding>& findings,
                                        RemovedNodes& removed) const {
     ReferenceIdentity id = identify_reference(ref);
@@ -150,7 +150,7 @@ Resolution Resolver::resolve_reference(xmlNode* ref, const RecodeAddress& recode
     if (!settings_.update_refs)
         return matches(id) ? Resolution::VALID : invalid(id, element_line(ref), findings);
     bool found = *walk_matches(id, [&](size_t position) {
-        update_reference(id, ref, position, recode, findings, removed);
+        update_reference(id, ref, position, recode_address, findings, removed);
         id = identify_reference(ref);
         return true;
     });
@@ -192,14 +192,14 @@ bool Resolver::note(Resolution r, TargetReport& report) const {
     return false;
 }
 
-Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
-                                        const RecodeAddress& recode, TargetReport& report) const {
+Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
+                                        TargetReport& report) const {
     // Destroyed when the last reference is done, before the caller frees the document.
     RemovedNodes removed;
     for (xmlNode* ref : refs) {
         if (removed.size() > 0 && !in_tree(ref))
             continue;
-        if (note(resolve_reference(ref, recode, report.findings, removed), report))
+        if (note(resolve_reference(ref, recode_address, report.findings, removed), report))
             break;
     }
     return report.resolution;
@@ -251,16 +251,15 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
 // update from it: recoding it as well would point every valid reference of the directory at
 // the -m object.
 void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                                const RecodeAddress& recode, std::vector<Finding>& findings,
+                                xmlNode* recode_address, std::vector<Finding>& findings,
                                 RemovedNodes& removed) const {
     findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
-    // Each copies from the address written in the reference's own vocabulary.
-    if (id.kind != Kind::EXTERNAL_PUB && recode.address != nullptr && registry_.moved(position)) {
-        if (std::optional<std::string> code = recode_reference(
-                id.kind, ref, recode.for_reference(ref), settings_.verbose, removed))
+    if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.moved(position)) {
+        if (std::optional<std::string> code =
+                recode_reference(id.kind, ref, recode_address, settings_.verbose, removed))
             findings.push_back(change(FindingType::RECODED_REFERENCE, id.kind, *code));
     } else {
-        update_address_items(id.kind, ref, registry_.entry(position, id.vocabulary), removed);
+        update_address_items(id.kind, ref, registry_.entry(position), removed);
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include "core/xml_handles.hpp"
 #include "linkaudit/findings.hpp"
-#include "linkaudit/recode.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
 #include "linkaudit/update.hpp"
@@ -27,7 +26,7 @@ class Resolver {
     // changes take out go to `removed`, which must outlive every pointer into the target that
     // the caller still holds. A reference that matches nothing is noted as invalid. One
     // whose reported code matches an --exclude pattern is left alone (Resolution::EXCLUDED).
-    Resolution resolve_reference(xmlNode* ref, const RecodeAddress& recode,
+    Resolution resolve_reference(xmlNode* ref, xmlNode* recode_address,
                                  std::vector<Finding>& findings, RemovedNodes& removed) const;
 
     // Resolves `refs` (selected from one target before any was changed) in order into
@@ -36,7 +35,7 @@ class Resolver {
     // mode stops after the first invalid one. Returns Resolution::FAIL when -F ends the run,
     // otherwise valid or invalid (whether any reference was invalid), and leaves it in
     // report.resolution too. Every element taken out is freed before it returns.
-    Resolution resolve_references(const std::vector<xmlNode*>& refs, const RecodeAddress& recode,
+    Resolution resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
                                   TargetReport& report) const;
 
     // The same for references recorded earlier, which nothing updates.
@@ -65,7 +64,7 @@ class Resolver {
     Resolution invalid(const ReferenceIdentity& id, long line,
                        std::vector<Finding>& findings) const;
     void update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                          const RecodeAddress& recode, std::vector<Finding>& findings,
+                          xmlNode* recode_address, std::vector<Finding>& findings,
                           RemovedNodes& removed) const;
     // Notes one resolution in `report`; true when the walk over the references stops.
     bool note(Resolution r, TargetReport& report) const;
