@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,9 +180,16 @@ pid_t start(const std::string& cwd, const std::vector<std::string>& args) {
         if (chdir(cwd.c_str()) != 0)
             _exit(126);
         // Signals the test sends act as they would on a run started from a terminal, even
-        // where the tests themselves were started with them ignored.
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        // where the tests themselves were started with them ignored; those that dump core
+        // leave no core file, and under AddressSanitizer the faults sent are not its reports.
+        for (int signal : fatal_signals())
             std::signal(signal, SIG_DFL);
+        struct rlimit no_core {};
+        setrlimit(RLIMIT_CORE, &no_core);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string options = asan != nullptr ? std::string(asan) + ":" : std::string();
+        options += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
         std::vector<std::string> strings = {PELLUX_LINKAUDIT_BIN};
         strings.insert(strings.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -265,21 +273,32 @@ TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
                 partial_runs);
 }
 
-// A catchable signal ends the run by that signal, after every temporary file of the pending
-// batch is removed; renames already done stay done.
+// Every catchable signal that would end the run ends it by that signal, after every
+// temporary file of the pending batch is removed; renames already done stay done. SIGXFSZ
+// is ignored (a write past the file size limit fails instead): the run goes on to its end.
 TEST(LinkauditCrashSafety, InterruptedRunsLeaveNoTemporaryFile) {
     StopSchedule stops;
     const Files& old = stops.old;
     double span = stops.span;
     unsigned seed = stops.seed;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    std::vector<int> signals = fatal_signals();
+    // The four a terminal and a pipe send most often, twice.
+    signals.insert(signals.end(), {SIGINT, SIGTERM, SIGHUP, SIGPIPE});
+    for (int signal : signals) {
         double delay = stops.next();
         Interrupted run = interrupted_run(old, stops.fresh, delay, signal);
         // A run that ended before the signal came ended normally.
-        EXPECT_TRUE((WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) ||
-                    (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0))
-            << "signal " << signal << ", status " << run.status << ", seed " << seed;
-        EXPECT_EQ(run.temporaries, 0u) << "signal " << signal << ", seed " << seed;
+        bool ended_normally = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+        // (Or one that came before the checker had set its signals up, and wrote nothing.)
+        if (signal == SIGXFSZ)
+            EXPECT_TRUE((ended_normally && run.changed == old.size()) ||
+                        (WIFSIGNALED(run.status) && run.changed == 0))
+                << "status " << run.status << ", " << run.changed << " written";
+        else
+            EXPECT_TRUE((WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) ||
+                        ended_normally)
+                << strsignal(signal) << ", status " << run.status << ", seed " << seed;
+        EXPECT_EQ(run.temporaries, 0u) << strsignal(signal) << ", seed " << seed;
         std::printf("figures: signal %d after %.3f s of %.3f s: %zu of %zu written, %zu "
                     "temporary\n",
                     signal, delay, span, run.changed, old.size(), run.temporaries);
