@@ -130,6 +130,72 @@ TEST(LinkauditCrashSafety, WritesFailingMidwayLeaveOldOrNewAndNoTemporary) {
     EXPECT_EQ(failures, 8u) << r.err;
 }
 
+// A run of the checker on `args` in `dir`, over a fresh copy of `old` (as csdb/), within
+// `kib` KiB of address space.
+test::Run run_within(const TempDir& dir, const Files& old, const std::vector<std::string>& args,
+                     size_t kib) {
+    write_all(dir, "csdb", old);
+    std::string limit = "prlimit --as=" + std::to_string(kib * 1024) + " --pid $$;";
+    return test::run({PELLUX_LINKAUDIT_BIN, args, dir.path(), "", limit});
+}
+
+// The least address space, to 256 KiB, in which the checker runs `args` over `old` to its end.
+size_t least_address_space(const Files& old, const std::vector<std::string>& args) {
+    size_t enough = size_t{4} << 20; // 4 GiB
+    size_t too_little = 0;
+    while (enough - too_little > 256) {
+        size_t middle = (enough + too_little) / 2;
+        TempDir dir;
+        (run_within(dir, old, args, middle).status == 0 ? enough : too_little) = middle;
+    }
+    return enough;
+}
+
+// Memory that runs out ends the run with "Out of memory" and status 3 in update mode (a
+// target may be left unwritten), 1 otherwise, and leaves every file whole and no temporary:
+// the exception unwinds to the frame, whatever thread it was thrown on, and the temporaries
+// of the pending batch go with it. The big module needs the most memory, so the run ends
+// there, after the modules before it were written to temporary files.
+TEST(LinkauditCrashSafety, MemoryThatRunsOutEndsTheRunWithItsStatusAndNoTemporary) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+    Files old = ring_csdb(40);
+    old["DMC-M20-A-00-00-00-00A-040A-D_001-00_EN-US.XML"] =
+        hostile::data_module("040", "Title of M20",
+                             hostile::dm_ref("M21", "040") + std::string(4 << 20, 'x'), "", "M20");
+    Files fresh = updated(old);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"-j", "1", "-u", "-d", "csdb"}, 3},
+        {{"-j", "4", "-u", "-d", "csdb"}, 3},
+        {{"-j", "1", "-d", "csdb"}, 1},
+    };
+    for (const Case& c : cases) {
+        size_t least = least_address_space(old, c.args);
+        for (size_t short_of : {size_t{256}}) {
+            TempDir dir;
+            test::Run r = run_within(dir, old, c.args, least - short_of);
+            std::string what = c.args[1] + " jobs" + (c.status == 3 ? ", -u" : "") + ", " +
+                               std::to_string(least - short_of) + " of " + std::to_string(least) +
+                               " KiB";
+            EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+            const std::string message = "pellux-linkaudit: ERROR: Out of memory\n";
+            EXPECT_TRUE(r.err.size() >= message.size() &&
+                        r.err.compare(r.err.size() - message.size(), message.size(), message) == 0)
+                << what << "\n"
+                << r.err;
+            size_t temporaries = 0;
+            expect_old_or_new(dir, "csdb", read_all(dir, "csdb"), old, fresh, temporaries);
+            EXPECT_EQ(temporaries, 0u) << what;
+            std::printf("figures: %s: status %d\n", what.c_str(), r.status);
+        }
+    }
+}
+
 TEST(LinkauditCrashSafety, ReadOnlyDirectoryIsLeftAsItWas) {
     if (std::string why = test::unprivileged_skip_reason(PELLUX_LINKAUDIT_BIN); !why.empty())
         GTEST_SKIP() << why;
@@ -167,6 +233,17 @@ TEST(LinkauditCrashSafety, TwoRunsAtOnceOverOneCsdb) {
         // Both runs read the same addresses, so whichever wrote a file last wrote its new bytes.
         EXPECT_EQ(read_all(dir, "csdb"), fresh);
     }
+}
+
+// Every signal whose default action ends the process and that a program can catch.
+std::vector<int> fatal_signals() {
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,  SIGQUIT,   SIGALRM,
+                                SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ,  SIGVTALRM, SIGPROF,
+                                SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP,  SIGABRT,   SIGBUS,
+                                SIGFPE,  SIGILL,  SIGSEGV, SIGSTKFLT};
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMAX);
+    return signals;
 }
 
 // Starts the checker on `args` in `cwd` with its output thrown away; returns its process.
