@@ -11,6 +11,18 @@ fail() {
   failures=$((failures + 1))
 }
 
+# needed <what is missing>: a test that cannot run here without it says so and is skipped
+# (status 77), but fails where the environment variable CI is set, since a CI machine that
+# lacks it would otherwise pass quietly.
+needed() {
+  if [ -n "${CI:-}" ]; then
+    echo "FAIL: $1 (CI is set)"
+    exit 1
+  fi
+  echo "SKIP: $1"
+  exit 77
+}
+
 # finish <what was checked>: exit status 1 after any failure, else 0.
 finish() {
   if ((failures)); then
