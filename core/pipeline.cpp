@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -183,6 +186,8 @@ class Crew {
                 threads_.emplace_back([this, &work] { serve(work); });
             } catch (const std::system_error& e) {
                 refused = e.code().message();
+            } catch (const std::bad_alloc&) {
+                refused = std::strerror(ENOMEM);
             }
         }
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
