@@ -16,16 +16,7 @@ inventory=${3:?pellux-inventory}
 citations=${4:?pellux-citations}
 schema=${5:?schema file}
 
-corpus=
-if [ -n "${PELLUX_CORPUS+set}" ]; then
-  candidates=("$PELLUX_CORPUS/bike-4.2")
-else
-  candidates=("$project/../shared/corpus/bike-4.2" "$project/../../shared/corpus/bike-4.2")
-fi
-for candidate in "${candidates[@]}"; do
-  [ -d "$candidate" ] && { corpus=$candidate; break; }
-done
-[ -n "$corpus" ] || needed "no sample CSDB bike-4.2 in ${PELLUX_CORPUS:-the shared corpus}"
+need_sample_csdb "$project" bike-4.2
 cp -r "$corpus" "$work/csdb"
 chmod -R u+w "$work/csdb"
 cd "$work/csdb" || exit 1

@@ -14,20 +14,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 project=${1:?project directory}
 linkaudit=${2:?pellux-linkaudit}
 citations=${3:?pellux-citations}
-SKIP=77
-
-shared=
-for candidate in "$project/../shared" "$project/../../shared"; do
-  [ -d "$candidate/schemas" ] && { shared=$candidate; break; }
-done
-if [ -z "$shared" ]; then
-  if [ -n "${CI:-}" ]; then
-    echo "FAIL: no shared/schemas beside $project (CI is set, so the schema checks must run)"
-    exit 1
-  fi
-  echo "SKIP: no shared/schemas beside $project"
-  exit $SKIP
-fi
+need_shared "$project" schemas
 schemas=$shared/schemas/s1000d-4.2/xml_schema_flat
 # The sample CSDBs: $PELLUX_CORPUS (the build's PELLUX_CORPUS) where it is given.
 corpus=${PELLUX_CORPUS-$shared/corpus}
