@@ -52,7 +52,7 @@ need_sample_csdb() {
   if [ -n "${PELLUX_CORPUS+set}" ]; then
     corpus=$PELLUX_CORPUS/$2
     [ -n "$PELLUX_CORPUS" ] && [ -d "$corpus" ] && return 0
-    needed "no sample CSDB $2 in ${PELLUX_CORPUS:-the build's PELLUX_CORPUS (empty)}"
+    needed "no sample CSDB $2 in ${PELLUX_CORPUS:-the corpus of the build (PELLUX_CORPUS is empty)}"
   fi
   need_shared "$1" "corpus/$2"
   corpus=$shared/corpus/$2
