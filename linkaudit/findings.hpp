@@ -90,7 +90,8 @@ struct Finding {
     // INVALID: the code reported (no issue and no language part); UPDATED: the code that
     // matched; RECODED: the code the reference now has.
     std::string code;
-    // INVALID: the code as compared, with the issue and language parts the reference has.
+    // INVALID: the code as compared, with the issue and language parts the reference has;
+    // REPINNED: the issue it names now.
     std::string full_code;
     bool with_issue = false;    // INVALID: whether the reference names an issue
     bool with_language = false; // INVALID: whether the reference names a language
@@ -99,8 +100,7 @@ struct Finding {
     // comparison takes them; REPINNED: the issue it named before.
     std::optional<std::string> issue;
     std::optional<std::string> language;
-    std::string repinned_to; // REPINNED: the issue it names now
-    bool known = false;      // INVALID: in the --baseline, so not reported (set by the committer)
+    bool known = false; // INVALID: in the --baseline, so not reported (set by the committer)
 };
 
 // The result of checking one target.

@@ -2,7 +2,6 @@
 
 #include "core/codes.hpp"
 #include "linkaudit/update.hpp"
-#include "linkaudit/vocabulary.hpp"
 
 #include <libxml/xpath.h>
 
@@ -73,14 +72,8 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
         if (!entry.copy)
             return std::nullopt;
     }
-    if (forms) {
+    if (forms)
         entry.forms = std::make_unique<const ItemForms>(item_forms_by_slot(items, *forms));
-        // Only the forms of the translation are kept: an update translates again, for the
-        // references of the other vocabulary alone.
-        if (XmlNode translated = translated_address(entry.kind, address))
-            entry.translated_forms = std::make_unique<const ItemForms>(
-                item_forms_by_slot(source_items(entry.kind, translated.get()), *forms));
-    }
     xmlNode* ident = address_ident(entry.kind, address);
     if (entry.kind == Kind::EXTERNAL_PUB) {
         build_external_pub_code(entry.codes[0], ident);
@@ -114,7 +107,6 @@ void Registry::add(RegistryEntry&& entry) {
     entries_.push_back(copy);
     moved_.push_back(entry.moved);
     forms_.push_back(std::move(entry.forms));
-    translated_forms_.push_back(std::move(entry.translated_forms));
     index(entry, entries_.size() - 1);
 }
 
@@ -135,12 +127,6 @@ void Registry::index(const RegistryEntry& entry, size_t position) {
         if (i == 1 || i == 2)
             variant_keys_.back()[i - 1] = &key;
     }
-}
-
-const ItemForms* Registry::forms(size_t position, Vocabulary vocabulary) const {
-    if (entries_[position] == nullptr || address_vocabulary(entries_[position]) == vocabulary)
-        return forms_[position].get();
-    return translated_forms_[position].get();
 }
 
 size_t Registry::find(Kind kind, Switches switches, const std::string& code, size_t from) const {

@@ -27,11 +27,8 @@ struct RegistryEntry {
     XmlNode copy; // null unless kept
     bool moved = false;
     // With a copy of the items for a run that settles targets from their records: the forms
-    // of the items (see item_forms_by_slot), and, for a data or publication module, those of
-    // its items translated into the other vocabulary (see translated_address), as references
-    // written in that one get them.
+    // of the items (see item_forms_by_slot).
     std::unique_ptr<const ItemForms> forms;
-    std::unique_ptr<const ItemForms> translated_forms;
 };
 
 // How much of an address an entry keeps.
@@ -69,10 +66,9 @@ class Registry {
     // Entry number `position` (0 = first registered); owned by the registry. Null for an
     // entry registered without its copy.
     xmlNode* entry(size_t position) const { return entries_[position]; }
-    // The forms of the items of entry number `position` as a reference written in
-    // `vocabulary` gets them (translated where the entry speaks the other), when it was
-    // prepared with them; null otherwise. Owned by the registry.
-    const ItemForms* forms(size_t position, Vocabulary vocabulary) const;
+    // The forms of the items of entry number `position`, when it was prepared with them;
+    // null otherwise. Owned by the registry.
+    const ItemForms* forms(size_t position) const { return forms_[position].get(); }
     // Whether entry number `position` was added as the object whose references move.
     bool moved(size_t position) const { return moved_[position]; }
 
@@ -103,7 +99,6 @@ class Registry {
     std::vector<xmlNode*> entries_;
     std::vector<bool> moved_;
     std::vector<std::unique_ptr<const ItemForms>> forms_; // null where prepared without
-    std::vector<std::unique_ptr<const ItemForms>> translated_forms_;
     // Data and publication module entries: one map for each issue/language combination,
     // keyed by the entry's code under it. External publications have a single code.
     std::array<CodeMap, 4> dm_codes_;

@@ -65,7 +65,7 @@ void print_target_report(const TargetReport& report, const CheckerSettings& sett
             if (settings.verbose)
                 print_out(std::string("    Re-pinning reference to ") + kind_word(finding.kind) +
                           " " + finding.code + " from issue " + finding.issue.value_or("") +
-                          " to " + finding.repinned_to + "...\n");
+                          " to " + finding.full_code + "...\n");
             break;
         }
     }

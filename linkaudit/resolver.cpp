@@ -1,11 +1,11 @@
 #include "linkaudit/resolver.hpp"
 
 #include "core/xml_io.hpp"
+#include "core/xpath.hpp"
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/recode.hpp"
 #include "linkaudit/update.hpp"
-
-#include "core/xpath.hpp"
+#include "linkaudit/vocabulary.hpp"
 
 #include <fnmatch.h>
 
@@ -140,7 +140,7 @@ Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
         if (std::optional<std::string> issue = repinned_issue(id)) {
             Finding pinned = change(FindingType::REPINNED_REFERENCE, id.kind, id.bare);
             pinned.issue = id.issue;
-            pinned.repinned_to = *issue;
+            pinned.full_code = *issue;
             findings.push_back(std::move(pinned));
             repin_reference(id.kind, ref, *issue, removed);
             id = identify_reference(ref);
@@ -233,9 +233,13 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
             return false;
         std::optional<bool> found = walk_matches(id, [&](size_t position) {
             report.findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
-            // Entries prepared without forms (none in a run that records) mean reading.
-            const ItemForms* forms = registry_.forms(position, id.vocabulary);
-            return forms != nullptr && same_forms(refs.item_forms(i), refs.item_mask(i), *forms);
+            // Entries prepared without forms (none in a run that records) mean reading, and so
+            // does an entry of the other vocabulary than the reference's: its items are
+            // translated, which forms do not tell.
+            const ItemForms* forms = registry_.forms(position);
+            return forms != nullptr &&
+                   address_vocabulary(registry_.entry(position)) == id.vocabulary &&
+                   same_forms(refs.item_forms(i), refs.item_mask(i), *forms);
         });
         if (!found)
             return false;
