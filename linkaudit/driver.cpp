@@ -81,15 +81,17 @@ class Run {
     int go() {
         if (!plan_sources())
             return 2;
+        checker_.begin_query();
         register_sources();
         plan_targets();
         bool completed = check_targets();
         // Targets finished before a -F stop stay written, like all the others.
         checker_.finish_writes();
+        bool answered = checker_.answer_query();
         checker_.reporter().finish();
         if (checker_.write_failed())
             return 3;
-        if (!completed || (settings_.report.strict && checker_.reporter().problems()))
+        if (!completed || !answered || (settings_.report.strict && checker_.reporter().problems()))
             return 1;
         return 0;
     }

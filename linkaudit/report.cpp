@@ -46,8 +46,8 @@ void print_target_report(const TargetReport& report, const CheckerSettings& sett
     for (const Finding& finding : report.findings) {
         switch (finding.type) {
         case FindingType::INVALID_REFERENCE:
-            // The other formats report it themselves (Reporter).
-            if (settings.report.format == Format::TEXT)
+            // The other formats report it themselves (Reporter); a query's answer shows it.
+            if (settings.report.format == Format::TEXT && settings.query == Query::NONE)
                 print_invalid(finding, report.path, settings);
             break;
         case FindingType::UPDATED_REFERENCE:

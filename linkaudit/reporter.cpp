@@ -43,6 +43,7 @@ void Reporter::render(const Finding& finding, const std::string& target) {
         sarif_.add(ref);
         break;
     case Format::TEXT:
+    case Format::DOT:
         break;
     }
 }
@@ -69,7 +70,8 @@ void Reporter::progress(size_t done, size_t total, const char* phase) {
 void Reporter::finish() {
     progress_.erase();
     summary_.objects_registered = registry_.size();
-    switch (settings_.report.format) {
+    // A query's answer owns standard output; its figures go to standard error as in text.
+    switch (settings_.query == Query::NONE ? settings_.report.format : Format::TEXT) {
     case Format::JSON:
         print_out(json_line(summary_json(summary_)));
         return;
@@ -78,6 +80,7 @@ void Reporter::finish() {
         return;
     case Format::TEXT:
     case Format::GNU:
+    case Format::DOT:
         break;
     }
     if (settings_.report.summary) {

@@ -48,6 +48,9 @@ class Resolver {
     bool resolve_recorded_updates(const RecordedReferences& refs, TargetReport& report) const;
 
   private:
+    // Resolves a reference that nothing updates into `report`: valid when an entry matches.
+    // In a query run every matching entry is noted in report.resolved.
+    Resolution resolve_plain(ReferenceIdentity id, long line, TargetReport& report) const;
     bool searchable(const ReferenceIdentity& id) const;
     // Calls act(position) for each entry that matches `id` (as it stands when asked: act may
     // change it), in registry order. Whether any matched; nullopt when act returned false,
