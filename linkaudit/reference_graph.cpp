@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -109,6 +110,17 @@ Json edge_json(const std::string& citing, const ResolvedReference& ref, const Gr
                 {"reason", invalid ? Json(reason_name(invalid->reason)) : Json(nullptr)}};
 }
 
+// `text` escaped for a DOT quoted string, without the quotes.
+std::string dot_escaped(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            escaped += '\\';
+        escaped += c == '\n' || c == '\r' ? ' ' : c;
+    }
+    return escaped;
+}
+
 } // namespace
 
 Json node_json(const GraphNode& node, const char* type) {
@@ -201,17 +213,6 @@ std::vector<uint32_t> latest_issues(const ReferenceGraph& graph,
             kept.push_back(position);
     }
     return kept;
-}
-
-// `text` escaped for a DOT quoted string, without the quotes.
-std::string dot_escaped(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            escaped += '\\';
-        escaped += c == '\n' || c == '\r' ? ' ' : c;
-    }
-    return escaped;
 }
 
 std::string dot_quoted(const std::string& text) {
