@@ -1,6 +1,8 @@
 #include "linkaudit/command_line.hpp"
 
+#include "core/objects.hpp"
 #include "core/report_options.hpp"
+#include "core/result.hpp"
 #include "linkaudit/linkaudit.hpp"
 
 namespace pellux::linkaudit {
@@ -37,29 +39,45 @@ void usage() {
         "                 List every object that <object> reaches through valid references.",
         "  --graph        List every object and every reference.",
         "  --orphans      List the registered objects that no target references.",
-        "  --format <f>   Report invalid references as text, gnu, json or sarif.",
+        "  --format <f>   Report invalid references as text, gnu, github, json or sarif.",
         "                 (queries: text, json; gnu with --cited-by, dot with --graph)",
         "  --no-progress  Show no progress line on a terminal.",
         "  --strict       Exit with status 1 when any problem was reported.",
         "  --summary      Show the figures of the run at the end.",
+        "  --exclude <pattern>  Do not check references whose code matches <pattern>.",
+        "  --exclude-from <file>  Read --exclude patterns from <file>, one a line.",
+        "  --baseline <file>  Report only invalid references that <file> does not hold.",
+        "  --write-baseline <file>  Write the invalid references found to <file>.",
+        "  --targets-from <list>  Check only the objects named in <list> (- for stdin).",
         "  --version      Show version information.",
     });
 }
 
-// What getopt_long returns for the long options of the checker's own: no option letter, nor
-// a value of the frame's or of the reporting options.
+// What getopt_long returns for the checker's long options: no option letter, nor a value of
+// the frame's.
 constexpr int KEEP_FORMAT_OPTION = 0x101;
-constexpr int CITED_BY_OPTION = 0x102;
-constexpr int CHAINS_OPTION = 0x103;
-constexpr int CLOSURE_OPTION = 0x104;
-constexpr int GRAPH_OPTION = 0x105;
-constexpr int ORPHANS_OPTION = 0x106;
+constexpr int EXCLUDE_OPTION = 0x102;
+constexpr int EXCLUDE_FROM_OPTION = 0x103;
+constexpr int BASELINE_OPTION = 0x104;
+constexpr int WRITE_BASELINE_OPTION = 0x105;
+constexpr int TARGETS_FROM_OPTION = 0x106;
+constexpr int CITED_BY_OPTION = 0x107;
+constexpr int CHAINS_OPTION = 0x108;
+constexpr int CLOSURE_OPTION = 0x109;
+constexpr int GRAPH_OPTION = 0x10A;
+constexpr int ORPHANS_OPTION = 0x10B;
 
-// --keep-format, the queries and the reporting options.
+// The checker's long options (--keep-format, the queries, the CI options) and the reporting
+// options.
 const std::vector<struct option> long_options = [] {
     std::vector<struct option> table =
         report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     table.push_back({"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION});
+    table.push_back({"exclude", required_argument, nullptr, EXCLUDE_OPTION});
+    table.push_back({"exclude-from", required_argument, nullptr, EXCLUDE_FROM_OPTION});
+    table.push_back({"baseline", required_argument, nullptr, BASELINE_OPTION});
+    table.push_back({"write-baseline", required_argument, nullptr, WRITE_BASELINE_OPTION});
+    table.push_back({"targets-from", required_argument, nullptr, TARGETS_FROM_OPTION});
     table.push_back({"cited-by", required_argument, nullptr, CITED_BY_OPTION});
     table.push_back({"chains", no_argument, nullptr, CHAINS_OPTION});
     table.push_back({"closure", required_argument, nullptr, CLOSURE_OPTION});
@@ -67,6 +85,16 @@ const std::vector<struct option> long_options = [] {
     table.push_back({"orphans", no_argument, nullptr, ORPHANS_OPTION});
     return table;
 }();
+
+// The patterns of an --exclude-from file: one a line, without the blanks around it; blank
+// lines and lines whose first other character is '#' are left out.
+Result read_patterns(const std::string& path, std::vector<std::string>& patterns) {
+    return read_lines(path, [&](std::string_view line) {
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string_view::npos && line[first] != '#')
+            patterns.emplace_back(line.substr(first, line.find_last_not_of(" \t\r") - first + 1));
+    });
+}
 
 // The queries the command line asked for, as bits (one is allowed per run).
 unsigned query_bit(Query query) {
@@ -83,6 +111,7 @@ bool query_writes(Query query, Format format) {
         return query == Query::CITED_BY;
     case Format::DOT:
         return query == Query::GRAPH;
+    case Format::GITHUB:
     case Format::SARIF:
         return false;
     }
@@ -123,9 +152,10 @@ std::optional<int> check_query(const CheckerSettings& settings, unsigned queries
         return std::nullopt;
     }
     if (settings.update_refs || settings.keep_format || settings.fail_on_invalid ||
-        settings.list_mode != ListMode::SHOW_ERRORS)
-        return refuse(std::string(query_option(settings.query)) +
-                      " takes none of -u, -m, -l, -f, -F and --keep-format.");
+        settings.list_mode != ListMode::SHOW_ERRORS || settings.baseline || settings.write_baseline)
+        return refuse(
+            std::string(query_option(settings.query)) +
+            " takes none of -u, -m, -l, -f, -F, --keep-format, --baseline and --write-baseline.");
     if (!query_writes(settings.query, format))
         return refuse(std::string("--format ") + format_name(format) + " does not go with " +
                       query_option(settings.query) + ".");
@@ -193,6 +223,23 @@ void take_option(CheckerSettings& settings, unsigned& queries, int option, const
     case KEEP_FORMAT_OPTION:
         settings.keep_format = true;
         break;
+    case EXCLUDE_OPTION:
+        settings.exclude_patterns.push_back(value);
+        settings.excluding = true;
+        break;
+    case EXCLUDE_FROM_OPTION:
+        settings.exclude_files.push_back(value);
+        settings.excluding = true;
+        break;
+    case BASELINE_OPTION:
+        take_first(settings.baseline, value);
+        break;
+    case WRITE_BASELINE_OPTION:
+        take_first(settings.write_baseline, value);
+        break;
+    case TARGETS_FROM_OPTION:
+        take_first(settings.targets_from, value);
+        break;
     case CITED_BY_OPTION:
         ask(Query::CITED_BY);
         settings.query_objects.push_back(value);
@@ -211,8 +258,9 @@ void take_option(CheckerSettings& settings, unsigned& queries, int option, const
         ask(Query::ORPHANS);
         break;
     default:
-        take_report_option(settings.report, option, value,
-                           {Format::TEXT, Format::GNU, Format::JSON, Format::SARIF, Format::DOT});
+        take_report_option(
+            settings.report, option, value,
+            {Format::TEXT, Format::GNU, Format::GITHUB, Format::JSON, Format::SARIF, Format::DOT});
         break;
     }
 }
@@ -239,6 +287,14 @@ CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
         print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");
         line.exit_status = 2;
+    }
+    for (const std::string& path : line.settings.exclude_files) {
+        if (line.exit_status)
+            break;
+        if (Result read = read_patterns(path, line.settings.exclude_patterns); !read) {
+            print_error(TOOL_NAME, "Could not read %s: %s\n", path.c_str(), read.reason().c_str());
+            line.exit_status = 2;
+        }
     }
     return line;
 }

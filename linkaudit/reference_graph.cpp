@@ -238,6 +238,7 @@ std::string graph_node_line(const GraphNode& node, Format format) {
     }
     case Format::TEXT:
     case Format::GNU:
+    case Format::GITHUB:
     case Format::SARIF:
         break;
     }

@@ -87,6 +87,12 @@ TEST(LinkauditQueries, SmallFixtures) {
              {{"--closure", "DMC-A.XML"}, "DMC-A.XML\n" + b2 + "\n", "", 0},
              {{"--closure", code("041")}, b2 + "\n", "", 0},
              {{"--orphans"}, "DMC-A.XML\n", "", 0},
+             // An excluded reference is no part of any answer.
+             {{"--cited-by", b1, "--exclude", "EX-*-041A-*"}, "", "", 0},
+             {{"--orphans", "--exclude", "EX-*-041A-*"},
+              "DMC-A.XML\n" + b1 + "\n" + b2 + "\n",
+              "",
+              0},
          }},
         {"a reference without language",
          {{"DMC-A.XML", module("040", dm_ref("041", issue("001")))},
@@ -286,11 +292,13 @@ TEST(LinkauditQueries, UsageErrors) {
         {{"--format", "dot"}, "", error("--format dot needs --graph."), 2},
         {{"--orphans", "-u"},
          "",
-         error("--orphans takes none of -u, -m, -l, -f, -F and --keep-format."),
+         error("--orphans takes none of -u, -m, -l, -f, -F, --keep-format, --baseline and "
+               "--write-baseline."),
          2},
         {{"--graph", "-l"},
          "",
-         error("--graph takes none of -u, -m, -l, -f, -F and --keep-format."),
+         error("--graph takes none of -u, -m, -l, -f, -F, --keep-format, --baseline and "
+               "--write-baseline."),
          2},
         {{"--graph", "--format", "gnu"}, "", error("--format gnu does not go with --graph."), 2},
         {{"--closure", "DMC-A.XML", "--format", "dot"},
