@@ -448,20 +448,16 @@ TEST(LinkauditQueries, AnswersAgreeWithTheGraphOfTheExampleCsdb) {
 }
 
 TEST(LinkauditQueries, AnswersAgreeWithTheGraphOfARealCsdb) {
-    std::string corpus;
-    for (const char* beside :
-         {"/../../shared/corpus/bike-4.2", "/../../../shared/corpus/bike-4.2"}) {
-        std::string candidate = std::string(PELLUX_EXAMPLES_DIR) + beside;
-        if (corpus.empty() && std::system(("test -d '" + candidate + "'").c_str()) == 0)
-            corpus = candidate;
+    // bike-4.2 of the shared corpus; without it the test says so (and fails under CI).
+    for (const std::string& folder : sample_csdbs()) {
+        if (folder.substr(folder.rfind('/') + 1) != "bike-4.2")
+            continue;
+        TempDir dir;
+        dir.copy_from(folder);
+        expect_answers_agree_with_graph(dir);
+        return;
     }
-    if (corpus.empty()) {
-        // In CI the shared folder sits beside the clone: missing, it is a failure.
-        if (std::getenv("CI") != nullptr)
-            FAIL() << "no shared/corpus/bike-4.2 beside the clone";
-        GTEST_SKIP() << "no shared/corpus/bike-4.2 beside the project";
-    }
-    TempDir dir;
-    dir.copy_from(corpus);
-    expect_answers_agree_with_graph(dir);
+    if (std::getenv("CI") != nullptr)
+        FAIL() << "no bike-4.2 among the sample CSDBs";
+    GTEST_SKIP() << "no bike-4.2 among the sample CSDBs";
 }
