@@ -12,6 +12,8 @@
 #include "core/worker.hpp"
 #include "core/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
+#include "linkaudit/queries.hpp"
+#include "linkaudit/reference_graph.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/reporter.hpp"
 #include "linkaudit/resolver.hpp"
@@ -38,6 +40,9 @@ struct SourceRecord {
     std::string read_failure; // why it could not be read, when it could not
     std::vector<RegistryEntry> entries;
     std::optional<RecordedReferences> references;
+    // A query run: the node of each entry, and for --graph their lines.
+    std::vector<GraphNode> nodes;
+    std::string graph_lines;
 };
 
 class Checker {
@@ -122,6 +127,10 @@ class Checker {
 
     // --dry-run: whether any target would have changed.
     bool would_change() const { return would_change_; }
+    // A query run, committer side: the head of the answer before the first source, and the
+    // answer after the last target. False when an object the query names is not registered.
+    void begin_query() { answers_.begin(); }
+    bool answer_query() { return answers_.finish(); }
 
   private:
     // Records the references of `doc` into `refs` (in update mode with their address items);
@@ -135,6 +144,8 @@ class Checker {
     // target's write is made (a replacement --keep-format left out may copy from it then).
     void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
                           XmlDoc& recode_copy) const;
+    // --graph: renders the report's edges into its graph lines.
+    void render_graph(TargetReport& report) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
     void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);
 
@@ -142,6 +153,8 @@ class Checker {
     Registry registry_;
     Reporter reporter_;
     Resolver resolver_;
+    ReferenceGraph graph_; // a query run's registered objects, by registry position
+    QueryAnswers answers_;
     CommitBatch written_;
     bool write_failed_ = false;
     bool would_change_ = false;

@@ -25,6 +25,15 @@ struct Repin {
     bool official = false; // the latest official issue (in-work 00) instead of the latest
 };
 
+// What a run answers besides checking: one query over the resolved references, or none.
+enum class Query {
+    NONE,
+    CITED_BY, // --cited-by: the references to some objects (with --chains, their chains)
+    GRAPH,    // --graph: every object and every reference
+    CLOSURE,  // --closure: what some objects reach through valid references
+    ORPHANS,  // --orphans: the objects that no target references
+};
+
 struct CheckerSettings {
     bool content_only = false;                  // -c
     std::optional<std::string> directory;       // -d
@@ -44,6 +53,9 @@ struct CheckerSettings {
     bool keep_format = false;                   // --keep-format
     std::optional<Repin> repin;                 // --repin
     bool dry_run = false;                       // --dry-run
+    Query query = Query::NONE;                  // --cited-by, --graph, --closure, --orphans
+    std::vector<std::string> query_objects;     // the objects of --cited-by or --closure
+    bool chains = false;                        // --chains
     ReportOptions report;                       // --format, --summary, --strict, --no-progress
     // --exclude, and the lines of --exclude-from: shell patterns of codes left unchecked.
     std::vector<std::string> exclude_patterns;
