@@ -132,7 +132,7 @@ std::string serialized(xmlDoc* doc) {
 // Each invalid reference gets a reason that the registry bears out, and renders in every
 // format without fault.
 void check_reasons(const std::vector<Finding>& findings, const Registry& registry) {
-    SarifLog log;
+    SarifLog log(CHECK_ALL);
     for (const Finding& finding : findings) {
         if (finding.type != FindingType::INVALID_REFERENCE)
             continue;

@@ -3,6 +3,11 @@
 #include "core/report_options.hpp"
 #include "linkaudit/linkaudit.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
 namespace pellux::linkaudit {
 namespace {
 
@@ -30,6 +35,8 @@ void usage() {
         "  -u             Update address items of references.",
         "  -v             Verbose output.",
         "  --keep-format  With -u or -m, write only the changed elements anew.",
+        "  --check <kinds> Check these kinds of reference, comma-separated (default: references).",
+        "  --graphics-path <dir> Also look for graphics in <dir> and its subdirectories.",
         "  --format <f>   Report invalid references as text, gnu, json or sarif.",
         "  --no-progress  Show no progress line on a terminal.",
         "  --strict       Exit with status 1 when any problem was reported.",
@@ -38,16 +45,56 @@ void usage() {
     });
 }
 
-// What getopt_long returns for --keep-format: no option letter, nor a value of the frame's.
+// What getopt_long returns for the checker's own long options: no option letter, nor a
+// value of the frame's.
 constexpr int KEEP_FORMAT_OPTION = 0x101;
+constexpr int CHECK_OPTION = 0x102;
+constexpr int GRAPHICS_PATH_OPTION = 0x103;
 
-// --keep-format and the reporting options.
+// --keep-format, --check, --graphics-path and the reporting options.
 const std::vector<struct option> long_options = [] {
     std::vector<struct option> table =
         report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     table.push_back({"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION});
+    table.push_back({"check", required_argument, nullptr, CHECK_OPTION});
+    table.push_back({"graphics-path", required_argument, nullptr, GRAPHICS_PATH_OPTION});
     return table;
 }();
+
+// The names that --check takes, with their bits.
+constexpr std::pair<std::string_view, unsigned> CHECK_NAMES[] = {
+    {"references", CHECK_REFERENCES},
+    {"graphics", CHECK_GRAPHICS},
+    {"internal", CHECK_INTERNAL},
+    {"fragments", CHECK_FRAGMENTS},
+    {"applicability", CHECK_APPLICABILITY},
+    {"comments", CHECK_COMMENTS},
+    {"all", CHECK_ALL},
+};
+
+// What the option loop gathers besides the settings.
+struct Gathered {
+    std::optional<unsigned> checks;       // the kinds of every --check, when one was given
+    std::optional<std::string> bad_check; // the first name --check does not know
+};
+
+// Adds the kinds of one --check value (names separated by commas) to `gathered`.
+void take_checks(Gathered& gathered, std::string_view value) {
+    unsigned& checks = gathered.checks.emplace(gathered.checks.value_or(0));
+    while (true) {
+        size_t comma = value.find(',');
+        std::string_view name = value.substr(0, comma);
+        auto known = std::find_if(std::begin(CHECK_NAMES), std::end(CHECK_NAMES),
+                                  [&](const auto& entry) { return entry.first == name; });
+        if (known != std::end(CHECK_NAMES))
+            checks |= known->second;
+        else if (!gathered.bad_check)
+            gathered.bad_check = std::string(name);
+        if (comma == std::string_view::npos)
+            break;
+        value.remove_prefix(comma + 1);
+    }
+}
 
 // The first value given for a file-name option counts; later ones are ignored.
 void take_first(std::optional<std::string>& setting, const char* value) {
@@ -55,7 +102,7 @@ void take_first(std::optional<std::string>& setting, const char* value) {
         setting = value;
 }
 
-void take_option(CheckerSettings& settings, int option, const char* value) {
+void take_option(CheckerSettings& settings, Gathered& gathered, int option, const char* value) {
     switch (option) {
     case 's':
         take_first(settings.source_object, value);
@@ -106,6 +153,12 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
     case KEEP_FORMAT_OPTION:
         settings.keep_format = true;
         break;
+    case CHECK_OPTION:
+        take_checks(gathered, value);
+        break;
+    case GRAPHICS_PATH_OPTION:
+        settings.graphics_paths.emplace_back(value);
+        break;
     default:
         take_report_option(settings.report, option, value,
                            {Format::TEXT, Format::GNU, Format::JSON, Format::SARIF});
@@ -118,11 +171,26 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
 CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CheckerSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
-    auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
+    Gathered gathered;
+    auto take = [&](int option, const char* value) {
+        take_option(line.settings, gathered, option, value);
+    };
     line.exit_status = take_options_with_jobs(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
                                               line.operands, line.settings.jobs, long_options);
     if (!line.exit_status)
         line.exit_status = check_report_options(tool, line.settings.report);
+    if (!line.exit_status && gathered.bad_check) {
+        print_error(TOOL_NAME, "Unknown kind of check: %s\n", gathered.bad_check->c_str());
+        line.exit_status = 2;
+    }
+    if (gathered.checks)
+        line.settings.checks = *gathered.checks;
+    // Updates act on the module references: they must be checked.
+    if (!line.exit_status && line.settings.update_refs &&
+        !line.settings.checks_kind(CHECK_REFERENCES)) {
+        print_error(TOOL_NAME, "-u and -m update references: --check must include references.\n");
+        line.exit_status = 2;
+    }
     // The json and sarif reports own standard output: -v has no lines to add there.
     Format format = line.settings.report.format;
     if (format == Format::JSON || format == Format::SARIF)

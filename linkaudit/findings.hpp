@@ -3,6 +3,7 @@
 #pragma once
 
 #include "linkaudit/identity.hpp"
+#include "linkaudit/reason_table.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,52 @@ enum class Resolution {
     VALID,   // matched at least one registered address
     INVALID, // matched none and has been reported
     FAIL,    // matched none, was reported, and -F ends the run
+};
+
+enum class FindingType {
+    INVALID_REFERENCE, // matched no registered address
+    UPDATED_REFERENCE, // its address items were refreshed from a match (-u)
+    RECODED_REFERENCE, // it was turned into a reference to the -m object
+};
+
+// One thing found in a target, in the order it was found.
+struct Finding {
+    FindingType type = FindingType::INVALID_REFERENCE;
+    Kind kind = Kind::NONE;
+    // INVALID: the code reported (no issue and no language part); UPDATED: the code that
+    // matched; RECODED: the code the reference now has.
+    std::string code;
+    // INVALID: the code as compared, with the issue and language parts the reference has.
+    std::string full_code;
+    bool with_issue = false;    // INVALID: whether the reference names an issue
+    bool with_language = false; // INVALID: whether the reference names a language
+    long line = 0;              // INVALID: the line of the reference
+    // INVALID: the issue ("001-00") and language ("en-US") the reference names, when the
+    // comparison takes them.
+    std::optional<std::string> issue;
+    std::optional<std::string> language;
+    // The kinds that --check adds know their reason when they find it, and what it names
+    // besides the code: the file an entity declares, the element found at an id, the id of a
+    // fragment (detail); the target type, or the kind word of a fragment's module (type_name).
+    std::optional<Reason> reason;
+    std::string detail;
+    std::string type_name;
+};
+
+// A reference that needs the complete registry, recorded with its line: a fragment of a
+// module (identity of the module reference and the fragment's id) or a comment reference.
+struct PendingReference {
+    ReferenceIdentity id;
+    std::string fragment; // empty for a comment reference
+    long line = 0;
+};
+
+// What checking the kinds that --check adds found in one document: the findings that the
+// document alone decides, in document order, and the references that the registry decides.
+struct KindScan {
+    std::vector<Finding> findings;
+    std::vector<PendingReference> pending;
+    size_t references = 0; // references decided by the document alone
 };
 
 // The references of one object as recorded when it is read: all that resolving and reporting
@@ -32,6 +79,10 @@ class RecordedReferences {
              const std::string& item_forms);
     // Frees the room kept for more references.
     void shrink();
+
+    // What the kinds that --check adds found in the same read.
+    KindScan& kinds() { return kinds_; }
+    const KindScan& kinds() const { return kinds_; }
 
     size_t size() const { return entries_.size(); }
     // The identity of reference `i` (in the order added), built afresh.
@@ -67,30 +118,7 @@ class RecordedReferences {
     std::string text_;
     std::vector<Entry> entries_;
     std::vector<Items> items_; // empty unless added with items
-};
-
-enum class FindingType {
-    INVALID_REFERENCE, // matched no registered address
-    UPDATED_REFERENCE, // its address items were refreshed from a match (-u)
-    RECODED_REFERENCE, // it was turned into a reference to the -m object
-};
-
-// One thing found in a target, in the order it was found.
-struct Finding {
-    FindingType type = FindingType::INVALID_REFERENCE;
-    Kind kind = Kind::NONE;
-    // INVALID: the code reported (no issue and no language part); UPDATED: the code that
-    // matched; RECODED: the code the reference now has.
-    std::string code;
-    // INVALID: the code as compared, with the issue and language parts the reference has.
-    std::string full_code;
-    bool with_issue = false;    // INVALID: whether the reference names an issue
-    bool with_language = false; // INVALID: whether the reference names a language
-    long line = 0;              // INVALID: the line of the reference
-    // INVALID: the issue ("001-00") and language ("en-US") the reference names, when the
-    // comparison takes them.
-    std::optional<std::string> issue;
-    std::optional<std::string> language;
+    KindScan kinds_;
 };
 
 // The result of checking one target.

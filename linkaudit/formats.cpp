@@ -3,30 +3,8 @@
 #include "linkaudit/linkaudit.hpp"
 
 namespace pellux::linkaudit {
-namespace {
-
-constexpr Reason ALL_REASONS[] = {Reason::UNKNOWN_CODE, Reason::UNREGISTERED_ISSUE,
-                                  Reason::UNREGISTERED_LANGUAGE, Reason::UNKNOWN_PUBLICATION};
-
-const char* rule_description(Reason reason) {
-    switch (reason) {
-    case Reason::UNKNOWN_CODE:
-        return "A reference names an object of which no issue is registered.";
-    case Reason::UNREGISTERED_ISSUE:
-        return "A reference names an issue of an object that is not registered.";
-    case Reason::UNREGISTERED_LANGUAGE:
-        return "A reference names a language of an object that is not registered.";
-    case Reason::UNKNOWN_PUBLICATION:
-        return "A reference names an external publication that is not registered.";
-    }
-    return "";
-}
-
-} // namespace
-
 std::string invalid_message(const InvalidReference& ref) {
-    return std::string("invalid reference to ") + kind_word(ref.kind) + " " + ref.code + " (" +
-           reason_text(ref) + ")";
+    return "invalid reference to " + reference_subject(ref) + " (" + reason_text(ref) + ")";
 }
 
 std::string gnu_line(const InvalidReference& ref) {
@@ -34,7 +12,7 @@ std::string gnu_line(const InvalidReference& ref) {
 }
 
 Json invalid_json(const InvalidReference& ref) {
-    return Json{{"type", "invalid-reference"},
+    Json record{{"type", "invalid-reference"},
                 {"file", ref.file},
                 {"line", ref.line},
                 {"kind", kind_word(ref.kind)},
@@ -43,6 +21,12 @@ Json invalid_json(const InvalidReference& ref) {
                 {"language", json_or_null(ref.language)},
                 {"reason", reason_name(ref.reason)},
                 {"registered", ref.registered}};
+    // What the kinds that --check adds name besides the code.
+    if (added_kind(ref.kind)) {
+        record["detail"] = ref.detail.empty() ? Json() : Json(ref.detail);
+        record["target_type"] = ref.type.empty() ? Json() : Json(ref.type);
+    }
+    return record;
 }
 
 Json summary_json(const RunSummary& summary) {
@@ -69,14 +53,23 @@ std::string summary_text(const RunSummary& s) {
            figure("files written", s.files_written) + "\n";
 }
 
-SarifLog::SarifLog() : results_(Json::array()) {}
+SarifLog::SarifLog(unsigned checks) : results_(Json::array()) {
+    for (const ReasonInfo& info : reason_table()) {
+        if ((info.check & checks) != 0) {
+            rule_index_.push_back(static_cast<int>(rules_.size()));
+            rules_.push_back(info.reason);
+        } else {
+            rule_index_.push_back(-1);
+        }
+    }
+}
 
 void SarifLog::add(const InvalidReference& ref) {
     Json location{{"physicalLocation",
                    {{"artifactLocation", {{"uri", file_uri(ref.file)}}},
                     {"region", {{"startLine", ref.line > 0 ? ref.line : 1}}}}}};
     results_.push_back({{"ruleId", reason_name(ref.reason)},
-                        {"ruleIndex", static_cast<int>(ref.reason)},
+                        {"ruleIndex", rule_index_[static_cast<size_t>(ref.reason)]},
                         {"level", "error"},
                         {"message", {{"text", invalid_message(ref)}}},
                         {"locations", Json::array({location})},
@@ -86,13 +79,18 @@ void SarifLog::add(const InvalidReference& ref) {
                           {"issue", json_or_null(ref.issue)},
                           {"language", json_or_null(ref.language)},
                           {"registered", ref.registered}}}});
+    if (added_kind(ref.kind)) {
+        Json& properties = results_.back()["properties"];
+        properties["detail"] = ref.detail.empty() ? Json() : Json(ref.detail);
+        properties["target_type"] = ref.type.empty() ? Json() : Json(ref.type);
+    }
 }
 
 std::string SarifLog::finish(const RunSummary& summary) {
     Json rules = Json::array();
-    for (Reason reason : ALL_REASONS)
+    for (Reason reason : rules_)
         rules.push_back({{"id", reason_name(reason)},
-                         {"shortDescription", {{"text", rule_description(reason)}}},
+                         {"shortDescription", {{"text", reason_info(reason).description}}},
                          {"defaultConfiguration", {{"level", "error"}}}});
     Json figures = summary_json(summary);
     figures.erase("type");

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace pellux::linkaudit {
 
@@ -22,14 +23,16 @@ struct RunSummary {
     size_t files_written = 0;        // targets written back
 };
 
-// "invalid reference to data module CODE (REASON)": the message of the gnu and sarif forms.
+// "invalid reference to data module CODE (REASON)" (or another subject, see
+// reference_subject): the message of the gnu and sarif forms.
 std::string invalid_message(const InvalidReference& ref);
 
 // "FILE:LINE: error: invalid reference to data module CODE (REASON)" and a line end.
 std::string gnu_line(const InvalidReference& ref);
 
 // The JSON Lines record of one invalid reference: type "invalid-reference", file, line, kind,
-// code, issue, language (null when the reference names none), reason, registered.
+// code, issue, language (null when the reference names none), reason, registered; for the
+// kinds that --check adds also detail and target_type (null when it has none).
 Json invalid_json(const InvalidReference& ref);
 
 // The JSON Lines record of the summary: type "summary" and the figures under their names.
@@ -40,15 +43,19 @@ Json summary_json(const RunSummary& summary);
 std::string summary_text(const RunSummary& summary);
 
 // A SARIF 2.1.0 log of one run: one result per invalid reference, added in report order.
+// Its rules are the reasons of the kinds checked.
 class SarifLog {
   public:
-    SarifLog();
+    // `checks`: the CheckKind bits of the run.
+    explicit SarifLog(unsigned checks);
     void add(const InvalidReference& ref);
     // The whole log, the summary in the run's properties.
     std::string finish(const RunSummary& summary);
 
   private:
     Json results_;
+    std::vector<Reason> rules_;   // the reasons of the kinds checked, in table order
+    std::vector<int> rule_index_; // per reason, its place among rules_ (-1: not checked)
 };
 
 // A relative URI reference for the file name `path` (an absolute one as a file: URI), with

@@ -30,7 +30,7 @@ std::string joined(const std::vector<std::string>& list) {
 InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string& file, long line,
                                  const Registry& registry) {
     InvalidReference ref{file, line, id.kind, id.bare, id.issue, id.language, Reason::UNKNOWN_CODE,
-                         {}};
+                         {},   {},   {}};
     if (id.kind == Kind::EXTERNAL_PUB) {
         ref.reason = Reason::UNKNOWN_PUBLICATION;
         return ref;
@@ -59,8 +59,24 @@ InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string&
     return ref;
 }
 
+InvalidReference explain_found(const Finding& finding, const std::string& file) {
+    InvalidReference ref{file,
+                         finding.line,
+                         finding.kind,
+                         finding.code,
+                         finding.issue,
+                         finding.language,
+                         finding.reason.value_or(Reason::UNKNOWN_CODE),
+                         {},
+                         finding.detail,
+                         finding.type_name};
+    return ref;
+}
+
 InvalidReference explain_invalid(const Finding& finding, const std::string& file,
                                  const Registry& registry) {
+    if (finding.reason)
+        return explain_found(finding, file);
     ReferenceIdentity id;
     id.kind = finding.kind;
     id.bare = finding.code;
@@ -70,17 +86,7 @@ InvalidReference explain_invalid(const Finding& finding, const std::string& file
 }
 
 const char* reason_name(Reason reason) {
-    switch (reason) {
-    case Reason::UNKNOWN_CODE:
-        return "unknown-code";
-    case Reason::UNREGISTERED_ISSUE:
-        return "unregistered-issue";
-    case Reason::UNREGISTERED_LANGUAGE:
-        return "unregistered-language";
-    case Reason::UNKNOWN_PUBLICATION:
-        return "unknown-publication";
-    }
-    return "";
+    return reason_info(reason).name;
 }
 
 std::string reason_text(const InvalidReference& ref) {
@@ -94,8 +100,29 @@ std::string reason_text(const InvalidReference& ref) {
         return "language " + ref.language.value_or("") + " is not registered" + only;
     case Reason::UNKNOWN_PUBLICATION:
         return "no such publication in the external publications file";
+    case Reason::GRAPHIC_MISSING:
+        return "no file of this name beside the object or on the graphics paths";
+    case Reason::GRAPHIC_ENTITY_FILE_MISSING:
+        return "its entity's file " + ref.detail + " is missing";
+    case Reason::INTERNAL_UNKNOWN_ID:
+    case Reason::APPLICABILITY_UNKNOWN_ID:
+        return "no element of the object has this id";
+    case Reason::INTERNAL_WRONG_TYPE:
+        return "the element with this id is a " + ref.detail + ", not of target type " + ref.type;
+    case Reason::APPLICABILITY_WRONG_ELEMENT:
+        return "the element with this id is a " + ref.detail + ", not an applic or applicRef";
+    case Reason::FRAGMENT_UNKNOWN_ID:
+        return "no element of the registered object has this id";
+    case Reason::COMMENT_UNREGISTERED:
+        return "no comment of this code is registered";
     }
     return "";
+}
+
+std::string reference_subject(const InvalidReference& ref) {
+    if (ref.kind == Kind::FRAGMENT)
+        return "fragment " + ref.detail + " of " + ref.type + " " + ref.code;
+    return std::string(kind_word(ref.kind)) + " " + ref.code;
 }
 
 } // namespace pellux::linkaudit

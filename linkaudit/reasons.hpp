@@ -3,6 +3,7 @@
 
 #include "linkaudit/findings.hpp"
 #include "linkaudit/identity.hpp"
+#include "linkaudit/reason_table.hpp"
 #include "linkaudit/registry.hpp"
 
 #include <optional>
@@ -10,13 +11,6 @@
 #include <vector>
 
 namespace pellux::linkaudit {
-
-enum class Reason {
-    UNKNOWN_CODE,          // no object of the code is registered
-    UNREGISTERED_ISSUE,    // the code is, but not the issue the reference names
-    UNREGISTERED_LANGUAGE, // the code (and issue) is, but not the language
-    UNKNOWN_PUBLICATION,   // no such external publication in the -e file
-};
 
 // One invalid reference as every report format shows it.
 struct InvalidReference {
@@ -30,20 +24,37 @@ struct InvalidReference {
     // What is registered instead: the issues of the code (UNREGISTERED_ISSUE) or the
     // languages of the code and issue (UNREGISTERED_LANGUAGE), in registry order, each once.
     std::vector<std::string> registered;
+    // The kinds that --check adds: what the reason names besides the code (see
+    // Finding::detail and Finding::type).
+    std::string detail;
+    std::string type;
 };
 
 // The record of an invalid reference whose identity is `id`, in `file` on `line`, with the
 // reason found in `registry` (which the reference matched nothing in).
 InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string& file, long line,
                                  const Registry& registry);
-// The same for an invalid-reference finding of target `file`.
+// The same for an invalid-reference finding of target `file` (one of the kinds that --check
+// adds carries its reason already).
 InvalidReference explain_invalid(const Finding& finding, const std::string& file,
                                  const Registry& registry);
+
+// The record of a finding of a kind that --check adds, which carries its reason.
+InvalidReference explain_found(const Finding& finding, const std::string& file);
 
 // The reason's name in the machine-readable formats ("unknown-code", ...).
 const char* reason_name(Reason reason);
 
 // The reason in words, with what is registered: "issue 002-00 is not registered, only 001-00".
 std::string reason_text(const InvalidReference& ref);
+
+// What the reference names, as its messages say it: "data module CODE", "graphic ICN-...",
+// "fragment ID of data module CODE".
+std::string reference_subject(const InvalidReference& ref);
+
+// Whether the finding is of a kind that --check adds (it then carries its reason).
+inline bool added_kind(Kind kind) {
+    return kind >= Kind::GRAPHIC;
+}
 
 } // namespace pellux::linkaudit

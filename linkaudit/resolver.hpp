@@ -47,7 +47,15 @@ class Resolver {
     // is.
     bool resolve_recorded_updates(const RecordedReferences& refs, TargetReport& report) const;
 
+    // Decides the references of `scan` that wait for the registry (fragments, comment
+    // references) and puts its findings into `report` among the module references' in
+    // document order. The first invalid reference then ends the walk as it would among
+    // module references: with -F it is the last finding (Resolution::FAIL), in LIST_FILES
+    // mode the only invalid one.
+    void resolve_kinds(const KindScan& scan, TargetReport& report) const;
+
   private:
+    std::optional<Finding> decide_pending(const PendingReference& ref) const;
     bool searchable(const ReferenceIdentity& id) const;
     // Calls act(position) for each entry that matches `id` (as it stands when asked: act may
     // change it), in registry order. Whether any matched; nullopt when act returned false,

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pellux::linkaudit {
 
@@ -14,6 +15,17 @@ enum class ListMode {
     LIST_REFS = 1,   // the reference's code on standard output (-l)
     LIST_FILES = 2,  // the target's name on standard output, once per target (-f)
 };
+
+// The kinds of reference a run checks (--check), as bits.
+enum CheckKind : unsigned {
+    CHECK_REFERENCES = 1,     // data module, publication module and external publication references
+    CHECK_GRAPHICS = 2,       // the files of the ICNs a target cites
+    CHECK_INTERNAL = 4,       // internalRef and xref targets in the same document
+    CHECK_FRAGMENTS = 8,      // the referredFragment ids of references to registered objects
+    CHECK_APPLICABILITY = 16, // applicRefId targets in the same document
+    CHECK_COMMENTS = 32,      // commentRef to registered comments
+};
+inline constexpr unsigned CHECK_ALL = 63;
 
 struct CheckerSettings {
     bool content_only = false;                  // -c
@@ -33,6 +45,10 @@ struct CheckerSettings {
     unsigned jobs = 1;                          // -j: workers
     bool keep_format = false;                   // --keep-format
     ReportOptions report;                       // --format, --summary, --strict, --no-progress
+    unsigned checks = CHECK_REFERENCES;         // --check: CheckKind bits
+    std::vector<std::string> graphics_paths;    // --graphics-path, in the order given
+
+    bool checks_kind(unsigned kind) const { return (checks & kind) != 0; }
 };
 
 } // namespace pellux::linkaudit

@@ -118,7 +118,7 @@ TEST(LinkauditFormats, GnuJsonAndSarifOfOneInvalidReference) {
                   code("040") +
                   "\",\"issue\":\"002-00\",\"language\":null,\"reason\":\"unregistered-issue\","
                   "\"registered\":[\"001-00\"]}\n");
-    SarifLog log;
+    SarifLog log(CHECK_REFERENCES);
     log.add(ref);
     RunSummary summary{1, 1, 1, 1, 1, 0, 0};
     Json sarif = Json::parse(log.finish(summary));

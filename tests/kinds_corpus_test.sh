@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The kinds of reference that --check adds, on a copy of the bike-4.2 sample of the shared
+# corpus: --check=graphics reports exactly the two references to the one ICN whose file the
+# sample lacks, and --check=all nothing beyond them and the module references of a default run.
+# The corpus is looked for beside the project (../shared/corpus, or ../../shared/corpus from a
+# worktree); without it the test is skipped (status 77), or fails where CI is set.
+#
+# Usage: kinds_corpus_test.sh <project-dir> <linkaudit>
+source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
+project=${1:?project directory}
+linkaudit=${2:?pellux-linkaudit}
+
+corpus=
+for candidate in "$project/../shared/corpus/bike-4.2" "$project/../../shared/corpus/bike-4.2"; do
+  [ -d "$candidate" ] && { corpus=$candidate; break; }
+done
+if [ -z "$corpus" ]; then
+  [ -n "${CI:-}" ] && { fail "no shared/corpus/bike-4.2 beside $project"; finish "kinds on bike-4.2"; }
+  echo "SKIP: no shared/corpus/bike-4.2 beside $project"
+  exit 77
+fi
+cp -r "$corpus" "$work/csdb"
+chmod -R u+w "$work/csdb"
+cd "$work/csdb" || exit 1
+
+"$linkaudit" --check=graphics --format=gnu -d . >"$work/graphics" 2>"$work/graphics.err" ||
+  fail "--check=graphics: status $?"
+[ -s "$work/graphics.err" ] && fail "--check=graphics wrote on standard error: $(cat "$work/graphics.err")"
+missing="invalid reference to graphic ICN-S3627-S1000D0619-001-01 (its entity's file ICN-S3627-S1000D0619-001-01.PNG is missing)"
+expected="./DMC-S1000DBIKE-AAA-D00-00-00-00AA-258A-A_009-00_en-US.XML:99: error: $missing
+./DMC-S1000DBIKE-AAA-D00-00-00-00AA-258B-A_002-00_en-US.XML:99: error: $missing"
+[ "$(sort "$work/graphics")" = "$expected" ] || fail "--check=graphics reported: $(cat "$work/graphics")"
+
+# --check=all: the default run's lines and the two graphics, nothing else.
+"$linkaudit" --format=gnu -d . >"$work/default" || fail "default run: status $?"
+"$linkaudit" --check=all --format=gnu -d . >"$work/all" || fail "--check=all: status $?"
+sort "$work/default" "$work/graphics" >"$work/expected"
+sort "$work/all" >"$work/got"
+cmp -s "$work/expected" "$work/got" ||
+  fail "--check=all differs from the default run and the graphics: $(diff "$work/expected" "$work/got" | head -20)"
+[ "$(wc -l <"$work/default")" -gt 0 ] || fail "the default run reported nothing"
+
+finish "kinds on bike-4.2"
