@@ -126,8 +126,10 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     bool with_ids = settings_.checks_kind(CHECK_FRAGMENTS) && !record.entries.empty();
     if ((record.references && checks_added_kinds()) || with_ids) {
         std::vector<std::string> ids;
+        // A source that is no target is walked for its ids alone.
+        unsigned kinds = record.references ? settings_.checks : 0;
         KindScan scan =
-            scan_kinds(doc.get(), path, settings_, graphics_, with_ids ? &ids : nullptr);
+            scan_kinds(doc.get(), path, settings_, graphics_, kinds, with_ids ? &ids : nullptr);
         if (record.references)
             record.references->kinds() = std::move(scan);
         if (with_ids)
@@ -195,7 +197,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
         if (!entry)
             continue;
         if (settings_.checks_kind(CHECK_FRAGMENTS) && address == addresses.front())
-            scan_kinds(doc, name, settings_, graphics_, &entry->ids);
+            scan_kinds(doc, name, settings_, graphics_, 0, &entry->ids);
         registry_.add(std::move(*entry));
     }
     StandardStreams::get().flush();
@@ -236,7 +238,7 @@ void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& re
     // Found before any update changes the target.
     std::optional<KindScan> kinds;
     if (checks_added_kinds())
-        kinds = scan_kinds(doc, report.path, settings_, graphics_, nullptr);
+        kinds = scan_kinds(doc, report.path, settings_, graphics_, settings_.checks, nullptr);
     std::vector<xmlNode*> refs;
     if (settings_.checks_kind(CHECK_REFERENCES))
         refs = select_references(doc, settings_.content_only, settings_.check_external_pubs);

@@ -44,6 +44,60 @@ bool is(const void* name, const char* wanted) {
     return std::strcmp(static_cast<const char*>(name), wanted) == 0;
 }
 
+// The names the scan looks for. Most attributes and elements of a module are none of them;
+// the first byte tells most apart before any whole comparison, which keeps the scan's walk
+// over every attribute of the document cheap.
+enum class Name {
+    OTHER,
+    ID,
+    APPLIC_REF_ID,
+    INFO_ENTITY_IDENT,
+    BOARDNO,
+    REFERRED_FRAGMENT,
+    INTERNAL_REF,
+    XREF,
+    INFO_ENTITY_REF,
+    IMF_CODE,
+    COMMENT_REF,
+};
+
+Name attribute_name(const xmlChar* name) {
+    switch (name[0]) {
+    case 'i':
+        if (name[1] == 'd' && name[2] == 0)
+            return Name::ID;
+        // "infoCode", "issueNumber", "inWork" and the like part before the end.
+        if (name[1] != 'n' || name[2] != 'f' || name[3] != 'o' || name[4] != 'E')
+            return Name::OTHER;
+        return is(name, "infoEntityIdent") ? Name::INFO_ENTITY_IDENT : Name::OTHER;
+    case 'a':
+        return is(name, "applicRefId") ? Name::APPLIC_REF_ID : Name::OTHER;
+    case 'b':
+        return is(name, "boardno") ? Name::BOARDNO : Name::OTHER;
+    case 'r':
+        return is(name, "referredFragment") ? Name::REFERRED_FRAGMENT : Name::OTHER;
+    default:
+        return Name::OTHER;
+    }
+}
+
+Name element_name(const xmlChar* name) {
+    switch (name[0]) {
+    case 'i':
+        if (name[1] == 'n')
+            return is(name, "internalRef")     ? Name::INTERNAL_REF
+                   : is(name, "infoEntityRef") ? Name::INFO_ENTITY_REF
+                                               : Name::OTHER;
+        return is(name, "imfCode") ? Name::IMF_CODE : Name::OTHER;
+    case 'x':
+        return is(name, "xref") ? Name::XREF : Name::OTHER;
+    case 'c':
+        return is(name, "commentRef") ? Name::COMMENT_REF : Name::OTHER;
+    default:
+        return Name::OTHER;
+    }
+}
+
 // A reference that the document alone decides, in document order.
 struct LocalReference {
     Kind kind;
@@ -83,9 +137,9 @@ std::optional<std::string> entity_file(const std::string& path, const std::strin
 
 class Scan {
   public:
-    Scan(xmlDoc* doc, const std::string& path, const CheckerSettings& settings,
-         const GraphicsIndex& graphics, bool want_ids)
-        : doc_(doc), path_(path), graphics_(graphics), kinds_(settings.checks & ADDED_CHECKS),
+    Scan(xmlDoc* doc, const std::string& path, const GraphicsIndex& graphics, unsigned kinds,
+         bool want_ids)
+        : doc_(doc), path_(path), graphics_(graphics), kinds_(kinds & ADDED_CHECKS),
           want_ids_(want_ids || (kinds_ & (CHECK_INTERNAL | CHECK_APPLICABILITY)) != 0) {}
 
     // One element; `in_scope` when its references count (-c: inside a content element).
@@ -95,36 +149,60 @@ class Scan {
         for (xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
             if (attr->ns != nullptr)
                 continue;
-            if (want_ids_ && is(attr->name, "id")) {
-                if (std::optional<std::string> id = attribute_value(attr))
-                    by_id_.try_emplace(std::move(*id), node);
-                continue;
+            switch (attribute_name(attr->name)) {
+            case Name::ID:
+                if (want_ids_) {
+                    if (std::optional<std::string> id = attribute_value(attr))
+                        by_id_.try_emplace(std::move(*id), node);
+                }
+                break;
+            case Name::APPLIC_REF_ID:
+                if (in_scope && (kinds_ & CHECK_APPLICABILITY))
+                    add_local(Kind::APPLICABILITY, attribute_value(attr), {}, line_of());
+                break;
+            case Name::INFO_ENTITY_IDENT:
+            case Name::BOARDNO:
+                if (in_scope && (kinds_ & CHECK_GRAPHICS))
+                    add_local(Kind::GRAPHIC, attribute_value(attr), {}, line_of());
+                break;
+            case Name::REFERRED_FRAGMENT:
+                if (in_scope && (kinds_ & CHECK_FRAGMENTS))
+                    add_fragment(node, attribute_value(attr), line_of());
+                break;
+            default:
+                break;
             }
-            if (!in_scope)
-                continue;
-            if ((kinds_ & CHECK_APPLICABILITY) && is(attr->name, "applicRefId"))
-                add_local(Kind::APPLICABILITY, attribute_value(attr), {}, line_of());
-            else if ((kinds_ & CHECK_GRAPHICS) &&
-                     (is(attr->name, "infoEntityIdent") || is(attr->name, "boardno")))
-                add_local(Kind::GRAPHIC, attribute_value(attr), {}, line_of());
-            else if ((kinds_ & CHECK_FRAGMENTS) && is(attr->name, "referredFragment"))
-                add_fragment(node, attribute_value(attr), line_of());
         }
         if (!in_scope || node->ns != nullptr)
             return;
-        if ((kinds_ & CHECK_INTERNAL) && is(node->name, "internalRef"))
-            add_local(Kind::INTERNAL, get_prop(node, "internalRefId"),
-                      get_prop(node, "internalRefTargetType"), line_of());
-        else if ((kinds_ & CHECK_INTERNAL) && is(node->name, "xref"))
-            add_local(Kind::INTERNAL, get_prop(node, "xrefid"), get_prop(node, "xidtype"),
-                      line_of());
-        else if ((kinds_ & CHECK_GRAPHICS) && is(node->name, "infoEntityRef"))
-            add_local(Kind::GRAPHIC, get_prop(node, "infoEntityRefIdent"), {}, line_of());
-        else if ((kinds_ & CHECK_GRAPHICS) && is(node->name, "imfCode") &&
-                 node->parent != nullptr && is(node->parent->name, "imfIdent"))
-            add_metadata_graphic(get_prop(node, "imfIdentIcn"), line_of());
-        else if ((kinds_ & CHECK_COMMENTS) && is(node->name, "commentRef"))
-            add_comment(node, line_of());
+        switch (element_name(node->name)) {
+        case Name::INTERNAL_REF:
+            if (kinds_ & CHECK_INTERNAL)
+                add_local(Kind::INTERNAL, get_prop(node, "internalRefId"),
+                          get_prop(node, "internalRefTargetType"), line_of());
+            break;
+        case Name::XREF:
+            if (kinds_ & CHECK_INTERNAL)
+                add_local(Kind::INTERNAL, get_prop(node, "xrefid"), get_prop(node, "xidtype"),
+                          line_of());
+            break;
+        case Name::INFO_ENTITY_REF:
+            if (kinds_ & CHECK_GRAPHICS)
+                add_local(Kind::GRAPHIC, get_prop(node, "infoEntityRefIdent"), {}, line_of());
+            break;
+        case Name::IMF_CODE:
+            if ((kinds_ & CHECK_GRAPHICS) && node->parent != nullptr &&
+                node->parent->type == XML_ELEMENT_NODE && node->parent->ns == nullptr &&
+                is(node->parent->name, "imfIdent"))
+                add_metadata_graphic(get_prop(node, "imfIdentIcn"), line_of());
+            break;
+        case Name::COMMENT_REF:
+            if (kinds_ & CHECK_COMMENTS)
+                add_comment(node, line_of());
+            break;
+        default:
+            break;
+        }
     }
 
     // Decides the local references, in document order, into `scan`; the ids into `ids`.
@@ -245,11 +323,11 @@ std::vector<std::string_view> target_type_elements(std::string_view type) {
 }
 
 KindScan scan_kinds(xmlDoc* doc, const std::string& path, const CheckerSettings& settings,
-                    const GraphicsIndex& graphics, std::vector<std::string>* ids) {
+                    const GraphicsIndex& graphics, unsigned kinds, std::vector<std::string>* ids) {
     KindScan scan;
     if (doc == nullptr)
         return scan;
-    Scan walk(doc, path, settings, graphics, ids != nullptr);
+    Scan walk(doc, path, graphics, kinds, ids != nullptr);
     walk_elements(doc, [&](xmlNode* node, bool in_content) {
         walk.visit(node, !settings.content_only || in_content);
     });
