@@ -69,8 +69,9 @@ _pellux_linkaudit()
     fi
 }
 
-# The object lister and the reference lister take no option that names a file or a folder:
-# options after "-", otherwise file names; nothing after -j, formats after --format=.
+# The object lister and the reference lister: options after "-", otherwise file names; nothing
+# after -j, formats after --format=, folders after the reference lister's --search= and
+# --search-recursive=.
 _pellux_lister()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
@@ -78,6 +79,10 @@ _pellux_lister()
     COMPREPLY=()
     [[ $prev == -j ]] && return
     _pellux_complete_format 'text json' && return
+    if [[ $1 == *--search=* ]]; then
+        _pellux_complete_value --search '' && { _pellux_complete_paths dirs; return; }
+        _pellux_complete_value --search-recursive '' && { _pellux_complete_paths dirs; return; }
+    fi
     if [[ $cur == -* ]]; then
         _pellux_complete_options "$1"
     else
@@ -93,7 +98,8 @@ _pellux_inventory()
 
 _pellux_citations()
 {
-    _pellux_lister '-a -c -f -j -l -N -q -h --help --jobs= --version --format= --no-progress --strict'
+    _pellux_lister '-a -c -f -j -l -N -q -h --help --jobs= --version --format= --no-progress --strict
+            --search= --search-recursive='
 }
 
 complete -F _pellux_linkaudit pellux-linkaudit

@@ -5,10 +5,14 @@
 # The corpus is looked for beside the project (../shared/corpus, or ../../shared/corpus from a
 # worktree); without it the test is skipped (status 77), or fails where CI is set.
 #
-# Usage: kinds_corpus_test.sh <project-dir> <linkaudit>
+# pellux-citations --search media, with the ICN files moved into media/, finds every file that
+# it finds with them beside the modules.
+#
+# Usage: kinds_corpus_test.sh <project-dir> <linkaudit> <citations>
 source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 project=${1:?project directory}
 linkaudit=${2:?pellux-linkaudit}
+citations=${3:?pellux-citations}
 
 corpus=
 for candidate in "$project/../shared/corpus/bike-4.2" "$project/../../shared/corpus/bike-4.2"; do
@@ -39,5 +43,15 @@ sort "$work/all" >"$work/got"
 cmp -s "$work/expected" "$work/got" ||
   fail "--check=all differs from the default run and the graphics: $(diff "$work/expected" "$work/got" | head -20)"
 [ "$(wc -l <"$work/default")" -gt 0 ] || fail "the default run reported nothing"
+
+# The same references found with the illustrations in media/, named there.
+"$citations" -f -- *.XML >"$work/beside" 2>"$work/beside.err"
+mkdir media && mv ICN-* media/
+"$citations" -f --search media -- *.XML >"$work/media" 2>"$work/media.err"
+sed 's#: media/#: #' "$work/media" >"$work/media.names"
+cmp -s "$work/beside" "$work/media.names" ||
+  fail "--search media finds other files: $(diff "$work/beside" "$work/media.names" | head -20)"
+cmp -s "$work/beside.err" "$work/media.err" || fail "--search media leaves other references unmatched"
+grep -q ': media/ICN-' "$work/media" || fail "--search media named no file in media/"
 
 finish "kinds on bike-4.2"
