@@ -3,7 +3,6 @@
 #pragma once
 
 #include "linkaudit/identity.hpp"
-#include "linkaudit/reason_table.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -14,9 +13,27 @@
 namespace pellux::linkaudit {
 
 enum class Resolution {
-    VALID,   // matched at least one registered address
-    INVALID, // matched none and has been reported
-    FAIL,    // matched none, was reported, and -F ends the run
+    VALID,    // matched at least one registered address
+    INVALID,  // matched none and has been reported
+    FAIL,     // matched none, was reported, and -F ends the run
+    EXCLUDED, // its code matches an --exclude pattern: not checked
+};
+
+// Why a reference is invalid (linkaudit/reasons.hpp has a row of what each says), in the order
+// of that table.
+enum class Reason {
+    UNKNOWN_CODE,                // no object of the code is registered
+    UNREGISTERED_ISSUE,          // the code is, but not the issue the reference names
+    UNREGISTERED_LANGUAGE,       // the code (and issue) is, but not the language
+    UNKNOWN_PUBLICATION,         // no such external publication in the -e file
+    GRAPHIC_MISSING,             // no file of the ICN's name, beside the target or on the paths
+    GRAPHIC_ENTITY_FILE_MISSING, // the file that the ICN's entity declares is not there
+    INTERNAL_UNKNOWN_ID,         // no element of the document has the id
+    INTERNAL_WRONG_TYPE,         // the element with the id is not of the target type
+    FRAGMENT_UNKNOWN_ID,         // no registered object the reference matches holds the id
+    APPLICABILITY_UNKNOWN_ID,    // no element of the document has the id
+    APPLICABILITY_WRONG_ELEMENT, // the element with the id is no applic or applicRef
+    COMMENT_UNREGISTERED,        // no comment of the code is registered
 };
 
 enum class FindingType {
@@ -41,6 +58,7 @@ struct Finding {
     // comparison takes them.
     std::optional<std::string> issue;
     std::optional<std::string> language;
+    bool known = false; // INVALID: in the --baseline, so not reported (set by the committer)
     // The kinds that --check adds know their reason when they find it, and what it names
     // besides the code: the file an entity declares, the element found at an id, the id of a
     // fragment (detail); the target type, or the kind word of a fragment's module (type_name).
@@ -80,6 +98,10 @@ class RecordedReferences {
     // Frees the room kept for more references.
     void shrink();
 
+    // The code and language of the recorded object's own address (see TargetReport::citing).
+    void set_citing(std::string citing) { citing_ = std::move(citing); }
+    const std::string& citing() const { return citing_; }
+
     // What the kinds that --check adds found in the same read.
     KindScan& kinds() { return kinds_; }
     const KindScan& kinds() const { return kinds_; }
@@ -117,6 +139,7 @@ class RecordedReferences {
         size_t size;
     };
     std::string text_;
+    std::string citing_;
     std::vector<Entry> entries_;
     std::vector<Items> items_; // empty unless added with items
     KindScan kinds_;
@@ -125,11 +148,15 @@ class RecordedReferences {
 // The result of checking one target.
 struct TargetReport {
     std::string path;
+    // When findings need fingerprints: the code and language of the target's own address
+    // (without its issue); empty for an object without one.
+    std::string citing;
     bool checked = false; // read and checked (an unreadable target is skipped silently)
     std::vector<Finding> findings;
     Resolution resolution = Resolution::VALID; // FAIL: -F ends the run after this target
     std::string parser_messages;               // libxml2's, from reading the -m object
     size_t references = 0;                     // reference elements resolved
+    size_t excluded = 0;                       // reference elements left out (--exclude)
     // Why the target could not be read (the system's or libxml2's words), when it could not.
     std::optional<std::string> unreadable;
     // Update mode: the bytes to write back (nullopt when the document cannot be encoded)

@@ -3,8 +3,8 @@
 
 #include "linkaudit/findings.hpp"
 #include "linkaudit/identity.hpp"
-#include "linkaudit/reason_table.hpp"
 #include "linkaudit/registry.hpp"
+#include "linkaudit/settings.hpp"
 
 #include <optional>
 #include <string>
@@ -24,8 +24,10 @@ struct InvalidReference {
     // What is registered instead: the issues of the code (UNREGISTERED_ISSUE) or the
     // languages of the code and issue (UNREGISTERED_LANGUAGE), in registry order, each once.
     std::vector<std::string> registered;
+    // The finding's fingerprint (linkaudit/baseline.hpp), where the report carries one.
+    std::string fingerprint;
     // The kinds that --check adds: what the reason names besides the code (see
-    // Finding::detail and Finding::type).
+    // Finding::detail and Finding::type_name).
     std::string detail;
     std::string type;
 };
@@ -38,9 +40,26 @@ InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string&
 // adds carries its reason already).
 InvalidReference explain_invalid(const Finding& finding, const std::string& file,
                                  const Registry& registry);
-
 // The record of a finding of a kind that --check adds, which carries its reason.
 InvalidReference explain_found(const Finding& finding, const std::string& file);
+
+// What every report form says of one reason: its identifier in the machine-readable forms
+// and the baseline ("unknown-code"), the rule's descriptions in SARIF, and the kind of check
+// (--check, a CheckKind bit) that finds it.
+struct ReasonInfo {
+    Reason reason;
+    const char* name;
+    const char* short_description;
+    const char* full_description;
+    unsigned check;
+};
+
+// Every reason, one row each, in the order of the enumeration: the one table that the gnu,
+// github, json and sarif forms and the baseline read, so a new reason needs only its row.
+const std::vector<ReasonInfo>& reason_table();
+
+// The row of `reason` in reason_table().
+const ReasonInfo& reason_info(Reason reason);
 
 // The reason's name in the machine-readable formats ("unknown-code", ...).
 const char* reason_name(Reason reason);
@@ -52,7 +71,7 @@ std::string reason_text(const InvalidReference& ref);
 // "fragment ID of data module CODE".
 std::string reference_subject(const InvalidReference& ref);
 
-// Whether the finding is of a kind that --check adds (it then carries its reason).
+// Whether a finding of `kind` is of a kind that --check adds (it then carries its reason).
 inline bool added_kind(Kind kind) {
     return kind >= Kind::GRAPHIC;
 }

@@ -16,15 +16,16 @@ std::string listed_code(const Finding& finding) {
 
 void print_invalid(const Finding& finding, const std::string& target,
                    const CheckerSettings& settings) {
+    // On a terminal a name or code cannot end the line early (core/output.hpp).
     switch (settings.list_mode) {
     case ListMode::LIST_REFS:
         if (settings.show_filename)
-            print_out(target + ": " + listed_code(finding) + "\n");
+            print_out(shown_on_out(target) + ": " + shown_on_out(listed_code(finding)) + "\n");
         else
-            print_out(listed_code(finding) + "\n");
+            print_out(shown_on_out(listed_code(finding)) + "\n");
         break;
     case ListMode::LIST_FILES:
-        print_out(target + "\n");
+        print_out(shown_on_out(target) + "\n");
         break;
     case ListMode::SHOW_ERRORS:
         if (!settings.quiet) {
@@ -33,12 +34,13 @@ void print_invalid(const Finding& finding, const std::string& target,
             if (finding.reason) {
                 // The kinds that --check adds give their reason, which they know already.
                 std::string message = invalid_message(explain_found(finding, target));
-                print_error(TOOL_NAME, "%s (Line %ld): %s.\n", target.c_str(), finding.line,
-                            message.c_str());
+                print_error(TOOL_NAME, "%s (Line %ld): %s.\n", shown_on_err(target).c_str(),
+                            finding.line, shown_on_err(message).c_str());
                 break;
             }
-            print_error(TOOL_NAME, "%s (Line %ld): invalid reference to %s %s.\n", target.c_str(),
-                        finding.line, kind_word(finding.kind), finding.code.c_str());
+            print_error(TOOL_NAME, "%s (Line %ld): invalid reference to %s %s.\n",
+                        shown_on_err(target).c_str(), finding.line, kind_word(finding.kind),
+                        shown_on_err(finding.code).c_str());
         }
         break;
     }
@@ -47,7 +49,7 @@ void print_invalid(const Finding& finding, const std::string& target,
 } // namespace
 
 void print_registering(const std::string& path) {
-    print_out("Registering " + path + "...\n");
+    print_out("Registering " + shown_on_out(path) + "...\n");
 }
 
 void print_target_report(const TargetReport& report, const CheckerSettings& settings) {
@@ -56,12 +58,12 @@ void print_target_report(const TargetReport& report, const CheckerSettings& sett
     if (!report.checked)
         return;
     if (settings.verbose)
-        print_out("Checking refs in " + report.path + "...\n");
+        print_out("Checking refs in " + shown_on_out(report.path) + "...\n");
     for (const Finding& finding : report.findings) {
         switch (finding.type) {
         case FindingType::INVALID_REFERENCE:
-            // The other formats report it themselves (Reporter).
-            if (settings.report.format == Format::TEXT)
+            // The other formats report it themselves (Reporter); a known one is not reported.
+            if (settings.report.format == Format::TEXT && !finding.known)
                 print_invalid(finding, report.path, settings);
             break;
         case FindingType::UPDATED_REFERENCE:

@@ -45,8 +45,20 @@ struct CheckerSettings {
     unsigned jobs = 1;                          // -j: workers
     bool keep_format = false;                   // --keep-format
     ReportOptions report;                       // --format, --summary, --strict, --no-progress
-    unsigned checks = CHECK_REFERENCES;         // --check: CheckKind bits
-    std::vector<std::string> graphics_paths;    // --graphics-path, in the order given
+    // --exclude, and the lines of --exclude-from: shell patterns of codes left unchecked.
+    std::vector<std::string> exclude_patterns;
+    std::vector<std::string> exclude_files;    // --exclude-from, read after the option loop
+    bool excluding = false;                    // whether --exclude or --exclude-from was given
+    std::optional<std::string> baseline;       // --baseline: findings known already
+    std::optional<std::string> write_baseline; // --write-baseline: where the findings go
+    std::optional<std::string> targets_from;   // --targets-from: the list of targets ("-")
+
+    // Whether findings need their fingerprints, and so targets the code of their object.
+    bool fingerprints() const {
+        return baseline || write_baseline || report.format == Format::SARIF;
+    }
+    unsigned checks = CHECK_REFERENCES;      // --check: CheckKind bits
+    std::vector<std::string> graphics_paths; // --graphics-path, in the order given
 
     bool checks_kind(unsigned kind) const { return (checks & kind) != 0; }
 };

@@ -30,7 +30,7 @@ cd "$work/csdb" || exit 1
 "$linkaudit" --check=graphics --format=gnu -d . >"$work/graphics" 2>"$work/graphics.err" ||
   fail "--check=graphics: status $?"
 [ -s "$work/graphics.err" ] && fail "--check=graphics wrote on standard error: $(cat "$work/graphics.err")"
-missing="invalid reference to graphic ICN-S3627-S1000D0619-001-01 (its entity's file ICN-S3627-S1000D0619-001-01.PNG is missing)"
+missing="invalid reference to graphic ICN-S3627-S1000D0619-001-01 (its entity's file ICN-S3627-S1000D0619-001-01.PNG is missing) [graphic-entity-file-missing]"
 expected="./DMC-S1000DBIKE-AAA-D00-00-00-00AA-258A-A_009-00_en-US.XML:99: error: $missing
 ./DMC-S1000DBIKE-AAA-D00-00-00-00AA-258B-A_002-00_en-US.XML:99: error: $missing"
 [ "$(sort "$work/graphics")" = "$expected" ] || fail "--check=graphics reported: $(cat "$work/graphics")"

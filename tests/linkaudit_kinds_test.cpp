@@ -246,7 +246,7 @@ TEST(LinkauditKinds, FormatsCarryKindAndReason) {
                                "<para applicRefId=\"a1\"/><para id=\"a1\"/>")));
     expect_run(dir, PELLUX_LINKAUDIT_BIN, {"--check=applicability", "--format", "gnu", "DMC-T.XML"},
                "DMC-T.XML:3: error: invalid reference to applicability a1 (the element with this "
-               "id is a para, not an applic or applicRef)\n",
+               "id is a para, not an applic or applicRef) [applicability-wrong-element]\n",
                "", 0);
     expect_run(dir, PELLUX_LINKAUDIT_BIN,
                {"--check=applicability", "--format", "json", "DMC-T.XML"},
@@ -258,6 +258,18 @@ TEST(LinkauditKinds, FormatsCarryKindAndReason) {
                "\"references_checked\":1,\"invalid_references\":1,\"targets_with_invalid\":1,"
                "\"unreadable_files\":0,\"files_written\":0}\n",
                "", 0);
+    expect_run(dir, PELLUX_LINKAUDIT_BIN,
+               {"--check=applicability", "--format", "github", "DMC-T.XML"},
+               "::error file=DMC-T.XML,line=3,title=applicability-wrong-element::invalid reference "
+               "to applicability a1 (the element with this id is a para, not an applic or "
+               "applicRef)\n",
+               "", 0);
+    // A baseline keeps the kind and the reason: the finding is known the next time.
+    expect_run(dir, PELLUX_LINKAUDIT_BIN,
+               {"--check=applicability", "-q", "--write-baseline", "known.jsonl", "DMC-T.XML"}, "",
+               "", 0);
+    expect_run(dir, PELLUX_LINKAUDIT_BIN,
+               {"--check=applicability", "--baseline", "known.jsonl", "DMC-T.XML"}, "", "", 0);
     // The rules are the reasons of the kinds checked; a result's index is its rule's place.
     pellux::test::Run sarif =
         linkaudit(dir, {"--check=applicability", "--format", "sarif", "DMC-T.XML"});
