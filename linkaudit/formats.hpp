@@ -57,10 +57,6 @@ std::string github_line(const InvalidReference& ref);
 // kinds that --check adds also detail and target_type (null when it has none).
 Json invalid_json(const InvalidReference& ref);
 
-// The JSON Lines record of an unreadable file under --strict: type "unreadable-file", file,
-// reason.
-Json unreadable_json(const UnreadableFile& file);
-
 // The JSON Lines record of the summary: type "summary" and the figures under their names.
 Json summary_json(const RunSummary& summary);
 

@@ -290,6 +290,13 @@ TEST(CitationsCli, JsonAndStrict) {
         {{"--strict", "-a", "src.XML"}, full_code + "\nICN-A\n", "", 0},
         {{"--strict", "ok.XML", "bad.XML"}, "ICN-A.CGM\n", bad, 1},
         {{"ok.XML", "bad.XML"}, "ICN-A.CGM\n", bad, 0},
+        // In json an unreadable object is a record of its own under --strict.
+        {{"--strict", "--format=json", "bad.XML"},
+         R"({"type":"unreadable-file","file":"bad.XML","reason":"Premature end of data in tag a line 1"})"
+         "\n",
+         bad,
+         1},
+        {{"--format=json", "bad.XML"}, "", bad, 0},
         {{"--strict", "-l", "nolist"},
          "",
          "pellux-citations: ERROR: Could not read list: nolist\n",
@@ -341,6 +348,21 @@ TEST(CitationsCli, SearchFolders) {
     };
     for (const pellux::test::RunCase& c : cases)
         expect_run(dir, bin, c.args, c.out, c.err, c.status);
+}
+
+// On a terminal neither a name nor a code can end an error line early or drive the terminal.
+TEST(CitationsCli, NamesEscapedOnATerminal) {
+    TempDir dir;
+    std::string name = "src\nFAKE: Unmatched reference: X\x1b[2J.XML";
+    dir.write(name, module("", dm_ref(true, true)));
+    pellux::test::PseudoTerminal pty;
+    EXPECT_EQ(pellux::test::run_in_process(pellux::citations::citations_main, "pellux-citations",
+                                           dir.path(), {"--no-progress", "-f", name}, pty.terminal),
+              0);
+    EXPECT_EQ(pellux::test::drain(pty.reader),
+              "pellux-citations: ERROR: src\\nFAKE: Unmatched reference: X\\x1b[2J.XML: "
+              "Unmatched reference: " +
+                  full_code + "\n");
 }
 
 TEST(CitationsCli, ProgressOnATerminalOnly) {

@@ -2,8 +2,9 @@
 # The kinds of reference that --check adds, on a copy of the bike-4.2 sample of the shared
 # corpus: --check=graphics reports exactly the two references to the one ICN whose file the
 # sample lacks, and --check=all nothing beyond them and the module references of a default run.
-# The corpus is looked for beside the project (../shared/corpus, or ../../shared/corpus from a
-# worktree); without it the test is skipped (status 77), or fails where CI is set.
+# The corpus is $PELLUX_CORPUS (the build's PELLUX_CORPUS), or else looked for beside the
+# project (../shared/corpus, or ../../shared/corpus from a worktree); without it the test is
+# skipped (status 77), or fails where CI is set.
 #
 # pellux-citations --search media, with the ICN files moved into media/, finds every file that
 # it finds with them beside the modules.
@@ -14,15 +15,7 @@ project=${1:?project directory}
 linkaudit=${2:?pellux-linkaudit}
 citations=${3:?pellux-citations}
 
-corpus=
-for candidate in "$project/../shared/corpus/bike-4.2" "$project/../../shared/corpus/bike-4.2"; do
-  [ -d "$candidate" ] && { corpus=$candidate; break; }
-done
-if [ -z "$corpus" ]; then
-  [ -n "${CI:-}" ] && { fail "no shared/corpus/bike-4.2 beside $project"; finish "kinds on bike-4.2"; }
-  echo "SKIP: no shared/corpus/bike-4.2 beside $project"
-  exit 77
-fi
+need_sample_csdb "$project" bike-4.2
 cp -r "$corpus" "$work/csdb"
 chmod -R u+w "$work/csdb"
 cd "$work/csdb" || exit 1
