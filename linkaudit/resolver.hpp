@@ -57,6 +57,10 @@ class Resolver {
     void resolve_kinds(const KindScan& scan, TargetReport& report) const;
 
   private:
+    // Resolves a reference that nothing updates into `report`: excluded by a pattern, else
+    // valid when an entry matches. In a query run every matching entry is noted in
+    // report.resolved.
+    Resolution resolve_plain(ReferenceIdentity id, long line, TargetReport& report) const;
     std::optional<Finding> decide_pending(const PendingReference& ref) const;
     bool searchable(const ReferenceIdentity& id) const;
     // Whether the reported code of `id` matches an --exclude pattern.
