@@ -34,6 +34,8 @@ const char* const usage_text =
     "  --dry-run      With -u or -m, write nothing: show a diff of what would change.\n"
     "  --repin <what> With -u, point references at the latest registered issue:\n"
     "                 missing, stale, or either followed by ,official.\n"
+    "  --check <kinds> Check these kinds of reference, comma-separated (default: references).\n"
+    "  --graphics-path <dir> Also look for graphics in <dir> and its subdirectories.\n"
     "  --cited-by <object>\n"
     "                 List the valid references to <object>.\n"
     "  --chains       With --cited-by, list the chains up to each publication module.\n"
