@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 
 using namespace pellux;
@@ -47,7 +49,8 @@ Written written(const TempDir& dir, const std::string& name) {
     return w;
 }
 
-// The run is `-u -v <file> DMC-PEER.XML`, or `-v -L <file>` for a list. A case's `check`
+// The run is `-u -v <file> DMC-PEER.XML` (after the case's options), or `-v -L <file>` for a
+// list. A case's `check`
 // looks at the files after the run; null: the hostile file is unreadable and must be left
 // exactly as it was, while the peer is written back with its reference unchanged.
 
@@ -170,13 +173,40 @@ const Case cases[] = {
      unreadable_out, unreadable_err},
     {"DanglingSymbolicLinkNamedLikeAnObject", dangling_link("DMC-LINK.XML"), unreadable_out,
      unreadable_err},
+    // Never waited on: no writer will ever come.
+    {"FifoNamedLikeAnObject", fifo_named("DMC-FIFO.XML"), unreadable_out, unreadable_err},
+    // Endless: not a regular file, so never read, with --keep-format either.
+    {"KeepFormatTargetLinkedToDevUrandom",
+     [](const TempDir& d) {
+         EXPECT_EQ(symlink("/dev/urandom", (d / "DMC-RANDOM.XML").c_str()), 0);
+         return std::string("DMC-RANDOM.XML");
+     },
+     "Registering DMC-PEER.XML...\n",
+     "",
+     false,
+     nullptr,
+     {"--keep-format", "-t", "DMC-RANDOM.XML"}},
+    // Beyond what the parser takes from memory (INT_MAX bytes), known by its size: it is not
+    // read into memory at all, but parsed from the file, which holds no document.
+    {"KeepFormatSparseTargetBeyondTheParsersReach",
+     [](const TempDir& d) {
+         d.write("DMC-SPARSE.XML", "");
+         std::filesystem::resize_file(d / "DMC-SPARSE.XML", std::uintmax_t{1} << 31);
+         return std::string("DMC-SPARSE.XML");
+     },
+     "Registering DMC-PEER.XML...\n",
+     "",
+     false,
+     nullptr,
+     {"--keep-format", "-t", "DMC-SPARSE.XML"}},
     {"ListWithNulBytesAndVeryLongLines", hostile_list(),
      "Registering DMC-A.XML...\nRegistering DMC-B.XML...\n"
      "Checking refs in DMC-A.XML...\nChecking refs in DMC-B.XML...\n",
      "", true, [](const TempDir&) {}},
 };
 
-// Every entry of the directory (links not followed) with its bytes, or "<dir>"/"-> target".
+// Every entry of the directory (links not followed) with its bytes, or "<dir>"/"-> target",
+// "<fifo>", or for a file too big to hold here its size, inode and modification time.
 std::map<std::string, std::string> snapshot(const TempDir& dir) {
     std::map<std::string, std::string> files;
     for (const std::string& name : dir.list()) {
@@ -188,6 +218,13 @@ std::map<std::string, std::string> snapshot(const TempDir& dir) {
             files[name] = "-> " + target.substr(0, n > 0 ? static_cast<size_t>(n) : 0);
         } else if (S_ISDIR(st.st_mode)) {
             files[name] = "<dir>";
+        } else if (S_ISFIFO(st.st_mode)) {
+            files[name] = "<fifo>";
+        } else if (st.st_size > (64 << 20)) {
+            files[name] = "<" + std::to_string(st.st_size) + " bytes, inode " +
+                          std::to_string(st.st_ino) + ", modified " +
+                          std::to_string(st.st_mtim.tv_sec) + "." +
+                          std::to_string(st.st_mtim.tv_nsec) + ">";
         } else {
             files[name] = dir.read(name);
         }
