@@ -229,7 +229,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     if (keep_format)
         keeper.emplace(doc.get(), offsets);
     resolve_document(doc.get(), recode_doc.get(), report);
-    if (report.resolution == Resolution::FAIL || !settings_.update_refs)
+    if (report.resolution == Resolution::FAIL || !settings_.update_refs || report.unwritable)
         return report;
     if (keeper) {
         FormatKeeper::Outcome outcome = keeper->outcome();
@@ -265,7 +265,8 @@ bool Checker::commit_target(TargetReport& report) {
     if (!settings_.update_refs || report.unchanged)
         return true;
     if (!report.bytes) {
-        report_failures({{report.path, "the document cannot be encoded"}});
+        report_failures(
+            {{report.path, report.unwritable.value_or("the document cannot be encoded")}});
         return true;
     }
     write_bytes(*report.bytes, report.path);

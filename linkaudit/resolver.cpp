@@ -100,6 +100,8 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNo
         if (note(resolve_reference(ref, recode_address, report.findings, removed), report))
             break;
     }
+    if (!removed.refused().empty())
+        report.unwritable = removed.refused();
     return report.resolution;
 }
 
