@@ -238,6 +238,8 @@ size_t threads_now() {
 // However many workers are asked for, a run starts at most WORKERS_PER_CPU per CPU and one
 // per object; asking for more is no error, and the run is the same.
 TEST(Pipeline, StartsBoundedWorkersWhateverTheJobsAsked) {
+    // A sanitizer's runtime starts a thread of its own with the first thread started.
+    std::thread([] {}).join();
     const size_t before = threads_now();
     const size_t most = size_t{WORKERS_PER_CPU} * available_cpus();
     struct Case {
