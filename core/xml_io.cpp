@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -249,6 +250,13 @@ std::string last_read_error() {
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
     return message.empty() ? "cannot be read" : message;
+}
+
+std::string read_failure(const std::string& path) {
+    struct stat st;
+    if (path != "-" && stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    return last_read_error();
 }
 
 long element_line(const xmlNode* node) {
