@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace pellux {
 namespace {
@@ -205,13 +206,23 @@ bool ready_to_read(xmlParserCtxt* parser) {
     return true;
 }
 
+// libxml2 answers memory that runs out with no document, as it answers a file that is not
+// well-formed. The run must not take the one for the other (a target skipped without a
+// word), so a read that ran out of memory throws what every other allocation throws.
+XmlDoc unless_out_of_memory(const xmlParserCtxt* parser, XmlDoc doc) {
+    if (parser->errNo == XML_ERR_NO_MEMORY)
+        throw std::bad_alloc();
+    return doc;
+}
+
 } // namespace
 
 XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options) {
     if (!ready_to_read(parser))
         return nullptr;
     return read_by_name(path, options, [&](int fd) {
-        return XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
+        return unless_out_of_memory(
+            parser, XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options)));
     });
 }
 
@@ -228,9 +239,10 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
         if (path != "-" && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT_MAX) {
             bytes.reserve(static_cast<size_t>(st.st_size));
             if (read_to_end(fd, bytes, INT_MAX))
-                return XmlDoc(xmlCtxtReadMemory(parser, bytes.data(),
-                                                static_cast<int>(bytes.size()), path.c_str(),
-                                                nullptr, options));
+                return unless_out_of_memory(
+                    parser,
+                    XmlDoc(xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
+                                             path.c_str(), nullptr, options)));
             // Read again from its start by libxml2 itself, with the messages and the outcome
             // of a read that keeps no bytes.
             bytes.clear();
@@ -238,7 +250,8 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
             if (lseek(fd, 0, SEEK_SET) != 0)
                 return XmlDoc();
         }
-        return XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
+        return unless_out_of_memory(
+            parser, XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options)));
     });
 }
 
