@@ -101,6 +101,15 @@ struct Finding {
     bool known = false; // INVALID: in the --baseline, so not reported (set by the committer)
 };
 
+// A query run: one reference of a target and the registry entries it matches (their
+// positions, ascending; none when it is invalid). Checking and the queries read the same
+// matches, found by the one walk of the resolver.
+struct ResolvedReference {
+    ReferenceIdentity id;
+    long line = 0;
+    std::vector<uint32_t> cited;
+};
+
 // The result of checking one target.
 struct TargetReport {
     std::string path;
@@ -124,6 +133,10 @@ struct TargetReport {
     // Update mode: why the target must not be written at all (its bytes are then not made);
     // nullopt when it may be.
     std::optional<std::string> unwritable;
+    // A query run: every reference in document order with what it matched, and for --graph
+    // the lines that show them, rendered by the worker.
+    std::vector<ResolvedReference> resolved;
+    std::string graph_lines;
 };
 
 } // namespace pellux::linkaudit
