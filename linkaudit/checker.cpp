@@ -16,6 +16,7 @@
 #include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
 #include "linkaudit/target_file.hpp"
+#include "linkaudit/update.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -329,7 +330,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         keeper.emplace(doc.get(), offsets);
     resolve_document(doc.get(), recode_doc.get(), report, recode_copy);
     render_graph(report);
-    if (report.resolution == Resolution::FAIL || !settings_.update_refs)
+    if (report.resolution == Resolution::FAIL || !settings_.update_refs || report.unwritable)
         return report;
     if (keeper) {
         FormatKeeper::Outcome outcome = keeper->outcome();
@@ -392,7 +393,8 @@ bool Checker::commit_target(TargetReport& report) {
         return true;
     }
     if (!report.bytes) {
-        report_failures({{report.path, "the document cannot be encoded"}});
+        report_failures(
+            {{report.path, report.unwritable.value_or("the document cannot be encoded")}});
         return true;
     }
     write_bytes(*report.bytes, report.path);

@@ -178,6 +178,9 @@ struct TargetReport {
     std::optional<std::string> rewritten_whole;
     // --dry-run: the unified diff of what its write would change (empty when nothing).
     std::string diff;
+    // Update mode: why the target must not be written at all (its bytes are then not made);
+    // nullopt when it may be.
+    std::optional<std::string> unwritable;
     // A query run: every reference in document order with what it matched, and for --graph
     // the lines that show them, rendered by the worker.
     std::vector<ResolvedReference> resolved;

@@ -37,8 +37,12 @@ std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* re
     if (recode_address != nullptr &&
         address_vocabulary(recode_address) != reference_vocabulary(ref)) {
         translated = translated_address(kind, recode_address);
-        if (translated)
+        if (translated) {
+            // The translation belongs to no document: its entity references are expanded while
+            // the object's entities are at hand, as replace_node expands those of the address.
+            expand_entity_references(translated.get(), recode_address->doc);
             recode_address = translated.get();
+        }
     }
     xmlNode* new_ident = address_ident(kind, recode_address);
     IdentParts now = parts_of(kind, new_ident);
