@@ -437,6 +437,15 @@ void expect_answers_agree_with_graph(const TempDir& dir) {
         }
     }
     EXPECT_EQ(text_lines(linkaudit(dir, {"--orphans", "-d", "."}).out), orphans);
+
+    // Graphviz draws the whole graph as it is.
+    Command render{"/bin/sh",
+                   {"-c", std::string(PELLUX_LINKAUDIT_BIN) +
+                              " --graph --format dot -d . | dot -Tsvg >/dev/null"},
+                   dir.path(),
+                   "",
+                   ""};
+    expect_run(render, "", "", 0);
 }
 
 } // namespace
