@@ -279,6 +279,12 @@ std::string citation_text(const std::string& citing, long line, const GraphNode&
            " reference to " + cited.full_code;
 }
 
+InvalidReference explain(const ResolvedReference& ref, const std::string& file,
+                         const Registry& registry) {
+    return ref.found ? explain_found(*ref.found, file)
+                     : explain_invalid(ref.id, file, ref.line, registry);
+}
+
 std::string missing_node_id(const ResolvedReference& ref) {
     return std::string("missing ") + kind_word(ref.id.kind) + " " + ref.id.code;
 }
@@ -297,7 +303,7 @@ std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& g
         records.emplace(citing);
     for (const ResolvedReference& ref : report.resolved) {
         if (ref.cited.empty()) {
-            InvalidReference invalid = explain_invalid(ref.id, citing, ref.line, registry);
+            InvalidReference invalid = explain(ref, citing, registry);
             switch (format) {
             case Format::JSON:
                 lines += records->line(ref, nullptr, &invalid);
