@@ -12,7 +12,10 @@
 #include "core/worker.hpp"
 #include "core/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
+#include "linkaudit/graphics_index.hpp"
+#include "linkaudit/queries.hpp"
 #include "linkaudit/recode.hpp"
+#include "linkaudit/reference_graph.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/reporter.hpp"
 #include "linkaudit/resolver.hpp"
@@ -39,6 +42,9 @@ struct SourceRecord {
     std::string read_failure; // why it could not be read, when it could not
     std::vector<RegistryEntry> entries;
     std::optional<RecordedReferences> references;
+    // A query run: the node of each entry, and for --graph their lines.
+    std::vector<GraphNode> nodes;
+    std::string graph_lines;
 };
 
 class Checker {
@@ -50,6 +56,10 @@ class Checker {
     const CheckerSettings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
     Reporter& reporter() { return reporter_; }
+
+    // Committer side, before workers read `path`: with --check=graphics, reads the names of
+    // its folder for the graphics it cites, unless they were read already.
+    void prepare_graphics(const std::string& path);
 
     // Worker side: reads the source `path` through `worker` and prepares its entries (with
     // copies of the addresses only in update mode) and, with `record_references`, its
@@ -121,7 +131,14 @@ class Checker {
     // Whether any write-back failed during the run.
     bool write_failed() const { return write_failed_; }
 
+    // A query run, committer side: the head of the answer before the first source, and the
+    // answer after the last target. False when an object the query names is not registered.
+    void begin_query() { answers_.begin(); }
+    bool answer_query() { return answers_.finish(); }
+
   private:
+    // Whether any kind that --check adds is checked.
+    bool checks_added_kinds() const;
     // Records the references of `doc` into `refs` (in update mode with their address items);
     // false when an item cannot be judged by its form.
     bool record_references_of(xmlDoc* doc, RecordedReferences& refs) const;
@@ -132,6 +149,8 @@ class Checker {
     // -m), which `recode` keeps, with its translation, until the target's write is made.
     void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
                           RecodeSource& recode) const;
+    // --graph: renders the report's edges into its graph lines.
+    void render_graph(TargetReport& report) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
     void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);
 
@@ -139,6 +158,9 @@ class Checker {
     Registry registry_;
     Reporter reporter_;
     Resolver resolver_;
+    GraphicsIndex graphics_;
+    ReferenceGraph graph_; // a query run's registered objects, by registry position
+    QueryAnswers answers_;
     CommitBatch written_;
     bool write_failed_ = false;
 };

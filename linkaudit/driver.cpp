@@ -81,6 +81,7 @@ class Run {
     int go() {
         if (!checker_.reporter().read_baseline() || !plan_sources())
             return 2;
+        checker_.begin_query();
         register_sources();
         plan_targets();
         bool completed = check_targets();
@@ -88,10 +89,11 @@ class Run {
         checker_.finish_writes();
         if (completed)
             checker_.reporter().check_something_read();
+        bool answered = checker_.answer_query();
         checker_.reporter().finish();
         if (checker_.write_failed() || checker_.reporter().baseline_write_failed())
             return 3;
-        if (!completed || checker_.reporter().fails())
+        if (!completed || !answered || checker_.reporter().fails())
             return 1;
         return 0;
     }
@@ -184,6 +186,11 @@ class Run {
 
     void register_sources() {
         mark_recorded_sources();
+        // Targets recorded while registering are checked by the workers that read them.
+        for (const Step& step : sources_) {
+            if (step.record_references)
+                checker_.prepare_graphics(step.path);
+        }
         records_.resize(sources_.size());
         readable_.resize(sources_.size());
         run_ordered<SourceRecord>(
@@ -219,6 +226,10 @@ class Run {
                       (targets_share_files_ ? *targets_share_files_
                                             : shares_files(targets_, settings_.recode_object));
         bool serial = reads_input_twice(targets_) || shared;
+        for (const Step& step : targets_) {
+            if (step.message.empty() && !step.record)
+                checker_.prepare_graphics(step.path);
+        }
         return run_ordered<TargetReport>(
             targets_.size(), limits(serial), [&](size_t i) { return file_cost(targets_[i].path); },
             [&](Worker& worker, size_t i) {

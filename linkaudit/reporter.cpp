@@ -9,7 +9,8 @@
 namespace pellux::linkaudit {
 
 Reporter::Reporter(const CheckerSettings& settings, const Registry& registry)
-    : settings_(settings), registry_(registry), progress_(TOOL_NAME, settings.report.progress) {
+    : settings_(settings), registry_(registry), sarif_(settings.checks),
+      progress_(TOOL_NAME, settings.report.progress) {
     if (settings.excluding)
         summary_.references_excluded = 0;
     if (settings.write_baseline)
@@ -97,6 +98,7 @@ void Reporter::render(const InvalidReference& ref) {
         sarif_.add(ref);
         break;
     case Format::TEXT:
+    case Format::DOT:
         break;
     }
 }
@@ -179,7 +181,8 @@ void Reporter::finish() {
     progress_.erase();
     summary_.objects_registered = registry_.size();
     finish_baseline();
-    switch (settings_.report.format) {
+    // A query's answer owns standard output; its figures go to standard error as in text.
+    switch (settings_.query == Query::NONE ? settings_.report.format : Format::TEXT) {
     case Format::JSON:
         print_out(json_line(summary_json(summary_)));
         return;
@@ -189,6 +192,7 @@ void Reporter::finish() {
         return;
     case Format::TEXT:
     case Format::GNU:
+    case Format::DOT:
     case Format::GITHUB:
         break;
     }

@@ -16,6 +16,26 @@ enum class ListMode {
     LIST_FILES = 2,  // the target's name on standard output, once per target (-f)
 };
 
+// What a run answers besides checking: one query over the resolved references, or none.
+enum class Query {
+    NONE,
+    CITED_BY, // --cited-by: the references to some objects (with --chains, their chains)
+    GRAPH,    // --graph: every object and every reference
+    CLOSURE,  // --closure: what some objects reach through valid references
+    ORPHANS,  // --orphans: the objects that no target references
+};
+
+// The kinds of reference a run checks (--check), as bits.
+enum CheckKind : unsigned {
+    CHECK_REFERENCES = 1,     // data module, publication module and external publication references
+    CHECK_GRAPHICS = 2,       // the files of the ICNs a target cites
+    CHECK_INTERNAL = 4,       // internalRef and xref targets in the same document
+    CHECK_FRAGMENTS = 8,      // the referredFragment ids of references to registered objects
+    CHECK_APPLICABILITY = 16, // applicRefId targets in the same document
+    CHECK_COMMENTS = 32,      // commentRef to registered comments
+};
+inline constexpr unsigned CHECK_ALL = 63;
+
 struct CheckerSettings {
     bool content_only = false;                  // -c
     std::optional<std::string> directory;       // -d
@@ -33,6 +53,9 @@ struct CheckerSettings {
     bool verbose = false;                       // -v
     unsigned jobs = 1;                          // -j: workers
     bool keep_format = false;                   // --keep-format
+    Query query = Query::NONE;                  // --cited-by, --graph, --closure, --orphans
+    std::vector<std::string> query_objects;     // the objects of --cited-by or --closure
+    bool chains = false;                        // --chains
     ReportOptions report;                       // --format, --summary, --strict, --no-progress
     // --exclude, and the lines of --exclude-from: shell patterns of codes left unchecked.
     std::vector<std::string> exclude_patterns;
@@ -46,6 +69,10 @@ struct CheckerSettings {
     bool fingerprints() const {
         return baseline || write_baseline || report.format == Format::SARIF;
     }
+    unsigned checks = CHECK_REFERENCES;      // --check: CheckKind bits
+    std::vector<std::string> graphics_paths; // --graphics-path, in the order given
+
+    bool checks_kind(unsigned kind) const { return (checks & kind) != 0; }
 };
 
 } // namespace pellux::linkaudit
