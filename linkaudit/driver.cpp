@@ -187,6 +187,11 @@ class Run {
 
     void register_sources() {
         mark_recorded_sources();
+        // Targets recorded while registering are checked by the workers that read them.
+        for (const Step& step : sources_) {
+            if (step.record_references)
+                checker_.prepare_graphics(step.path);
+        }
         records_.resize(sources_.size());
         readable_.resize(sources_.size());
         source_costs_.assign(sources_.size(), UNSIZED);
@@ -223,6 +228,10 @@ class Run {
                       (targets_share_files_ ? *targets_share_files_
                                             : shares_files(targets_, settings_.recode_object));
         bool serial = reads_input_twice(targets_) || shared;
+        for (const Step& step : targets_) {
+            if (step.message.empty() && !step.record)
+                checker_.prepare_graphics(step.path);
+        }
         // A target that is a source is sized as the source was: a file looked at once.
         auto cost = [&](size_t i) {
             const Step& step = targets_[i];
