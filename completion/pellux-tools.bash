@@ -44,7 +44,7 @@ _pellux_linkaudit()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
-    _pellux_complete_format 'text gnu json sarif' && return
+    _pellux_complete_format 'text gnu json sarif html' && return
     case $prev in
         -d) _pellux_complete_paths dirs; return ;;
         -s | -t | -m) _pellux_complete_paths files; return ;;

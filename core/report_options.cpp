@@ -13,6 +13,8 @@ const char* format_name(Format format) {
         return "json";
     case Format::SARIF:
         return "sarif";
+    case Format::HTML:
+        return "html";
     }
     return "";
 }

@@ -30,7 +30,7 @@ void usage() {
         "  -u             Update address items of references.",
         "  -v             Verbose output.",
         "  --keep-format  With -u or -m, write only the changed elements anew.",
-        "  --format <f>   Report invalid references as text, gnu, json or sarif.",
+        "  --format <f>   Report invalid references as text, gnu, json, sarif or html.",
         "  --no-progress  Show no progress line on a terminal.",
         "  --strict       Exit with status 1 when any problem was reported.",
         "  --summary      Show the figures of the run at the end.",
@@ -108,7 +108,7 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
         break;
     default:
         take_report_option(settings.report, option, value,
-                           {Format::TEXT, Format::GNU, Format::JSON, Format::SARIF});
+                           {Format::TEXT, Format::GNU, Format::JSON, Format::SARIF, Format::HTML});
         break;
     }
 }
@@ -123,9 +123,9 @@ CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
                                               line.operands, line.settings.jobs, long_options);
     if (!line.exit_status)
         line.exit_status = check_report_options(tool, line.settings.report);
-    // The json and sarif reports own standard output: -v has no lines to add there.
+    // The json, sarif and html reports own standard output: -v has no lines to add there.
     Format format = line.settings.report.format;
-    if (format == Format::JSON || format == Format::SARIF)
+    if (format == Format::JSON || format == Format::SARIF || format == Format::HTML)
         line.settings.verbose = false;
     if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
         print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");

@@ -5,9 +5,6 @@
 namespace pellux::linkaudit {
 namespace {
 
-constexpr Reason ALL_REASONS[] = {Reason::UNKNOWN_CODE, Reason::UNREGISTERED_ISSUE,
-                                  Reason::UNREGISTERED_LANGUAGE, Reason::UNKNOWN_PUBLICATION};
-
 const char* rule_description(Reason reason) {
     switch (reason) {
     case Reason::UNKNOWN_CODE:

@@ -18,6 +18,11 @@ enum class Reason {
     UNKNOWN_PUBLICATION,   // no such external publication in the -e file
 };
 
+// Every reason, in the order above (the order the reports list them in).
+inline constexpr Reason ALL_REASONS[] = {Reason::UNKNOWN_CODE, Reason::UNREGISTERED_ISSUE,
+                                         Reason::UNREGISTERED_LANGUAGE,
+                                         Reason::UNKNOWN_PUBLICATION};
+
 // One invalid reference as every report format shows it.
 struct InvalidReference {
     std::string file; // the target, named as the run got it

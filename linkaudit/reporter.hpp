@@ -1,5 +1,5 @@
 // The committer's side of the report formats and of the run's figures: renders invalid
-// references in the gnu, json and sarif formats (the text format is the checker's own),
+// references in the gnu, json, sarif and html formats (the text format is the checker's own),
 // counts what --summary shows, reports unreadable files under --strict, keeps the progress
 // line, and writes the end of the report.
 #pragma once
@@ -7,11 +7,13 @@
 #include "core/progress.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/formats.hpp"
+#include "linkaudit/html_report.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace pellux::linkaudit {
 
@@ -25,9 +27,13 @@ class Reporter {
     // Whether invalid references are reported here rather than in the text forms.
     bool renders_invalid() const { return settings_.report.format != Format::TEXT; }
 
+    // A source was registered with `entries` (before they go into the registry): the html
+    // report draws the trees of the publication modules among the targets.
+    void registered(const std::string& path, const std::vector<RegistryEntry>& entries);
+
     // What checking one target found, in commit order: an unreadable target is counted (see
     // unreadable); a checked one is counted with its references, and its invalid references
-    // are counted and, in the gnu, json and sarif formats, reported with their reasons.
+    // are counted and, in the gnu, json, sarif and html formats, reported with their reasons.
     void target(const TargetReport& report);
 
     // The named file `path` could not be read or parsed (`reason`, libxml2's words). Counted
@@ -44,8 +50,10 @@ class Reporter {
     // `done` of `total` objects of `phase` ("registering", "checking") are done.
     void progress(size_t done, size_t total, const char* phase);
 
-    // The end of the report: the json summary line or the whole sarif log on standard
-    // output, the --summary line on standard error (text and gnu formats).
+    // The end of the report: the json summary line, the whole sarif log or the whole html
+    // page on standard output, the --summary line on standard error (text and gnu formats).
+    // The html page's publication trees are read here, from the publication modules among
+    // the targets, once the registry and every write are complete.
     void finish();
 
     // Whether the run reported a problem that --strict turns into status 1.
@@ -55,11 +63,15 @@ class Reporter {
 
   private:
     void render(const Finding& finding, const std::string& target);
+    std::vector<PublicationTree> publication_trees() const;
 
     const CheckerSettings& settings_;
     const Registry& registry_;
     RunSummary summary_;
     SarifLog sarif_;
+    HtmlReport html_;
+    std::set<std::string> publication_sources_;    // html: sources registered as pm
+    std::vector<std::string> publication_targets_; // html: checked targets that may be pm
     std::set<std::string> unreadable_;
     ProgressLine progress_;
 };
