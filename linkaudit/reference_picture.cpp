@@ -146,6 +146,13 @@ Graph groups_of(const Graph& graph) {
     return groups;
 }
 
+// The DOT name of node `i`: names are ours, labels hold the texts.
+std::string node_id(size_t i) {
+    std::string id = std::to_string(i);
+    id.insert(id.begin(), 'n');
+    return id;
+}
+
 std::string dot_of(const Graph& graph) {
     std::string dot = DOT_HEAD;
     // Clusters by group, targets apart from codes, in the order first met.
@@ -166,7 +173,7 @@ std::string dot_of(const Graph& graph) {
         for (size_t i : clusters[key]) {
             const Graph::Node& node = graph.nodes[i];
             double share = graph.invalid ? static_cast<double>(node.invalid) / graph.invalid : 0;
-            dot += "n" + std::to_string(i) + " [label=" + dot_string(node.lines);
+            dot += node_id(i) + " [label=" + dot_string(node.lines);
             if (node.is_target)
                 dot += ", fillcolor=\"" + heat(share) +
                        "\", fontsize=" + std::to_string(9 + static_cast<int>(share * 27));
@@ -179,7 +186,7 @@ std::string dot_of(const Graph& graph) {
         dot += "}\n";
     }
     for (const auto& [edge, count] : graph.edges) {
-        dot += "n" + std::to_string(edge.first) + " -> n" + std::to_string(edge.second);
+        dot += node_id(edge.first) + " -> " + node_id(edge.second);
         if (count > 1)
             dot += " [penwidth=" + std::to_string(std::min<size_t>(1 + count / 4, 8)) +
                    ", label=\"" + std::to_string(count) + "\", fontsize=8, fontname=\"Helvetica\"]";
@@ -194,8 +201,8 @@ std::string dot_of(const Graph& graph) {
             continue;
         size_t column = std::max<size_t>(24, (members.size() + 7) / 8);
         for (size_t k = 0; k + column < members.size(); ++k)
-            dot += "n" + std::to_string(members[k]) + " -> n" +
-                   std::to_string(members[k + column]) + " [style=invis];\n";
+            dot +=
+                node_id(members[k]) + " -> " + node_id(members[k + column]) + " [style=invis];\n";
     }
     return dot + "}\n";
 }
