@@ -34,7 +34,15 @@ thead th[aria-sort="ascending"] button::after { content: " \25B2"; }
 thead th[aria-sort="descending"] button::after { content: " \25BC"; }
 tr.target th { background: #fbf3f2; font-weight: 600; word-break: break-all; }
 td.file, td.code { word-break: break-all; }
-#findings-table { font-size: .9em; }
+#findings-table { font-size: .9em; table-layout: fixed; }
+#findings-table th:nth-child(1) { width: 4.5rem; }
+#findings-table th:nth-child(2) { width: 7.5rem; }
+#findings-table th:nth-child(3) { width: 30%; }
+#findings-table th:nth-child(4) { width: 4.5rem; }
+#findings-table th:nth-child(5) { width: 6rem; }
+#findings-table th:nth-child(7) { width: 8rem; }
+/* Long reports: what lies below the first screen is laid out once it is scrolled to. */
+#findings, #publications .pm { content-visibility: auto; contain-intrinsic-size: auto 1200px; }
 #findings-table td:nth-child(-n+2), #findings-table td:nth-child(4), #findings-table td:nth-child(5) { white-space: nowrap; }
 .controls { display: flex; gap: 1rem; align-items: center; flex-wrap: wrap; }
 #filter { font: inherit; padding: .3rem .5rem; min-width: 22rem; border: 1px solid #9aa5b5; border-radius: 4px; }
@@ -61,6 +69,7 @@ footer { margin-top: 2.5rem; color: var(--muted); font-size: .8rem; }
   tr, li, figure { break-inside: avoid; }
   h2 { break-after: avoid; }
   [hidden] { display: revert !important; }
+  #findings, #publications .pm { content-visibility: visible; }
 }
 )css";
 
@@ -74,25 +83,41 @@ const char* const PAGE_SCRIPT = R"js(
   var shown = document.getElementById('shown');
   var groups = Array.prototype.slice.call(table.tBodies);
   var total = table.querySelectorAll('tr.finding').length;
+  var entries = null; // each row with the text it is searched in, read on the first filter
+  var timer = 0;
   function rows(group) {
     return Array.prototype.slice.call(group.querySelectorAll('tr.finding'));
   }
-  function apply() {
-    var words = filter.value.toLowerCase().split(/\s+/).filter(Boolean);
-    var visible = 0;
-    groups.forEach(function (group) {
-      var name = (group.getAttribute('data-target') || '').toLowerCase();
-      var count = 0;
-      rows(group).forEach(function (row) {
-        var text = name + '\n' + row.textContent.toLowerCase();
-        var hit = words.every(function (word) { return text.indexOf(word) >= 0; });
-        row.hidden = !hit;
-        if (hit) count++;
-      });
-      group.hidden = count === 0;
-      visible += count;
-    });
+  function show(visible, words) {
     shown.textContent = visible + ' of ' + total + ' findings shown';
+    shown.setAttribute('data-filter', words);
+  }
+  function apply() {
+    if (!entries) {
+      entries = [];
+      groups.forEach(function (group) {
+        var name = (group.getAttribute('data-target') || '').toLowerCase();
+        rows(group).forEach(function (row) {
+          entries.push({ row: row, group: group, text: name + '\n' + row.textContent.toLowerCase() });
+        });
+      });
+    }
+    var words = filter.value.toLowerCase().split(/\s+/).filter(Boolean);
+    var counts = new Map();
+    var visible = 0;
+    entries.forEach(function (entry) {
+      var hit = words.every(function (word) { return entry.text.indexOf(word) >= 0; });
+      if (entry.row.hidden === hit) entry.row.hidden = !hit;
+      if (hit) {
+        visible++;
+        counts.set(entry.group, (counts.get(entry.group) || 0) + 1);
+      }
+    });
+    groups.forEach(function (group) {
+      var hidden = !counts.get(group);
+      if (group.hidden !== hidden) group.hidden = hidden;
+    });
+    show(visible, filter.value);
   }
   function sortBy(header) {
     var column = header.cellIndex;
@@ -111,15 +136,22 @@ const char* const PAGE_SCRIPT = R"js(
         var order = numeric ? a.key - b.key : a.key.localeCompare(b.key);
         return (ascending ? order : -order) || a.at - b.at;
       });
-      sorted.forEach(function (item) { group.appendChild(item.row); });
+      var rest = document.createDocumentFragment();
+      sorted.forEach(function (item) { rest.appendChild(item.row); });
+      group.appendChild(rest);
     });
   }
   Array.prototype.forEach.call(table.tHead.rows[0].cells, function (header) {
     var button = header.querySelector('button');
     if (button) button.addEventListener('click', function () { sortBy(header); });
   });
-  filter.addEventListener('input', apply);
-  apply();
+  // Typing in a long report filters once it pauses.
+  filter.addEventListener('input', function () {
+    clearTimeout(timer);
+    timer = setTimeout(apply, total > 2000 ? 150 : 0);
+  });
+  if (filter.value) apply();
+  else show(total, '');
 })();
 )js";
 

@@ -16,6 +16,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
 
 failures = []
 
@@ -37,6 +38,12 @@ def browser():
     options.binary_location = "/usr/bin/chromium"
     options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def filtered(driver, text):
+    """Waits until the page has filtered for `text` (it waits for a pause in the typing)."""
+    WebDriverWait(driver, 20).until(
+        lambda d: d.execute_script("return document.getElementById('shown').dataset.filter;") == text)
 
 
 def visible_rows(driver):
@@ -73,6 +80,7 @@ def main():
             code = max(sorted(set(codes)), key=codes.count)
             box = driver.find_element(By.ID, "filter")
             box.send_keys(code)
+            filtered(driver, code)
             shown = visible_rows(driver)
             expected = [r for r in invalid if code.lower() in r["code"].lower() or code.lower() in r["file"].lower()]
             check(len(shown) == len(expected), "filter %r shows %d rows, %d expected" % (code, len(shown), len(expected)))
@@ -81,6 +89,7 @@ def main():
             check(len(shown) < len(invalid) or len(set(codes)) == 1, "the filter narrowed nothing")
             box.clear()
             box.send_keys(" ")  # clear() sends no input event
+            filtered(driver, " ")
             check(len(visible_rows(driver)) == len(invalid), "an empty filter does not show every row again")
 
             # Lines sorted down, then up again, within each target.
