@@ -31,6 +31,9 @@ size_t utf8_length(std::string_view text, size_t at) {
 std::string number(size_t n) {
     return std::to_string(n);
 }
+std::string number(long n) {
+    return std::to_string(n);
+}
 
 std::string percent(size_t part, size_t whole) {
     if (whole == 0)
@@ -56,23 +59,22 @@ const char* reason_words(Reason reason) {
 // A horizontal bar chart of `bars` (label, count), largest first, as an SVG element.
 std::string bar_chart(const std::vector<std::pair<std::string, size_t>>& bars,
                       const std::string& kind, const std::string& description) {
-    constexpr int LABEL = 230, WIDTH = 600, ROW = 24;
+    constexpr size_t LABEL = 230, WIDTH = 600, ROW = 24, ROOM = WIDTH - LABEL - 60;
     size_t most = 1;
     for (const auto& bar : bars)
         most = std::max(most, bar.second);
-    int height = static_cast<int>(bars.size()) * ROW + 4;
+    size_t height = bars.size() * ROW + 4;
     std::string svg = "<svg class=\"bars " + kind + "\" viewBox=\"0 0 " + number(WIDTH) + " " +
                       number(height) + "\" role=\"img\" aria-label=\"" + html_text(description) +
                       "\">\n";
-    int y = 2;
+    size_t y = 2;
     for (const auto& [label, count] : bars) {
-        int width = static_cast<int>((WIDTH - LABEL - 60) * static_cast<double>(count) / most);
+        size_t width = std::max<size_t>((ROOM * count + most / 2) / most, 1);
         svg += "<g><title>" + html_text(label) + ": " + number(count) +
                "</title><text x=\"0\" y=\"" + number(y + 15) + "\">" + html_text(label) +
                "</text><rect x=\"" + number(LABEL) + "\" y=\"" + number(y + 3) + "\" width=\"" +
-               number(std::max(width, 1)) + "\" height=\"15\" rx=\"2\"/><text x=\"" +
-               number(LABEL + std::max(width, 1) + 5) + "\" y=\"" + number(y + 15) + "\">" +
-               number(count) + "</text></g>\n";
+               number(width) + "\" height=\"15\" rx=\"2\"/><text x=\"" + number(LABEL + width + 5) +
+               "\" y=\"" + number(y + 15) + "\">" + number(count) + "</text></g>\n";
         y += ROW;
     }
     return svg + "</svg>";

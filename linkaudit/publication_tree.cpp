@@ -90,7 +90,8 @@ class TreeReader {
 
     // Follows what -u does: every matching entry in registry order puts its items in the
     // places of the items the reference has (removing those it lacks, adding none), so the
-    // last match decides what each item becomes.
+    // last match decides what each item becomes (each copies from the address written in the
+    // reference's own vocabulary).
     void judge(const ReferenceIdentity& id, const AddressItems& items, TreeReference& ref) const {
         ItemForms original = item_forms_by_slot(items, Likeness::BUT_BLANKS);
         AddressItems current = items;
@@ -100,7 +101,7 @@ class TreeReader {
         for (size_t at = registry_.find(id.kind, id.switches, id.code, 0); at != Registry::NPOS;
              at = registry_.find(id.kind, id.switches, id.code, at + 1)) {
             found = true;
-            xmlNode* address = registry_.entry(at);
+            xmlNode* address = registry_.entry(at, id.vocabulary);
             if (address == nullptr)
                 continue; // registered without its items: nothing to compare
             AddressItems source = source_items(id.kind, address);

@@ -29,10 +29,11 @@ std::string dot_string(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         if (&line != &lines.front())
             out += "\\n";
-        for (unsigned char c : line) {
+        for (char c : line) {
             if (c == '\\' || c == '"')
                 out += '\\';
-            out += c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(c);
+            bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+            out += control ? ' ' : c;
         }
     }
     return out + "\"";
@@ -172,7 +173,9 @@ std::string dot_of(const Graph& graph) {
                "; style=\"rounded\"; color=\"#b0b8c4\";\n";
         for (size_t i : clusters[key]) {
             const Graph::Node& node = graph.nodes[i];
-            double share = graph.invalid ? static_cast<double>(node.invalid) / graph.invalid : 0;
+            double share = graph.invalid ? static_cast<double>(node.invalid) /
+                                               static_cast<double>(graph.invalid)
+                                         : 0;
             dot += node_id(i) + " [label=" + dot_string(node.lines);
             if (node.is_target)
                 dot += ", fillcolor=\"" + heat(share) +

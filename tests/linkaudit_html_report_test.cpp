@@ -56,8 +56,8 @@ TEST(LinkauditHtml, PageOfTheExamples) {
               std::string::npos);
     for (const std::string& mark :
          {tree_mark("stale date", "WREN-A-29-00-00-00A-040A-D"),
-          tree_mark("stale title", "WREN-A-12-00-00-00A-200A-A"),
-          tree_mark("stale title", "WREN-A-12-10-00-00A-310A-A"),
+          // In the older vocabulary, which an update would write in the reference's own.
+          tree_mark("valid", "WREN-A-12-10-00-00A-310A-A"),
           tree_mark("valid", "WREN-A-24-00-00-00A-040A-D"),
           tree_mark("missing", "WREN-WRN01-00003-00"), tree_mark("missing", "UN UN 38.3")})
         EXPECT_NE(r.out.find(mark), std::string::npos) << mark;
@@ -68,6 +68,37 @@ TEST(LinkauditHtml, PageOfTheExamples) {
     r = linkaudit(dir, args);
     EXPECT_EQ(count_of(r.out, "<span class=\"mark\">stale"), 0u);
     EXPECT_NE(r.out.find(tree_mark("valid", "WREN-A-29-00-00-00A-040A-D")), std::string::npos);
+}
+
+// Each reference of an entry is marked by what -u would change in it, and the entries nest
+// as the module nests them.
+TEST(LinkauditHtml, TreesMarkWhatAnUpdateWouldChange) {
+    TempDir dir;
+    dir.write("DMC-EX.XML", data_module(Module().title("Module").year("2020")));
+    std::string entries =
+        "<pmEntry><pmEntryTitle>Outer</pmEntryTitle>" +
+        dm_ref("040", "", dm_items("Module", "2020")) +
+        "<pmEntry><pmEntryTitle>Inner</pmEntryTitle>" + dm_ref("040", "", dm_items("Old", "2020")) +
+        dm_ref("040", "", dm_items("Module", "2019")) + dm_ref("040", "", dm_items("Old", "2019")) +
+        dm_ref("040") + dm_ref("099") + "</pmEntry></pmEntry>";
+    dir.write("PMC-EX.XML", pub_module("00001", "Manual", "2020", entries));
+    pellux::test::Run r = linkaudit(dir, {"--format=html", "DMC-EX.XML", "PMC-EX.XML"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t at = r.out.find("<section id=\"publications\">");
+    ASSERT_NE(at, std::string::npos);
+    std::string trees = r.out.substr(at);
+    EXPECT_NE(trees.find("Manual: 2 valid, 3 stale, 1 missing"), std::string::npos) << trees;
+    const std::string module = code("040");
+    size_t last = 0;
+    for (const std::string& mark :
+         {std::string("<span class=\"entry\">Outer</span>"), tree_mark("valid", module),
+          std::string("<span class=\"entry\">Inner</span>"), tree_mark("stale title", module),
+          tree_mark("stale date", module), tree_mark("stale title, date", module),
+          tree_mark("valid", module), tree_mark("missing", code("099"))}) {
+        size_t found = trees.find(mark, last);
+        EXPECT_NE(found, std::string::npos) << mark;
+        last = found == std::string::npos ? last : found + 1;
+    }
 }
 
 // File names, codes and titles that hold markup show as text wherever the page has them
