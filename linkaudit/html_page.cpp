@@ -37,10 +37,10 @@ td.file, td.code { word-break: break-all; }
 #findings-table { font-size: .9em; table-layout: fixed; }
 #findings-table th:nth-child(1) { width: 4.5rem; }
 #findings-table th:nth-child(2) { width: 7.5rem; }
-#findings-table th:nth-child(3) { width: 30%; }
+#findings-table th:nth-child(3) { width: 27%; }
 #findings-table th:nth-child(4) { width: 4.5rem; }
 #findings-table th:nth-child(5) { width: 6rem; }
-#findings-table th:nth-child(7) { width: 8rem; }
+#findings-table th:nth-child(7) { width: 6.5rem; }
 /* Long reports: what lies below the first screen is laid out once it is scrolled to. */
 #findings, #publications .pm { content-visibility: auto; contain-intrinsic-size: auto 1200px; }
 #findings-table td:nth-child(-n+2), #findings-table td:nth-child(4), #findings-table td:nth-child(5) { white-space: nowrap; }

@@ -217,21 +217,6 @@ int no_message(char*) {
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// LeakSanitizer: Graphviz's text layout (pango over fontconfig) keeps fonts and caches for the
-// whole process and frees none of them; they are not ours to free. A leak of our own use of
-// Graphviz (a graph or layout left unfreed) has libgvc in its stack too and is passed over
-// with them.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libgvc.so\nleak:libcgraph.so\nleak:libpango\n"
-           "leak:libgvplugin_\n";
-}
-// Without a word on standard error of what was passed over: the tests compare it whole.
-extern "C" const char* __lsan_default_options() {
-    return "print_suppressions=0";
-}
-#endif
-
 std::string model_ident_code(Kind kind, const std::string& code) {
     if (kind == Kind::EXTERNAL_PUB)
         return "external publications";
@@ -293,3 +278,21 @@ std::optional<std::string> render_svg(const std::string& dot) {
 }
 
 } // namespace pellux::linkaudit
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_options();
+
+// LeakSanitizer: Graphviz's text layout (pango over fontconfig) keeps fonts and caches for the
+// whole process and frees none of them; they are not ours to free. A leak of our own use of
+// Graphviz (a graph or layout left unfreed) has libgvc in its stack too and is passed over
+// with them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libgvc.so\nleak:libcgraph.so\nleak:libpango\n"
+           "leak:libgvplugin_\n";
+}
+// Without a word on standard error of what was passed over: the tests compare it whole.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif

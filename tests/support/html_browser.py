@@ -68,6 +68,21 @@ def main():
             "return t ? t.loadEventEnd : performance.timing.loadEventEnd - performance.timing.navigationStart;")
         print("%s opened in %.0f ms" % (os.path.basename(page), opened))
 
+        # The whole page in one screenshot, as it opens.
+        # (Twice: parts laid out only once on screen change the height when they are.)
+        for _ in range(2):
+            height = driver.execute_script("return document.documentElement.scrollHeight;")
+            driver.set_window_size(1280, min(max(height, 600), 16000))
+        driver.execute_script("window.scrollTo(0, 0);")
+        driver.save_screenshot(screenshot)
+        image = Image.open(screenshot).convert("RGB")
+        small = image.resize((image.width // 4, image.height // 4))
+        pixels = list(small.getdata())
+        inked = sum(1 for p in pixels if sum(p) < 600)
+        check(len(set(pixels)) > 50 and inked > len(pixels) // 100,
+              "the screenshot %s looks blank (%d colours, %d of %d pixels inked)"
+              % (screenshot, len(set(pixels)), inked, len(pixels)))
+
         rows = driver.execute_script("return document.querySelectorAll('tr.finding').length;")
         check(rows == len(invalid), "%d finding rows, %d invalid references in the json report" % (rows, len(invalid)))
         check(driver.execute_script("return document.scripts.length;") == 1, "the page holds more than its one script")
@@ -105,18 +120,6 @@ def main():
             text = driver.execute_script("return document.body.innerText;")
             check(shown_as_text in text, "%r does not show as text" % shown_as_text)
             check(driver.execute_script("return window.pwned === undefined;"), "a name ran as script")
-
-        # The whole page in one screenshot.
-        height = driver.execute_script("return document.documentElement.scrollHeight;")
-        driver.set_window_size(1280, min(max(height, 600), 16000))
-        driver.save_screenshot(screenshot)
-        image = Image.open(screenshot).convert("RGB")
-        small = image.resize((image.width // 4, image.height // 4))
-        pixels = list(small.getdata())
-        inked = sum(1 for p in pixels if sum(p) < 600)
-        check(len(set(pixels)) > 50 and inked > len(pixels) // 100,
-              "the screenshot %s looks blank (%d colours, %d of %d pixels inked)"
-              % (screenshot, len(set(pixels)), inked, len(pixels)))
 
         errors = [e for e in driver.get_log("browser") if e["level"] in ("SEVERE", "WARNING")]
         check(not errors, "console messages: %s" % errors[:5])
