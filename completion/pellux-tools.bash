@@ -44,15 +44,17 @@ _pellux_linkaudit()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
-    _pellux_complete_format 'text gnu json sarif html' && return
+    _pellux_complete_format 'text gnu github json sarif html' && return
     case $prev in
         -d) _pellux_complete_paths dirs; return ;;
-        -s | -t | -m) _pellux_complete_paths files; return ;;
-        -j) return ;;
+        -s | -t | -m | --exclude-from | --baseline | --write-baseline | --targets-from)
+            _pellux_complete_paths files; return ;;
+        -j | --exclude) return ;;
     esac
     if [[ $cur == -* ]]; then
         _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --keep-format --version
-            --format= --no-progress --strict --summary'
+            --format= --no-progress --strict --summary --exclude= --exclude-from=
+            --baseline= --write-baseline= --targets-from='
     else
         _pellux_complete_paths files
     fi
@@ -65,7 +67,7 @@ _pellux_lister()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
-    [[ $prev == -j ]] && return
+    [[ $prev == -j || $prev == --max-objects ]] && return
     _pellux_complete_format 'text json' && return
     if [[ $cur == -* ]]; then
         _pellux_complete_options "$1"
@@ -77,7 +79,7 @@ _pellux_lister()
 _pellux_inventory()
 {
     _pellux_lister '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --help --jobs= --version
-            --format= --no-progress --strict'
+            --format= --no-progress --strict --max-objects='
 }
 
 _pellux_citations()

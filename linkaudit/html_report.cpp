@@ -119,12 +119,22 @@ class Page {
         figure("Objects registered", summary_.objects_registered);
         figure("Targets checked", summary_.targets_checked);
         figure("References checked", summary_.references_checked);
-        figure("Invalid references", summary_.invalid_references, summary_.invalid_references > 0);
+        // Against a baseline, the invalid references counted are the new ones.
+        figure(summary_.known_findings ? "New invalid references" : "Invalid references",
+               summary_.invalid_references, summary_.invalid_references > 0);
         figure("Targets holding them", summary_.targets_with_invalid,
                summary_.targets_with_invalid > 0);
         figure("Files unreadable or not well-formed", summary_.unreadable_files,
                summary_.unreadable_files > 0);
         figure("Files written", summary_.files_written);
+        if (summary_.references_excluded)
+            figure("References excluded", *summary_.references_excluded);
+        if (summary_.targets_skipped)
+            figure("Targets skipped", *summary_.targets_skipped);
+        if (summary_.known_findings)
+            figure("Known from the baseline", *summary_.known_findings);
+        if (summary_.fixed_findings)
+            figure("Fixed since the baseline", *summary_.fixed_findings);
         out_ += "</dl>\n";
         if (summary_.invalid_references == 0) {
             out_ += "<p>No invalid reference was found.</p>\n</section>\n";
@@ -139,8 +149,8 @@ class Page {
             }
         }
         std::vector<std::pair<std::string, size_t>> reasons;
-        for (Reason reason : ALL_REASONS) {
-            auto at = by_reason.find(reason_words(reason));
+        for (const ReasonInfo& info : reason_table()) {
+            auto at = by_reason.find(reason_words(info.reason));
             if (at != by_reason.end())
                 reasons.emplace_back(at->first, at->second);
         }

@@ -34,19 +34,10 @@ cp "$work/examples/DMC-WREN-A-00-00-00-00A-040A-D_002-00_EN-US.XML" \
   "$work/examples/DMC-<script>window.pwned=1<script>.XML"
 page "$work/examples" examples '<script>window.pwned=1<script>'
 
-corpus=
-for candidate in "$project/../shared/corpus/bike-4.2" "$project/../../shared/corpus/bike-4.2"; do
-  [ -d "$candidate" ] && { corpus=$candidate; break; }
-done
-if [ -z "$corpus" ]; then
-  if [ -n "${CI:-}" ]; then
-    fail "no shared/corpus/bike-4.2 beside $project (CI is set)"
-    finish "html report in the browser"
-  fi
-  echo "SKIP: no shared/corpus/bike-4.2 beside $project"
-  ((failures)) && finish "html report in the browser"
-  exit $SKIP
-fi
+# Failures so far count even where the corpus is missing.
+((failures)) && finish "html report in the browser"
+need_shared "$project" corpus/bike-4.2
+corpus=$shared/corpus/bike-4.2
 cp -r "$corpus" "$work/bike"
 chmod -R u+w "$work/bike"
 page "$work/bike" bike-4.2
