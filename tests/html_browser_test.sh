@@ -2,9 +2,10 @@
 # The checker's html report in a real browser: the pages made from a copy of the example CSDB
 # (with a file whose name holds markup) and from a copy of the bike-4.2 sample of the shared
 # corpus, each opened in headless chromium by tests/support/html_browser.py, which checks
-# them and saves a screenshot of each into <build-dir>/html-report/. The corpus is looked for
-# beside the project (../shared/corpus, or ../../shared/corpus from a worktree); without it
-# the test is skipped (status 77), and fails where CI is set.
+# them and saves a screenshot of each into <build-dir>/html-report/. The corpus is
+# $PELLUX_CORPUS (the build's PELLUX_CORPUS), or else looked for beside the project
+# (../shared/corpus, or ../../shared/corpus from a worktree); without it the test is skipped
+# (status 77), and fails where CI is set.
 #
 # Usage: html_browser_test.sh <project-dir> <linkaudit> <build-dir>
 source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
@@ -36,8 +37,7 @@ page "$work/examples" examples '<script>window.pwned=1<script>'
 
 # Failures so far count even where the corpus is missing.
 ((failures)) && finish "html report in the browser"
-need_shared "$project" corpus/bike-4.2
-corpus=$shared/corpus/bike-4.2
+need_sample_csdb "$project" bike-4.2
 cp -r "$corpus" "$work/bike"
 chmod -R u+w "$work/bike"
 page "$work/bike" bike-4.2
