@@ -47,7 +47,7 @@ td.file, td.code { word-break: break-all; }
 .controls { display: flex; gap: 1rem; align-items: center; flex-wrap: wrap; }
 #filter { font: inherit; padding: .3rem .5rem; min-width: 22rem; border: 1px solid #9aa5b5; border-radius: 4px; }
 html:not(.scripted) .controls { display: none; }
-.picture { overflow: auto; border: 1px solid var(--line); border-radius: 6px; padding: .5rem; max-height: 60rem; }
+.picture { overflow: auto; border: 1px solid var(--line); border-radius: 6px; padding: .5rem; }
 .picture svg { max-width: 100%; height: auto; }
 ul.tree, ul.tree ul { list-style: none; margin: 0; padding-left: 1.2rem; border-left: 1px dotted #b0b8c4; }
 ul.tree { padding-left: .4rem; border-left: 0; }

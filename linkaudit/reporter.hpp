@@ -27,7 +27,10 @@ class Reporter {
     Reporter& operator=(const Reporter&) = delete;
 
     // Whether invalid references are reported here rather than in the text forms.
-    bool renders_invalid() const { return settings_.report.format != Format::TEXT; }
+    // A query's answer shows them itself.
+    bool renders_invalid() const {
+        return settings_.report.format != Format::TEXT && settings_.query == Query::NONE;
+    }
 
     // A source was registered with `entries` (before they go into the registry): the html
     // report draws the trees of the publication modules among the targets.
