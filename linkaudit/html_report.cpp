@@ -42,20 +42,6 @@ std::string percent(size_t part, size_t whole) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
 
-const char* reason_words(Reason reason) {
-    switch (reason) {
-    case Reason::UNKNOWN_CODE:
-        return "no object of the code registered";
-    case Reason::UNREGISTERED_ISSUE:
-        return "issue not registered";
-    case Reason::UNREGISTERED_LANGUAGE:
-        return "language not registered";
-    case Reason::UNKNOWN_PUBLICATION:
-        return "external publication not registered";
-    }
-    return "";
-}
-
 // A horizontal bar chart of `bars` (label, count), largest first, as an SVG element.
 std::string bar_chart(const std::vector<std::pair<std::string, size_t>>& bars,
                       const std::string& kind, const std::string& description) {
@@ -144,13 +130,14 @@ class Page {
         std::map<std::string, size_t> by_code;
         for (const TargetFindings& target : targets_) {
             for (const InvalidReference& ref : target.references) {
-                ++by_reason[reason_words(ref.reason)];
+                ++by_reason[reason_name(ref.reason)];
                 ++by_code[model_ident_code(ref.kind, ref.code)];
             }
         }
         std::vector<std::pair<std::string, size_t>> reasons;
+        // By the reasons' names in the other formats, in the order of their table.
         for (const ReasonInfo& info : reason_table()) {
-            auto at = by_reason.find(reason_words(info.reason));
+            auto at = by_reason.find(info.name);
             if (at != by_reason.end())
                 reasons.emplace_back(at->first, at->second);
         }

@@ -69,6 +69,28 @@ const char* const DOT_HEAD = "digraph references {\n"
                              "fontsize=9, fillcolor=\"#ffffff\", color=\"#555555\"];\n"
                              "edge [color=\"#7a869a\", arrowsize=0.5];\n";
 
+// Whether `reason` says that nothing of the code or id exists (drawn dashed), rather than
+// something else than the reference asks for.
+bool names_nothing(Reason reason) {
+    switch (reason) {
+    case Reason::UNKNOWN_CODE:
+    case Reason::UNKNOWN_PUBLICATION:
+    case Reason::GRAPHIC_MISSING:
+    case Reason::GRAPHIC_ENTITY_FILE_MISSING:
+    case Reason::INTERNAL_UNKNOWN_ID:
+    case Reason::FRAGMENT_UNKNOWN_ID:
+    case Reason::APPLICABILITY_UNKNOWN_ID:
+    case Reason::COMMENT_UNREGISTERED:
+        return true;
+    case Reason::UNREGISTERED_ISSUE:
+    case Reason::UNREGISTERED_LANGUAGE:
+    case Reason::INTERNAL_WRONG_TYPE:
+    case Reason::APPLICABILITY_WRONG_ELEMENT:
+        return false;
+    }
+    return false;
+}
+
 // What the picture is drawn from: targets and codes, each in its group, and the edges.
 struct Graph {
     struct Node {
@@ -98,14 +120,16 @@ Graph graph_of(const std::vector<TargetFindings>& targets) {
              false,
              true});
         for (const InvalidReference& ref : target.references) {
-            auto [at, added] =
-                code_nodes.try_emplace({static_cast<int>(ref.kind), ref.code}, graph.nodes.size());
+            // An id names something of its own document: one node per target.
+            bool own = ref.kind == Kind::INTERNAL || ref.kind == Kind::APPLICABILITY;
+            auto [at, added] = code_nodes.try_emplace(
+                {static_cast<int>(ref.kind), own ? target.path + "\n" + ref.code : ref.code},
+                graph.nodes.size());
             if (added)
                 graph.nodes.push_back({{shortened(ref.code)},
                                        model_ident_code(ref.kind, ref.code),
                                        0,
-                                       ref.reason == Reason::UNKNOWN_CODE ||
-                                           ref.reason == Reason::UNKNOWN_PUBLICATION,
+                                       names_nothing(ref.reason),
                                        false});
             ++graph.nodes[at->second].invalid;
             ++graph.edges[{from, at->second}];
@@ -218,8 +242,24 @@ int no_message(char*) {
 } // namespace
 
 std::string model_ident_code(Kind kind, const std::string& code) {
-    if (kind == Kind::EXTERNAL_PUB)
+    switch (kind) {
+    case Kind::EXTERNAL_PUB:
         return "external publications";
+    case Kind::INTERNAL:
+        return "internal ids";
+    case Kind::APPLICABILITY:
+        return "applicability";
+    case Kind::FRAGMENT:
+        return "fragments";
+    case Kind::GRAPHIC: // ICN-<model>-...
+        return code.rfind("ICN-", 0) == 0 ? segments(code.substr(4))[0] : segments(code)[0];
+    case Kind::COMMENT:
+        return segments(code)[0];
+    case Kind::NONE:
+    case Kind::DATA_MODULE:
+    case Kind::PUB_MODULE:
+        break;
+    }
     // A data module code has eight parts (nine with a learn code), a publication module code
     // four; an extension puts two more in front.
     std::vector<std::string> parts = segments(code);

@@ -20,7 +20,8 @@ struct TargetFindings {
 
 // The model identification code of a module's bare code of `kind` ("WREN" for
 // "WREN-A-00-00-00-00A-040A-D" and for "WRNTR-TRN01-WREN-A-..." with its extension);
-// "external publications" for an external publication.
+// "external publications", "internal ids", "applicability" or "fragments" for those kinds,
+// the model of an ICN for a graphic, of the comment for a comment.
 std::string model_ident_code(Kind kind, const std::string& code);
 // The same for a target by its file name ("DMC-WREN-A-..._EN-US.XML"); "other" for a name
 // that does not begin with a module code.

@@ -23,7 +23,8 @@ bool publication_name(const std::string& path) {
 } // namespace
 
 Reporter::Reporter(const CheckerSettings& settings, const Registry& registry)
-    : settings_(settings), registry_(registry), progress_(TOOL_NAME, settings.report.progress) {
+    : settings_(settings), registry_(registry), sarif_(settings.checks),
+      progress_(TOOL_NAME, settings.report.progress) {
     if (settings.excluding)
         summary_.references_excluded = 0;
     if (settings.write_baseline)
