@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,9 +13,9 @@ namespace pellux {
 std::string directory_of(const std::string& path);
 
 // Appends everything left to read from the descriptor `fd` to `out` (a read interrupted by a
-// signal is tried again). False, with errno set, when a read fails; `out` then holds what was
-// read before.
-bool read_to_end(int fd, std::string& out);
+// signal is tried again), at most `limit` bytes. False, with errno set, when a read fails, or
+// with EFBIG when there is more than `limit` to read; `out` then holds what was read before.
+bool read_to_end(int fd, std::string& out, size_t limit = SIZE_MAX);
 
 // An open directory stream (opendir), closed when the handle goes; the only place that
 // closes one.
