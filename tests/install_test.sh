@@ -44,7 +44,10 @@ check_tree() {
     fi
     if [[ -f $page ]]; then
       gzip -t "$page" || fail "$page is not gzip data"
-      zcat "$page" | grep -q "^\.TH $(tr a-z A-Z <<<"$program") 1" || fail "$page is not the $program page"
+      # grep reads the whole page: with -q it would stop early, and zcat, cut off, would fail
+      # the pipe (pipefail) for a page longer than the pipe holds.
+      zcat "$page" | grep "^\.TH $(tr a-z A-Z <<<"$program") 1" >/dev/null ||
+        fail "$page is not the $program page"
     fi
     if [[ -f $completion ]]; then
       local registered
