@@ -339,7 +339,7 @@ curve() {
         n = split(s, F, " ")
         printf "%-34s", l
         for (k = 1; k < n; k += 2)
-            printf " -j %-2s %6.3fs %5.2fx", F[k], F[k + 1], F[k + 1] > 0 ? F[2] / F[k + 1] : 0
+            printf " -j %-2s %6.3fs %5.2fx", F[k], F[k + 1], (F[k + 1] > 0 ? F[2] / F[k + 1] : 0)
         printf "\n"
     }'
 }
