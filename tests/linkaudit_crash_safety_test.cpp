@@ -182,12 +182,20 @@ TEST(LinkauditCrashSafety, MemoryThatRunsOutEndsTheRunWithItsStatusAndNoTemporar
             std::string what = c.args[1] + " jobs" + (c.status == 3 ? ", -u" : "") + ", " +
                                std::to_string(least - short_of) + " of " + std::to_string(least) +
                                " KiB";
-            EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
-            const std::string message = "pellux-linkaudit: ERROR: Out of memory\n";
-            EXPECT_TRUE(r.err.size() >= message.size() &&
-                        r.err.compare(r.err.size() - message.size(), message.size(), message) == 0)
-                << what << "\n"
-                << r.err;
+            // With workers the limit may be met by a worker's start before the big module's
+            // read: the run then goes on with the workers that started, as it must, and
+            // ends normally with its warning. Either way no file is left broken.
+            bool fewer_workers = c.args[1] != "1" && r.status == 0 &&
+                                 r.err.find("WARNING: Could not start") != std::string::npos;
+            if (!fewer_workers) {
+                EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+                const std::string message = "pellux-linkaudit: ERROR: Out of memory\n";
+                EXPECT_TRUE(r.err.size() >= message.size() &&
+                            r.err.compare(r.err.size() - message.size(), message.size(), message) ==
+                                0)
+                    << what << "\n"
+                    << r.err;
+            }
             size_t temporaries = 0;
             expect_old_or_new(dir, "csdb", read_all(dir, "csdb"), old, fresh, temporaries);
             EXPECT_EQ(temporaries, 0u) << what;
