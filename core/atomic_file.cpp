@@ -176,6 +176,8 @@ Result AtomicFile::write(const std::string& data) {
         inode_ = original.st_ino;
         identified_ = true;
     }
+    if (expected_ && (!exists || !(FileStamp::of(original) == *expected_)))
+        return fail_because(CHANGED_WHILE_UPDATED);
     // The in-place save the file would otherwise get is refused when the runner may not
     // write the file; replacing it would need only the folder's permission.
     if (exists && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
@@ -259,7 +261,11 @@ Result AtomicFile::rename_into_place() {
         return not_written();
     if (in_place_)
         return write_in_place();
+    // Looked at with signals held, so that nothing of the run comes between the look and
+    // the rename; an editor's save in between is the one thing no look can rule out.
     SignalsHeld held;
+    if (changed_since_read())
+        return fail_because(CHANGED_WHILE_UPDATED);
     if (rename(temp_.name(), target_.c_str()) != 0)
         return fail();
     // The directory is not flushed: should the rename be lost in a crash, the old file is
@@ -269,11 +275,20 @@ Result AtomicFile::rename_into_place() {
     return {};
 }
 
+bool AtomicFile::changed_since_read() const {
+    if (!expected_)
+        return false;
+    struct stat st;
+    return stat(target_.c_str(), &st) != 0 || !(FileStamp::of(st) == *expected_);
+}
+
 Result AtomicFile::write_in_place() {
     // The whole new content is durable in the temporary file by now. From the first byte
     // written in place until the real file is whole again, the temporary is the copy that
     // counts: signals wait, and on failure it stays and is named.
     SignalsHeld held;
+    if (changed_since_read())
+        return fail_because(CHANGED_WHILE_UPDATED);
     int fd = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return fail();

@@ -2,11 +2,13 @@
 // which is renamed over it only once it is complete and on disk.
 #pragma once
 
+#include "core/file_system.hpp"
 #include "core/pending_files.hpp"
 #include "core/result.hpp"
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ namespace pellux {
 // The name of every temporary file, in the directory of the file it replaces: a leading dot
 // and a fixed length keep it out of the tools' directory scans and within any name limit.
 inline constexpr const char* TEMPORARY_NAME_PATTERN = ".pellux-XXXXXX";
+
+// The reason of a write refused because the file is no longer as the caller read it.
+inline constexpr const char* CHANGED_WHILE_UPDATED = "changed while it was being updated";
 
 class AtomicFile {
   public:
@@ -25,6 +30,11 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
     // Removes the temporary file unless commit() succeeded or it was kept on purpose.
     ~AtomicFile();
+
+    // Asks that the real file still be as `stamp` says (as it was when the caller read it)
+    // when write() begins and when it is put in place: one that has changed since, or gone,
+    // is left as it is, and the step fails with CHANGED_WHILE_UPDATED. Call before write().
+    void expect(const FileStamp& stamp) { expected_ = stamp; }
 
     // Checks that the runner may write the real file (as opening it for writing would), then
     // creates the temporary file with the original's owner and group where allowed, its
@@ -71,6 +81,8 @@ class AtomicFile {
     // The failure of a step that finds no written file: the earlier reason, or EBADF's.
     Result not_written() const;
     Result write_in_place();
+    // Whether the real file is no longer as expect() asked (false when nothing was asked).
+    bool changed_since_read() const;
 
     std::string path_;
     std::string target_;
@@ -81,6 +93,7 @@ class AtomicFile {
     bool identified_ = false;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    std::optional<FileStamp> expected_;
     std::string data_; // kept for the write in place only
     std::string last_reason_;
     std::vector<std::string> warnings_;

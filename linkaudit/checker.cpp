@@ -220,6 +220,8 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     worker.take_messages();
     if (!doc)
         return report;
+    report.read_as = last_read_file().stamp;
+    report.cut_short = last_read_file().cut_short;
     XmlDoc recode_doc;
     if (settings_.recode_object)
         recode_doc = worker.read(*settings_.recode_object, RECODE_READ_OPTIONS);
@@ -268,7 +270,12 @@ bool Checker::commit_target(TargetReport& report) {
         report_failures({{report.path, "the document cannot be encoded"}});
         return true;
     }
-    write_bytes(*report.bytes, report.path);
+    // Written back, the document would take the place of the whole file and lose the rest.
+    if (report.cut_short) {
+        report_failures({{report.path, "the document ends before the end of the file"}});
+        return true;
+    }
+    write_bytes(*report.bytes, report.path, report.read_as);
     return true;
 }
 
@@ -298,7 +305,8 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     return write_bytes(data, path);
 }
 
-bool Checker::write_bytes(const std::string& data, const std::string& path) {
+bool Checker::write_bytes(const std::string& data, const std::string& path,
+                          const std::optional<FileStamp>& read_as) {
     if (path == "-") {
         Result written = write_standard_output(data);
         if (written) {
@@ -309,6 +317,8 @@ bool Checker::write_bytes(const std::string& data, const std::string& path) {
         return false;
     }
     auto file = std::make_unique<AtomicFile>(path);
+    if (read_as)
+        file->expect(*read_as);
     Result written = file->write(data);
     for (const std::string& warning : file->warnings())
         print_write_warning(path, warning);

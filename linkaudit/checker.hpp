@@ -110,8 +110,11 @@ class Checker {
     // On failure prints "Could not write <path>: <reason>", leaves the file as it was,
     // remembers the failure and returns false.
     bool write_back(xmlDoc* doc, const std::string& path);
-    // The same with the serialized bytes.
-    bool write_bytes(const std::string& data, const std::string& path);
+    // The same with the serialized bytes. With `read_as`, the file is written only while it
+    // is still as it was read then; otherwise it is left as it is and the failure says it
+    // changed.
+    bool write_bytes(const std::string& data, const std::string& path,
+                     const std::optional<FileStamp>& read_as = std::nullopt);
 
     // Puts every written target in place (see write_back), reporting those that fail. The
     // driver calls it before the run ends, however it ends.

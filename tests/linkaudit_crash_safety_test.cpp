@@ -21,6 +21,7 @@
 #include <future>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 
 using namespace pellux;
@@ -160,10 +161,16 @@ TEST(LinkauditCrashSafety, TwoRunsAtOnceOverOneCsdb) {
         };
         std::future<test::Run> a = std::async(std::launch::async, one_run);
         std::future<test::Run> b = std::async(std::launch::async, one_run);
-        test::Run ra = a.get(), rb = b.get();
-        EXPECT_EQ(ra.status, 0) << ra.err;
-        EXPECT_EQ(rb.status, 0) << rb.err;
-        // Both runs read the same addresses, so whichever wrote a file last wrote its new bytes.
+        // A run finds the files the other wrote since it read them changed, and leaves them
+        // as they are: it ends with 3, naming only those.
+        for (const test::Run& r : {a.get(), b.get()}) {
+            EXPECT_TRUE(r.status == 0 || r.status == 3) << r.err;
+            std::istringstream lines(r.err);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_NE(line.find(": changed while it was being updated"), std::string::npos)
+                    << line;
+        }
+        // Both runs read the same addresses, so whichever wrote a file wrote its new bytes.
         EXPECT_EQ(read_all(dir, "csdb"), fresh);
     }
 }
