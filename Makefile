@@ -29,19 +29,19 @@ demo: deps
 test: deps test-plain test-sanitize test-thread
 
 test-plain:
-	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DPELLUX_WERROR=ON >/dev/null
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DPELLUX_SANITIZE=ON >/dev/null
+	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DPELLUX_SANITIZE=ON -DPELLUX_WERROR=ON >/dev/null
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS)
 
 # The pipeline's tests and the runs of every tool with one and with eight workers, built with
 # ThreadSanitizer (only what they need).
 test-thread:
-	cmake -S . -B $(BUILD)/thread -DCMAKE_BUILD_TYPE=Debug -DPELLUX_THREAD_SANITIZE=ON -DPELLUX_BENCH=OFF >/dev/null
+	cmake -S . -B $(BUILD)/thread -DCMAKE_BUILD_TYPE=Debug -DPELLUX_THREAD_SANITIZE=ON -DPELLUX_BENCH=OFF -DPELLUX_WERROR=ON >/dev/null
 	cmake --build $(BUILD)/thread -j $(JOBS) --target core_tests pellux-citations pellux-inventory pellux-linkaudit
 	cd $(BUILD)/thread && ctest --output-on-failure -j $(JOBS) -R 'Pipeline|parallel_parity'
 

@@ -135,8 +135,7 @@ int run_citations(int argc, char** argv) {
         return *line.exit_status;
     const CitationSettings& settings = line.settings;
     std::vector<Step> steps = steps_of(settings, line.operands);
-    ReferenceLister lister(settings, ".");
-    lister.prepare();
+    const ReferenceLister lister(settings, ".");
     PipelineLimits limits;
     limits.jobs = settings.jobs;
     bool problems = false;
@@ -161,7 +160,6 @@ int run_citations(int argc, char** argv) {
             problems = problems || has_problem(result, settings);
             return true;
         });
-    xmlCleanupParser();
     return settings.report.strict && problems ? 1 : 0;
 }
 

@@ -8,13 +8,8 @@
 
 namespace pellux::citations {
 
-DirectoryIndex::DirectoryIndex(std::string directory) : directory_(std::move(directory)) {}
-
-void DirectoryIndex::load() {
-    if (loaded_)
-        return;
-    loaded_ = true;
-    DirHandle dir = open_directory(directory_);
+DirectoryIndex::DirectoryIndex(const std::string& directory) {
+    DirHandle dir = open_directory(directory);
     if (!dir)
         return;
     while (const dirent* entry = readdir(dir.get()))
@@ -55,9 +50,7 @@ size_t DirectoryIndex::min_position(size_t first, size_t last) const {
     return std::min(sparse_[k][first], sparse_[k][last - (size_t{1} << k)]);
 }
 
-std::optional<std::string> DirectoryIndex::find(const std::string& code) {
-    if (!loaded_)
-        load();
+std::optional<std::string> DirectoryIndex::find(const std::string& code) const {
     std::string key = fold_ascii(code);
     // The names that begin with key are contiguous in sorted order, starting at the first
     // name not less than key.

@@ -7,28 +7,26 @@
 
 namespace pellux::citations {
 
-// The entries of one directory, read once on the first lookup and kept in reading order,
-// with an index that answers each lookup without walking the entries. The directory must not
-// change during the index's life; the reference lister writes nothing while it runs.
+// The entries of one directory, read whole when the index is made and kept in reading order,
+// with an index that answers each lookup without walking the entries. A lookup only reads
+// the index, so many threads may look up at once. What the directory holds later is not
+// seen; the reference lister writes nothing while it runs.
 class DirectoryIndex {
   public:
-    explicit DirectoryIndex(std::string directory);
+    // An index of no entries: every lookup finds nothing.
+    DirectoryIndex() = default;
+    // Reads `directory` now; one that cannot be read gives an index of no entries.
+    explicit DirectoryIndex(const std::string& directory);
 
     // The name of the first entry, in the order the platform's directory reading gave them
     // ("." and ".." included), whose name begins with `code` when ASCII letter case is
-    // ignored. nullopt when none does or the directory cannot be read.
-    std::optional<std::string> find(const std::string& code);
-
-    // Reads the directory unless it has been read already. Once it has, find only reads the
-    // index, so it may be called from many threads at once.
-    void load();
+    // ignored. nullopt when none does or the directory could not be read.
+    std::optional<std::string> find(const std::string& code) const;
 
   private:
     // The smallest reading position among sorted entries [first, last).
     size_t min_position(size_t first, size_t last) const;
 
-    std::string directory_;
-    bool loaded_ = false;
     std::vector<std::string> names_;  // reading order
     std::vector<std::string> folded_; // lower-cased names, sorted
     std::vector<size_t> position_;    // reading position of folded_[i]

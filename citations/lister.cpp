@@ -30,24 +30,22 @@ const XPathExpr& references_expr() {
 
 } // namespace
 
-ReferenceLister::ReferenceLister(const CitationSettings& settings, std::string directory)
-    : settings_(settings), directory_(std::move(directory)) {}
-
-void ReferenceLister::prepare() {
+ReferenceLister::ReferenceLister(const CitationSettings& settings, const std::string& directory)
+    : settings_(settings),
+      directory_(settings.codes_only ? DirectoryIndex() : DirectoryIndex(directory)) {
+    // Compiled here, before any worker lists.
     content_expr();
     references_expr();
-    if (!settings_.codes_only)
-        directory_.load();
 }
 
-ObjectCitations ReferenceLister::list_references(Worker& worker, const std::string& source) {
+ObjectCitations ReferenceLister::list_references(Worker& worker, const std::string& source) const {
     XmlDoc doc = worker.read(source, XML_PARSE_NONET);
     ObjectCitations result = list_document(doc.get(), source);
     result.parser_messages = worker.take_messages();
     return result;
 }
 
-ObjectCitations ReferenceLister::list_document(xmlDoc* doc, const std::string& source) {
+ObjectCitations ReferenceLister::list_document(xmlDoc* doc, const std::string& source) const {
     ObjectCitations result;
     result.source = source;
     if (doc == nullptr)
@@ -63,7 +61,7 @@ ObjectCitations ReferenceLister::list_document(xmlDoc* doc, const std::string& s
     return result;
 }
 
-std::optional<Citation> ReferenceLister::cite(xmlNode* node) {
+std::optional<Citation> ReferenceLister::cite(xmlNode* node) const {
     const char* name = node_name(node);
     auto is = [name](const char* wanted) { return std::strcmp(name, wanted) == 0; };
     Citation citation;

@@ -41,26 +41,24 @@ struct ObjectCitations {
 
 class ReferenceLister {
   public:
-    // Looks files up in `directory` (the tool passes "."), read at the latest on the first
-    // lookup; call prepare() before listing on more than one thread.
-    ReferenceLister(const CitationSettings& settings, std::string directory);
-
-    // Reads the directory now when lookups will be needed, so that listing only reads it.
-    void prepare();
+    // Looks files up in `directory` (the tool passes "."), which it reads here, whole, when
+    // lookups will be needed: listing changes nothing of the lister, so any number of
+    // workers may list with one lister at once.
+    ReferenceLister(const CitationSettings& settings, const std::string& directory);
 
     // Reads the object `source` ("-" is standard input) through `worker` with the lister's
     // read options and lists its references. An unreadable object lists nothing (the
     // result carries libxml2's reasons).
-    ObjectCitations list_references(Worker& worker, const std::string& source);
+    ObjectCitations list_references(Worker& worker, const std::string& source) const;
 
     // Lists the references of an already parsed object (may be null: nothing is listed).
-    ObjectCitations list_document(xmlDoc* doc, const std::string& source);
+    ObjectCitations list_document(xmlDoc* doc, const std::string& source) const;
 
   private:
-    std::optional<Citation> cite(xmlNode* node);
+    std::optional<Citation> cite(xmlNode* node) const;
 
     const CitationSettings& settings_;
-    DirectoryIndex directory_;
+    const DirectoryIndex directory_;
 };
 
 // Prints one object's result as the tool's text: its parser messages, then a line per

@@ -2,6 +2,7 @@
 
 #include "core/output.hpp"
 #include "core/standard_output.hpp"
+#include "core/xml_io.hpp"
 
 #include <libxml/parser.h>
 #include <sched.h>
@@ -174,7 +175,11 @@ int run_with_checked_output(const char* tool, int (*run)(int argc, char** argv),
                             char** argv) {
     hold_closed_standard_streams();
     StandardStreams::get().begin();
+    // libxml2 is set up once, before any thread of the run starts, and cleaned up once after
+    // the last, whatever the tool and the number of jobs.
+    prepare_libxml2_for_threads();
     int status = run(argc, argv);
+    xmlCleanupParser();
     if (Result output = finish_standard_output(); !output) {
         print_error(tool, "Could not write standard output: %s\n", output.reason().c_str());
         StandardStreams::get().flush();

@@ -48,7 +48,7 @@ void remove_pending_files_on_signals() {
     struct sigaction action {};
     action.sa_handler = remove_and_reraise;
     action.sa_mask = cleanup_set();
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     for (int signal : cleanup_signals) {
         struct sigaction current {};
         if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)

@@ -1,7 +1,5 @@
 #include "core/pipeline.hpp"
 
-#include "core/xml_io.hpp"
-
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -135,7 +133,6 @@ bool run_pipeline(size_t count, const PipelineLimits& limits,
         return true;
     }
 
-    prepare_libxml2_for_threads();
     std::vector<size_t> costs(count);
     for (size_t i = 0; i < count; ++i)
         costs[i] = cost(i);

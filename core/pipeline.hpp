@@ -28,7 +28,8 @@ struct PipelineLimits {
 // thread is started and the calling thread's worker does the work. Each worker is made on
 // its own thread and lives for the run. When commit returns false, no further item is
 // committed and no further work is started; the call returns false once the workers are
-// done. Returns true when every item was committed.
+// done. Returns true when every item was committed. libxml2 must be set up for threads
+// (the frame does it before a tool's run) when the work reads documents.
 bool run_pipeline(size_t count, const PipelineLimits& limits,
                   const std::function<size_t(size_t)>& cost,
                   const std::function<void(Worker&, size_t)>& work,

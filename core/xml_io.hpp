@@ -12,8 +12,8 @@
 namespace pellux {
 
 // Sets libxml2 up for reading on several threads at once (its global state and its catalogs,
-// which it would otherwise set up on a thread's first use); call on one thread before any
-// other thread reads.
+// which it would otherwise set up on a thread's first use). The frame calls it once per run
+// (run_with_checked_output), before any other thread exists, and xmlCleanupParser once after.
 void prepare_libxml2_for_threads();
 
 // Reads the file named `path` (that very name, never an un-escaped or URI form of it; "-" is

@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+// The entry point libFuzzer calls with each input; every target defines it.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 namespace pellux::fuzz {
 
 // Once per process: every external entity or DTD load is refused, libxml2's diagnostics are

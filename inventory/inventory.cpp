@@ -10,8 +10,6 @@
 #include "inventory/rows.hpp"
 #include "inventory/selection.hpp"
 
-#include <libxml/parser.h>
-
 #include <cstdio>
 
 namespace pellux::inventory {
@@ -120,7 +118,6 @@ int run_inventory(int argc, char** argv) {
     sort_paths(lists.imfs);
     select_objects(lists, settings, limits);
     bool rowless = print_listing(lists, settings, limits);
-    xmlCleanupParser();
     return settings.report.strict && rowless ? 1 : 0;
 }
 

@@ -166,7 +166,9 @@ class Run {
             if (settings_.recode_object || targets == 0)
                 return;
             targets_share_files_ = shares_files(
-                std::vector<Step>(sources_.begin(), sources_.begin() + targets), std::nullopt);
+                std::vector<Step>(sources_.begin(),
+                                  sources_.begin() + static_cast<std::ptrdiff_t>(targets)),
+                std::nullopt);
             if (*targets_share_files_)
                 return;
         }

@@ -111,7 +111,8 @@ std::string SarifLog::finish(const RunSummary& summary) {
 std::string file_uri(const std::string& path) {
     static const char hex[] = "0123456789ABCDEF";
     std::string uri = !path.empty() && path[0] == '/' ? "file://" : "";
-    for (unsigned char c : path) {
+    for (char byte : path) {
+        auto c = static_cast<unsigned char>(byte);
         bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                      c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
         if (plain) {

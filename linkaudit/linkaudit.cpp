@@ -5,8 +5,6 @@
 #include "linkaudit/command_line.hpp"
 #include "linkaudit/driver.hpp"
 
-#include <libxml/parser.h>
-
 namespace pellux::linkaudit {
 namespace {
 
@@ -16,9 +14,7 @@ int run_linkaudit(int argc, char** argv) {
     CommandLine<CheckerSettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
         return *line.exit_status;
-    int status = run_checker(line.settings, line.operands);
-    xmlCleanupParser();
-    return status;
+    return run_checker(line.settings, line.operands);
 }
 
 } // namespace

@@ -57,6 +57,17 @@ TEST(DirectoryIndex, AnswersAsAScanFromTheStart) {
         EXPECT_EQ(index.find(code), scan(dir.path(), code)) << "code '" << code << "'";
 }
 
+// The directory is read whole when the index is made, so that the workers' lookups only read
+// the index: what the directory holds afterwards is not seen.
+TEST(DirectoryIndex, IsCompleteWhenMade) {
+    TempDir dir;
+    dir.write("DMC-A.XML", "");
+    const DirectoryIndex index(dir.path());
+    dir.write("DMC-B.XML", "");
+    EXPECT_EQ(index.find("dmc-a"), "DMC-A.XML");
+    EXPECT_EQ(index.find("DMC-B"), std::nullopt);
+}
+
 TEST(DirectoryIndex, UnreadableDirectoryMatchesNothing) {
     DirectoryIndex index("/nonexistent-directory");
     EXPECT_EQ(index.find(""), std::nullopt);

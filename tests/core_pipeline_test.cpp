@@ -23,6 +23,17 @@ using pellux::test::TempDir;
 
 namespace {
 
+// The frame sets libxml2 up for threads before every run of a tool; these tests run the
+// pipeline without it.
+class LibXml2ForThreads : public testing::Environment {
+  public:
+    void SetUp() override { prepare_libxml2_for_threads(); }
+    void TearDown() override { xmlCleanupParser(); }
+};
+
+const testing::Environment* const libxml2_for_threads =
+    testing::AddGlobalTestEnvironment(new LibXml2ForThreads);
+
 PipelineLimits with_jobs(unsigned jobs) {
     PipelineLimits limits;
     limits.jobs = jobs;
@@ -168,14 +179,18 @@ TEST(Pipeline, EachObjectKeepsItsOwnParserMessages) {
 
 // Files that cannot be opened make libxml2 look them up in its catalogs, which it sets up on
 // the first lookup. Set up by several workers at once, the catalogs' lock was left taken and
-// the cleanup at the end of the run waited for it forever. Each round runs in a child of its
-// own (a process whose libxml2 has not looked anything up yet) and must end within half a minute.
+// the cleanup at the end of the run waited for it forever. The frame sets them up before any
+// thread starts. Each round runs in a child of its own, whose libxml2 starts afresh and is set
+// up as the frame does it, and must end within half a minute.
 TEST(Pipeline, WorkersThatMeetMissingFilesLetTheRunEnd) {
     TempDir dir;
     for (int round = 0; round < 40; ++round) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // libxml2 as it was before anything was set up, then what the frame does.
+            xmlCleanupParser();
+            prepare_libxml2_for_threads();
             PipelineLimits limits = with_jobs(8);
             limits.batch_items = 1;
             run_pipeline(

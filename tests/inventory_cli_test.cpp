@@ -349,8 +349,8 @@ TEST(InventoryDiscovery, WorkingDirectoryAndRecursion) {
 
 // The comments below `prefix` in the order a depth-first walk meets them, the entries of
 // each directory taken as readdir gives them.
-void comments_depth_first(const std::string& root, const std::string& prefix,
-                          std::vector<std::string>& found) {
+static void comments_depth_first(const std::string& root, const std::string& prefix,
+                                 std::vector<std::string>& found) {
     pellux::DirHandle dir = pellux::open_directory(root + "/" + prefix);
     ASSERT_NE(dir, nullptr);
     while (const dirent* entry = readdir(dir.get())) {
@@ -409,18 +409,25 @@ TEST(InventoryDiscovery, WalksThroughManyLinkPathsStayShort) {
     auto link = [](const TempDir& dir, const std::string& to, const std::string& at) {
         ASSERT_EQ(symlink(to.c_str(), (dir / at).c_str()), 0) << at;
     };
+    // The folder of one level ("l<level>"), appended rather than added to a literal, which
+    // GCC 12 takes for overlapping copies when optimizing (a false -Wrestrict).
+    auto folder = [](int level) {
+        std::string name = "l";
+        name += std::to_string(level);
+        return name;
+    };
     // Two links per level to the next one: 2^40 paths to the last level.
     for (bool with_up_links : {false, true}) {
         TempDir dir;
         for (int level = 0; level < 40; ++level) {
-            std::string here = "l" + std::to_string(level);
-            std::string next = "../l" + std::to_string(level + 1);
+            std::string here = folder(level);
+            std::string next = "../" + folder(level + 1);
             std::filesystem::create_directories(dir / here);
-            std::filesystem::create_directories(dir / ("l" + std::to_string(level + 1)));
+            std::filesystem::create_directories(dir / folder(level + 1));
             link(dir, next, here + "/a");
             link(dir, next, here + "/b");
             if (with_up_links && level > 0)
-                link(dir, "../l" + std::to_string(level - 1), here + "/up");
+                link(dir, "../" + folder(level - 1), here + "/up");
         }
         expect_run(dir, bin, {"-R", "l0"}, "", "", 0);
         // An object at the end makes every path a row, up to the limit of a full list.

@@ -37,8 +37,8 @@ using Files = std::map<std::string, std::string>; // name -> bytes
 Files ring_csdb(int count, int big_every = 0, size_t padding = 0) {
     Files files;
     for (int i = 0; i < count; ++i) {
-        std::string model = "M" + std::to_string(i);
-        std::string next = "M" + std::to_string((i + 1) % count);
+        std::string model = std::string("M") + std::to_string(i);
+        std::string next = std::string("M") + std::to_string((i + 1) % count);
         std::string content = hostile::dm_ref(next, "040");
         if (big_every > 0 && i % big_every == 0)
             content += std::string(padding, 'x');

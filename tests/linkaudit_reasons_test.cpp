@@ -127,7 +127,7 @@ TEST(LinkauditFormats, GnuJsonAndSarifOfOneInvalidReference) {
     EXPECT_EQ(run["tool"]["driver"]["name"], "pellux-linkaudit");
     const Json& result = run["results"][0];
     EXPECT_EQ(result["ruleId"], "unregistered-issue");
-    EXPECT_EQ(run["tool"]["driver"]["rules"][result["ruleIndex"].get<int>()]["id"],
+    EXPECT_EQ(run["tool"]["driver"]["rules"][result["ruleIndex"].get<size_t>()]["id"],
               "unregistered-issue");
     EXPECT_EQ(result["level"], "error");
     const Json& location = result["locations"][0]["physicalLocation"];

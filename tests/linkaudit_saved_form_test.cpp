@@ -131,7 +131,8 @@ TEST(SavedForm, EveryObjectOfTheExamplesAndTheSampleCsdbs) {
             expect_agrees(doc.get(), bytes, entry.path());
             std::string whole;
             ASSERT_TRUE(serialize_target(doc.get(), whole));
-            walked += walked_as_target(doc.get(), whole) ? 1 : 0;
+            if (walked_as_target(doc.get(), whole))
+                ++walked;
         }
     }
     EXPECT_GT(walked, 0u);

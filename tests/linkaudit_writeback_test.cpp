@@ -155,7 +155,8 @@ TEST(LinkauditWriteBack, TargetCheckedAgainIsReadAsWritten) {
     TempDir dir;
     dir.write("DMC-S.XML", data_module(Module().info("040")));
     dir.write("DMC-M.XML", data_module(Module().info("060")));
-    dir.write("DMC-T.XML", data_module(Module().info("050").content("\n" + dm_ref("040"))));
+    dir.write("DMC-T.XML",
+              data_module(Module().info("050").content(std::string("\n") + dm_ref("040"))));
     pellux::test::Run r =
         linkaudit(dir, {"-s", "DMC-S.XML", "-m", "DMC-M.XML", "DMC-T.XML", "DMC-T.XML"});
     EXPECT_EQ(r.out, "");

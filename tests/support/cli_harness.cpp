@@ -187,11 +187,15 @@ void TempDir::hand_to_runner() const {
     const passwd* nobody = nobody_when_root();
     if (nobody == nullptr)
         return;
+    auto give = [&](const std::string& path) {
+        if (lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+            ADD_FAILURE() << "could not give " << path << " to nobody: " << std::strerror(errno);
+    };
     std::error_code ec;
-    lchown(path_.c_str(), nobody->pw_uid, nobody->pw_gid);
+    give(path_);
     for (auto it = fs::recursive_directory_iterator(path_, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        lchown(it->path().c_str(), nobody->pw_uid, nobody->pw_gid);
+        give(it->path());
 }
 
 std::vector<std::string> TempDir::list(const std::string& sub) const {
