@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "end of the file\n"},
         // A run that writes nothing checks such a target as before.
         NotWrittenCase{"checking_only", nul_comment, {"-s", "DMC-S.XML", "DMC-T.XML"}, "", "", 0}),
-    [](const ::testing::TestParamInfo<NotWrittenCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<NotWrittenCase>& row) { return row.param.name; });
 
 namespace {
 
@@ -346,4 +346,4 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"removed", "rm DMC-T.XML", false, false, true},
                       EditCase{"linked_appended", append_edit, true, true, false},
                       EditCase{"linked_saved_as_a_new_file", save_edit, true, true, false}),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EditCase>& row) { return row.param.name; });
