@@ -51,7 +51,7 @@ _pellux_linkaudit()
         -j) return ;;
     esac
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --keep-format --version
+        _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --keep-format --recover --version
             --format= --no-progress --strict --summary'
     else
         _pellux_complete_paths files

@@ -4,6 +4,7 @@
 #include "core/frame.hpp"
 #include "core/output.hpp"
 #include "core/source_offsets.hpp"
+#include "core/unfinished_copy.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
 #include "linkaudit/format_keeper.hpp"
@@ -333,6 +334,39 @@ bool Checker::write_bytes(const std::string& data, const std::string& path,
 
 void Checker::finish_writes() {
     report_batch_failures(written_.flush());
+}
+
+void Checker::finish_unfinished_writes(const std::vector<std::string>& paths) {
+    bool writes = settings_.update_refs || settings_.recover;
+    for (const std::string& path : paths) {
+        if (path == "-")
+            continue;
+        size_t slash = path.rfind('/');
+        std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        if (!folders_looked_in_.insert(folder).second)
+            continue;
+        for (UnfinishedCopy& copy : unfinished_copies(folder)) {
+            if (copy.target().empty()) {
+                print_write_warning(copy.copy(), "holds the new content of a file with several "
+                                                 "links that is no longer in its folder; left "
+                                                 "as it is");
+            } else if (!writes) {
+                print_write_warning(copy.target(),
+                                    "an interrupted run left its write in place unfinished; its "
+                                    "new content is in " +
+                                        copy.copy() +
+                                        ", which a run with -u, -m or --recover "
+                                        "finishes");
+            } else if (Result finished = copy.finish(); finished) {
+                print_write_warning(copy.target(), "finished the write in place that an "
+                                                   "interrupted run left unfinished, from " +
+                                                       copy.copy());
+            } else {
+                report_failures({{copy.target(), finished.reason() + " (its new content is in " +
+                                                     copy.copy() + ")"}});
+            }
+        }
+    }
 }
 
 void Checker::report_batch_failures(const std::vector<CommitBatch::Failure>& failures) {

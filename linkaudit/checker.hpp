@@ -18,6 +18,7 @@
 #include "linkaudit/settings.hpp"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,12 @@ class Checker {
     // driver calls it before the run ends, however it ends.
     void finish_writes();
 
+    // Looks in the folders of `paths` (each once in the run) for writes in place that an
+    // interrupted run left unfinished (core/unfinished_copy). A run that writes (update mode
+    // or --recover) finishes each and says so, a failure to finish being a failed write;
+    // any other run only warns of them.
+    void finish_unfinished_writes(const std::vector<std::string>& paths);
+
     // Whether any write-back failed during the run.
     bool write_failed() const { return write_failed_; }
 
@@ -140,6 +147,7 @@ class Checker {
     Resolver resolver_;
     CommitBatch written_;
     bool write_failed_ = false;
+    std::set<std::string> folders_looked_in_; // by finish_unfinished_writes
 };
 
 } // namespace pellux::linkaudit

@@ -30,6 +30,7 @@ void usage() {
         "  -u             Update address items of references.",
         "  -v             Verbose output.",
         "  --keep-format  With -u or -m, write only the changed elements anew.",
+        "  --recover      Finish the writes that an interrupted run left unfinished.",
         "  --format <f>   Report invalid references as text, gnu, json or sarif.",
         "  --no-progress  Show no progress line on a terminal.",
         "  --strict       Exit with status 1 when any problem was reported.",
@@ -40,12 +41,14 @@ void usage() {
 
 // What getopt_long returns for --keep-format: no option letter, nor a value of the frame's.
 constexpr int KEEP_FORMAT_OPTION = 0x101;
+constexpr int RECOVER_OPTION = 0x102;
 
-// --keep-format and the reporting options.
+// --keep-format, --recover and the reporting options.
 const std::vector<struct option> long_options = [] {
     std::vector<struct option> table =
         report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     table.push_back({"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION});
+    table.push_back({"recover", no_argument, nullptr, RECOVER_OPTION});
     return table;
 }();
 
@@ -105,6 +108,9 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
         break;
     case KEEP_FORMAT_OPTION:
         settings.keep_format = true;
+        break;
+    case RECOVER_OPTION:
+        settings.recover = true;
         break;
     default:
         take_report_option(settings.report, option, value,

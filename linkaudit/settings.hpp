@@ -32,6 +32,7 @@ struct CheckerSettings {
     bool verbose = false;                       // -v
     unsigned jobs = 1;                          // -j: workers
     bool keep_format = false;                   // --keep-format
+    bool recover = false;                       // --recover: finish writes left unfinished
     ReportOptions report;                       // --format, --summary, --strict, --no-progress
 };
 

@@ -31,6 +31,7 @@ const char* const usage_text =
     "  -u             Update address items of references.\n"
     "  -v             Verbose output.\n"
     "  --keep-format  With -u or -m, write only the changed elements anew.\n"
+    "  --recover      Finish the writes that an interrupted run left unfinished.\n"
     "  --format <f>   Report invalid references as text, gnu, json or sarif.\n"
     "  --no-progress  Show no progress line on a terminal.\n"
     "  --strict       Exit with status 1 when any problem was reported.\n"
