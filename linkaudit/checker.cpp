@@ -13,6 +13,7 @@
 #include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
 #include "linkaudit/target_file.hpp"
+#include "linkaudit/vocabulary.hpp"
 
 #include <sys/stat.h>
 
@@ -177,18 +178,21 @@ std::optional<TargetReport> Checker::check_recorded(const std::string& path,
     return report;
 }
 
-void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report) const {
+void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
+                               RecodeSource& recode) const {
     // Recoding copies from the recode object into the target; the two must not share nodes.
-    XmlDoc own_copy;
-    if (recode_doc == doc) {
-        own_copy.reset(xmlCopyDoc(recode_doc, 1));
-        recode_doc = own_copy.get();
+    if (recode_doc == doc && doc != nullptr) {
+        recode.own_copy.reset(xmlCopyDoc(recode_doc, 1));
+        recode_doc = recode.own_copy.get();
     }
     xmlNode* recode_address = recode_doc != nullptr ? first_address(recode_doc) : nullptr;
+    if (recode_address != nullptr)
+        recode.translated = translated_address(address_kind(recode_address), recode_address);
+    recode.address = RecodeAddress(recode_address, recode.translated.get());
     report.checked = true;
     resolver_.resolve_references(
         select_references(doc, settings_.content_only, settings_.check_external_pubs),
-        recode_address, report);
+        recode.address, report);
 }
 
 Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
@@ -196,7 +200,8 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
         return Resolution::VALID;
     TargetReport report;
     report.path = name;
-    resolve_document(doc, recode_doc, report);
+    RecodeSource recode;
+    resolve_document(doc, recode_doc, report, recode);
     print_target_report(report, settings_);
     StandardStreams::get().flush();
     return report.resolution;
@@ -227,11 +232,13 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     if (settings_.recode_object)
         recode_doc = worker.read(*settings_.recode_object, RECODE_READ_OPTIONS);
     report.parser_messages = worker.take_messages();
+    // What the recoding copies from stays until the keeper's outcome, which may copy from it.
+    RecodeSource recode;
     // Declared after the documents, so it stops watching before they go.
     std::optional<FormatKeeper> keeper;
     if (keep_format)
         keeper.emplace(doc.get(), offsets);
-    resolve_document(doc.get(), recode_doc.get(), report);
+    resolve_document(doc.get(), recode_doc.get(), report, recode);
     if (report.resolution == Resolution::FAIL || !settings_.update_refs)
         return report;
     if (keeper) {

@@ -12,6 +12,7 @@
 #include "core/worker.hpp"
 #include "core/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
+#include "linkaudit/recode.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/reporter.hpp"
 #include "linkaudit/resolver.hpp"
@@ -137,7 +138,10 @@ class Checker {
     // Update mode: whether the target `path`, read as `doc` (from `bytes`, when it was read
     // whole), is left as it is when no update changes a reference.
     bool left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const;
-    void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report) const;
+    // Resolves the references of `doc`, recoding from the address of `recode_doc` (null: no
+    // -m), which `recode` keeps, with its translation, until the target's write is made.
+    void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
+                          RecodeSource& recode) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
     void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);
 

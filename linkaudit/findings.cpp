@@ -13,6 +13,7 @@ void RecordedReferences::add(const ReferenceIdentity& id, long line) {
                 static_cast<uint8_t>(id.kind),
                 id.switches.with_issue,
                 id.switches.with_language,
+                id.vocabulary == Vocabulary::OLDER,
                 static_cast<uint32_t>(id.issue ? id.issue->size() + 1 : 0)};
     text_ += id.code;
     if (id.code.compare(0, id.bare.size(), id.bare) != 0) {
@@ -39,6 +40,7 @@ ReferenceIdentity RecordedReferences::identity(size_t i) const {
     const Entry& entry = entries_[i];
     ReferenceIdentity id;
     id.kind = static_cast<Kind>(entry.kind);
+    id.vocabulary = entry.older ? Vocabulary::OLDER : Vocabulary::CURRENT;
     id.switches = {entry.with_issue, entry.with_language};
     id.code.assign(text_, entry.code_at, entry.code_size);
     id.bare.assign(text_, entry.bare_at, entry.bare_size);

@@ -55,6 +55,7 @@ class RecordedReferences {
         uint8_t kind;
         bool with_issue;
         bool with_language;
+        bool older; // written in the older vocabulary
         // The size of the issue part ("_001-00") that follows the reported code in the
         // compared one; what follows it there is the language part.
         uint32_t issue_size;

@@ -96,6 +96,8 @@ void take_parts(ReferenceIdentity& id, const CodeParts& parts) {
 ReferenceIdentity identify_reference(xmlNode* ref) {
     ReferenceIdentity id;
     id.kind = reference_kind(ref);
+    if (named(ref, "refdm") || named(ref, "refpm"))
+        id.vocabulary = Vocabulary::OLDER;
     xmlNode* ident = reference_ident(id.kind, ref);
     switch (id.kind) {
     case Kind::DATA_MODULE: {

@@ -11,6 +11,11 @@ namespace pellux::linkaudit {
 
 enum class Kind { NONE, DATA_MODULE, PUB_MODULE, EXTERNAL_PUB };
 
+// The current vocabulary (dmAddress, dmRef, dmCode with attributes, issueInfo, dmTitle with
+// techName, issueDate...) and the older one (dmaddres, refdm, avee with child elements,
+// issno, dmtitle with techname, issdate...), in which references and addresses are written.
+enum class Vocabulary { CURRENT, OLDER };
+
 // The kind of a reference element by its name (dmRef/refdm, pmRef/refpm, externalPubRef);
 // Kind::NONE for any other node or null.
 Kind reference_kind(const xmlNode* ref);
@@ -42,6 +47,7 @@ struct Switches {
 // A reference as the resolver compares and reports it, read from its current state.
 struct ReferenceIdentity {
     Kind kind = Kind::NONE;
+    Vocabulary vocabulary = Vocabulary::CURRENT; // of the reference element (refdm, refpm: older)
     Switches switches;
     std::string code; // the code compared: the identity with the parts the switches allow
     std::string bare; // the code reported: no issue and no language part

@@ -44,7 +44,7 @@ bool Resolver::matches(const ReferenceIdentity& id) const {
 // goes on after the position just acted on, as the full walk compares the changed
 // reference with the entries that follow. Kinds never cross, so only the reference's own
 // kind is looked up.
-Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
+Resolution Resolver::resolve_reference(xmlNode* ref, const RecodeAddress& recode,
                                        std::vector<Finding>& findings,
                                        RemovedNodes& removed) const {
     ReferenceIdentity id = identify_reference(ref);
@@ -52,7 +52,7 @@ Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
     if (!settings_.update_refs)
         return matches(id) ? Resolution::VALID : invalid(id, element_line(ref), findings);
     bool found = *walk_matches(id, [&](size_t position) {
-        update_reference(id, ref, position, recode_address, findings, removed);
+        update_reference(id, ref, position, recode, findings, removed);
         id = identify_reference(ref);
         return true;
     });
@@ -90,14 +90,14 @@ bool Resolver::note(Resolution r, TargetReport& report) const {
     return false;
 }
 
-Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
-                                        TargetReport& report) const {
+Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
+                                        const RecodeAddress& recode, TargetReport& report) const {
     // Destroyed when the last reference is done, before the caller frees the document.
     RemovedNodes removed;
     for (xmlNode* ref : refs) {
         if (removed.size() > 0 && !in_tree(ref))
             continue;
-        if (note(resolve_reference(ref, recode_address, report.findings, removed), report))
+        if (note(resolve_reference(ref, recode, report.findings, removed), report))
             break;
     }
     return report.resolution;
@@ -123,7 +123,7 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
         std::optional<bool> found = walk_matches(id, [&](size_t position) {
             report.findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
             // Entries prepared without forms (none in a run that records) mean reading.
-            const ItemForms* forms = registry_.forms(position);
+            const ItemForms* forms = registry_.forms(position, id.vocabulary);
             return forms != nullptr && same_forms(refs.item_forms(i), refs.item_mask(i), *forms);
         });
         if (!found)
@@ -140,15 +140,16 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
 // update from it: recoding it as well would point every valid reference of the directory at
 // the -m object.
 void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                                xmlNode* recode_address, std::vector<Finding>& findings,
+                                const RecodeAddress& recode, std::vector<Finding>& findings,
                                 RemovedNodes& removed) const {
     findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
-    if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.moved(position)) {
-        if (std::optional<std::string> code =
-                recode_reference(id.kind, ref, recode_address, settings_.verbose, removed))
+    // Each copies from the address written in the reference's own vocabulary.
+    if (id.kind != Kind::EXTERNAL_PUB && recode.address != nullptr && registry_.moved(position)) {
+        if (std::optional<std::string> code = recode_reference(
+                id.kind, ref, recode.for_reference(ref), settings_.verbose, removed))
             findings.push_back(change(FindingType::RECODED_REFERENCE, id.kind, *code));
     } else {
-        update_address_items(id.kind, ref, registry_.entry(position), removed);
+        update_address_items(id.kind, ref, registry_.entry(position, id.vocabulary), removed);
     }
 }
 

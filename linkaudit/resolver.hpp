@@ -4,6 +4,7 @@
 
 #include "core/xml_handles.hpp"
 #include "linkaudit/findings.hpp"
+#include "linkaudit/recode.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
 #include "linkaudit/update.hpp"
@@ -25,7 +26,7 @@ class Resolver {
     // `findings`; the reference is changed in place and nothing else is. The elements the
     // changes take out go to `removed`, which must outlive every pointer into the target that
     // the caller still holds. A reference that matches nothing is noted as invalid.
-    Resolution resolve_reference(xmlNode* ref, xmlNode* recode_address,
+    Resolution resolve_reference(xmlNode* ref, const RecodeAddress& recode,
                                  std::vector<Finding>& findings, RemovedNodes& removed) const;
 
     // Resolves `refs` (selected from one target before any was changed) in order into
@@ -34,7 +35,7 @@ class Resolver {
     // mode stops after the first invalid one. Returns Resolution::FAIL when -F ends the run,
     // otherwise valid or invalid (whether any reference was invalid), and leaves it in
     // report.resolution too. Every element taken out is freed before it returns.
-    Resolution resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
+    Resolution resolve_references(const std::vector<xmlNode*>& refs, const RecodeAddress& recode,
                                   TargetReport& report) const;
 
     // The same for references recorded earlier, which nothing updates.
@@ -58,7 +59,7 @@ class Resolver {
     Resolution invalid(const ReferenceIdentity& id, long line,
                        std::vector<Finding>& findings) const;
     void update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                          xmlNode* recode_address, std::vector<Finding>& findings,
+                          const RecodeAddress& recode, std::vector<Finding>& findings,
                           RemovedNodes& removed) const;
     // Notes one resolution in `report`; true when the walk over the references stops.
     bool note(Resolution r, TargetReport& report) const;

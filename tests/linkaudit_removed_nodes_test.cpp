@@ -49,5 +49,5 @@ TEST(LinkauditRemovedNodes, ACodeInsideTheIssueElementIsRecodedBeforeTheIssueGoe
                "", 0);
     expect_written(dir, "DMC-T.XML",
                    data_module(Module().info("050").content(
-                       "<refdm><issno issueNumber=\"005\" inWork=\"00\"/></refdm>")));
+                       "<refdm><issno issno=\"005\" inwork=\"00\"/></refdm>")));
 }

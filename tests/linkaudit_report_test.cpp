@@ -31,9 +31,9 @@ const char* const gnu_report =
     "WREN-A-95-00-00-00A-040A-D (no object of this code is registered)\n"
     "DMC-WREN-A-12-00-00-00A-200A-A_001-00_EN-US.XML:76: error: invalid reference to data module "
     "WREN-A-12-20-00-00A-200A-A (no object of this code is registered)\n"
-    "DMC-WREN-A-24-10-00-00A-520A-A_001-00_EN-US.XML:70: error: invalid reference to data module "
+    "DMC-WREN-A-24-10-00-00A-520A-A_001-00_EN-US.XML:74: error: invalid reference to data module "
     "WREN-A-24-00-00-00A-040A-D (language fr-FR is not registered, only de-DE, en-US)\n"
-    "DMC-WREN-A-24-10-00-00A-720A-A_001-00_EN-US.XML:56: error: invalid reference to data module "
+    "DMC-WREN-A-24-10-00-00A-720A-A_001-00_EN-US.XML:60: error: invalid reference to data module "
     "WREN-A-24-10-00-00A-520A-A (issue 003-00 is not registered, only 001-00)\n"
     "PMC-WREN-WRN01-00001-00_002-00_EN-US.XML:167: error: invalid reference to external pub "
     "UN UN 38.3 (no such publication in the external publications file)\n"
@@ -43,15 +43,15 @@ const char* const gnu_report =
 const char* const json_report =
     R"({"type":"invalid-reference","file":"DMC-WREN-A-00-00-00-00A-040A-D_002-00_EN-US.XML","line":84,"kind":"data module","code":"WREN-A-95-00-00-00A-040A-D","issue":"001-00","language":"en-US","reason":"unknown-code","registered":[]}
 {"type":"invalid-reference","file":"DMC-WREN-A-12-00-00-00A-200A-A_001-00_EN-US.XML","line":76,"kind":"data module","code":"WREN-A-12-20-00-00A-200A-A","issue":"001-00","language":"en-US","reason":"unknown-code","registered":[]}
-{"type":"invalid-reference","file":"DMC-WREN-A-24-10-00-00A-520A-A_001-00_EN-US.XML","line":70,"kind":"data module","code":"WREN-A-24-00-00-00A-040A-D","issue":"001-00","language":"fr-FR","reason":"unregistered-language","registered":["de-DE","en-US"]}
-{"type":"invalid-reference","file":"DMC-WREN-A-24-10-00-00A-720A-A_001-00_EN-US.XML","line":56,"kind":"data module","code":"WREN-A-24-10-00-00A-520A-A","issue":"003-00","language":"en-US","reason":"unregistered-issue","registered":["001-00"]}
+{"type":"invalid-reference","file":"DMC-WREN-A-24-10-00-00A-520A-A_001-00_EN-US.XML","line":74,"kind":"data module","code":"WREN-A-24-00-00-00A-040A-D","issue":"001-00","language":"fr-FR","reason":"unregistered-language","registered":["de-DE","en-US"]}
+{"type":"invalid-reference","file":"DMC-WREN-A-24-10-00-00A-720A-A_001-00_EN-US.XML","line":60,"kind":"data module","code":"WREN-A-24-10-00-00A-520A-A","issue":"003-00","language":"en-US","reason":"unregistered-issue","registered":["001-00"]}
 {"type":"invalid-reference","file":"PMC-WREN-WRN01-00001-00_002-00_EN-US.XML","line":167,"kind":"external pub","code":"UN UN 38.3","issue":null,"language":null,"reason":"unknown-publication","registered":[]}
 {"type":"invalid-reference","file":"PMC-WREN-WRN01-00002-00_001-00_EN-US.XML","line":89,"kind":"pub module","code":"WREN-WRN01-00003-00","issue":"001-00","language":"en-US","reason":"unknown-code","registered":[]}
-{"type":"summary","objects_registered":17,"targets_checked":18,"references_checked":69,"invalid_references":6,"targets_with_invalid":6,"unreadable_files":0,"files_written":0}
+{"type":"summary","objects_registered":17,"targets_checked":18,"references_checked":70,"invalid_references":6,"targets_with_invalid":6,"unreadable_files":0,"files_written":0}
 )";
 
 const char* const summary_line =
-    "pellux-linkaudit: objects registered 17, targets checked 18, references checked 69, "
+    "pellux-linkaudit: objects registered 17, targets checked 18, references checked 70, "
     "invalid references 6, targets holding them 6, files unreadable or not well-formed 0, "
     "files written 0\n";
 

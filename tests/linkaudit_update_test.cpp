@@ -40,11 +40,11 @@ TEST(LinkauditUpdate, OnlyItemsTheReferenceHasAreReplaced) {
          dm_ref("041", "", "<dmRefAddressItems>" + dm_title("Dateless") + "</dmRefAddressItems>")},
         // No match: reported, left as it was.
         {dm_ref("049", "", dm_items("Old", "1990")), dm_ref("049", "", dm_items("Old", "1990"))},
-        // An older refdm keeps its element names and takes the current content.
+        // An older refdm takes the current content in its own vocabulary.
         {"<refdm>" + avee("040") +
              "<dmtitle><techname>Old</techname></dmtitle>"
              "<issdate year=\"1990\" month=\"01\" day=\"01\"/></refdm>",
-         "<refdm>" + avee("040") + "<dmtitle><techName>New</techName></dmtitle>" +
+         "<refdm>" + avee("040") + "<dmtitle><techname>New</techname></dmtitle>" +
              "<issdate year=\"2024\" month=\"01\" day=\"01\"/></refdm>"},
     };
     for (const Case& c : cases)
@@ -77,10 +77,10 @@ TEST(LinkauditUpdate, PublicationModulesAndTheOlderVocabulary) {
         {"<refdm>" + avee("043") + "<dmtitle>x</dmtitle><issdate year=\"1\"/></refdm>",
          "<refdm>" + avee("043") +
              "<dmtitle><techname>Addres</techname></dmtitle><issdate year=\"2012\"/></refdm>"},
-        // A current dmRef updated from an older dmaddres keeps its own element names.
+        // A current dmRef updated from an older dmaddres takes it in its own vocabulary.
         {dm_ref("043", "", dm_items("x", "1")),
          dm_ref("043", "",
-                "<dmRefAddressItems><dmTitle><techname>Addres</techname></dmTitle>"
+                "<dmRefAddressItems><dmTitle><techName>Addres</techName></dmTitle>"
                 "<issueDate year=\"2012\"/></dmRefAddressItems>")},
     };
     for (const Case& c : cases)
@@ -105,9 +105,8 @@ TEST(LinkauditRecode, ReferencesToTheSourceBecomeReferencesToTheObject) {
         {dm_ref("041", "", dm_items("Old", "1990")), dm_ref("041", "", dm_items("Old", "1990"))},
         {dm_ref("040", issue("001"), dm_items("Old", "1990")),
          dm_ref("040", issue("001"), dm_items("Old", "1990"))},
-        // An older refdm gets an avee carrying the dmCode's attributes.
-        {"<refdm>" + avee("040") + "</refdm>",
-         "<refdm>" + std::string(dm_code("070")).replace(1, 6, "avee") + "</refdm>"},
+        // An older refdm gets the code in its own vocabulary.
+        {"<refdm>" + avee("040") + "</refdm>", "<refdm>" + avee("070") + "</refdm>"},
     };
     for (const Case& c : cases)
         expect_update(args, c.ref, c.expected, dir);
