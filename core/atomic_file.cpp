@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -342,11 +343,22 @@ Result AtomicFile::write_in_place() {
         close(lock);
         errno = saved;
     };
-    if (flock(lock, LOCK_EX | LOCK_NB) != 0 || link(plain.c_str(), copy.c_str()) != 0) {
+    // Renamed, never linked: the copy has one name at every moment, so that no run takes it
+    // for a file linked in by someone else. A file system that cannot refuse to replace gets
+    // a plain rename (the name holds the unique six characters of the temporary).
+    auto rename_to_copy = [&] {
+        if (renameat2(AT_FDCWD, plain.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        return errno == EINVAL && rename(plain.c_str(), copy.c_str()) == 0;
+    };
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0 || !rename_to_copy()) {
         Result failed = fail();
         unlock();
         return failed;
     }
+    temp_.release();
+    copy_ = copy;
+    committed_ = true; // the copy's fate is decided below
     int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool durable = dir >= 0 && fsync(dir) == 0;
     int reason = errno;
@@ -357,10 +369,6 @@ Result AtomicFile::write_in_place() {
         unlock();
         return fail_with(reason);
     }
-    unlink(plain.c_str());
-    temp_.release();
-    copy_ = copy;
-    committed_ = true; // the copy's fate is decided below
     fault_point("in-place-copy-named");
     if (Result written = write_over(target_, data_); !written) {
         Result failed = fail_because(written.reason() + " (its new content is in " + copy + ")");

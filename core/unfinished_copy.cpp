@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace pellux {
@@ -19,7 +20,8 @@ UnfinishedCopy::~UnfinishedCopy() {
 }
 
 UnfinishedCopy::UnfinishedCopy(UnfinishedCopy&& other) noexcept
-    : copy_(std::move(other.copy_)), target_(std::move(other.target_)), fd_(other.fd_) {
+    : copy_(std::move(other.copy_)), target_(std::move(other.target_)), fd_(other.fd_),
+      foreign_(other.foreign_) {
     other.fd_ = -1;
 }
 
@@ -48,16 +50,18 @@ namespace {
 // The first (in byte order, whatever order the folder lists them in) of the names in
 // `prefix`'s folder of the regular file `inode` on `device`: among the entries whose inode
 // number the folder gives as `inode`, or else (as some file systems give other numbers in the
-// folder than in the file) among all; "" when none is that file.
+// folder than in the file) among all; "" when none is that file. `owner` is then its owner.
 std::string name_of(const std::string& prefix,
                     const std::vector<std::pair<std::string, ino_t>>& entries, dev_t device,
-                    ino_t inode) {
+                    ino_t inode, uid_t& owner) {
     std::string first;
     auto take = [&](const std::string& name) {
         struct stat st;
         if ((first.empty() || name < first) && lstat((prefix + name).c_str(), &st) == 0 &&
-            S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode)
+            S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode) {
             first = name;
+            owner = st.st_uid;
+        }
     };
     for (const auto& [name, number] : entries) {
         if (number == inode)
@@ -87,19 +91,28 @@ std::vector<UnfinishedCopy> unfinished_copies(const std::string& prefix) {
         else if (name[0] != '.' || (name != "." && name != ".."))
             entries.emplace_back(std::move(name), entry->d_ino);
     }
+    // In name order, whatever order the folder lists them in.
+    std::sort(copies.begin(), copies.end());
     for (const auto& [name, inode] : copies) {
         std::string path = prefix + name;
-        int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        // Without waiting on whatever may have been planted under such a name (a FIFO).
+        int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st;
-        // Held by its writer, or removed by it between the listing and the lock.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_nlink == 0) {
+        // Not a copy, held by its writer, or removed by it between the listing and the lock.
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+            fstat(fd, &st) != 0 || st.st_nlink == 0) {
             close(fd);
             continue;
         }
-        found.emplace_back(path, name_of(prefix, entries, st.st_dev, inode), fd);
+        uid_t owner = 0;
+        std::string target = name_of(prefix, entries, st.st_dev, inode, owner);
+        // A writer makes its copy as itself, and may write the file: a copy made by anyone
+        // else, or with other names (another file linked there), could put into the file what
+        // its maker could not.
+        bool trusted = st.st_nlink == 1 && (st.st_uid == geteuid() || st.st_uid == owner);
+        found.emplace_back(path, target, fd, !target.empty() && !trusted);
     }
     return found;
 }

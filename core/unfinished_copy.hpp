@@ -12,8 +12,8 @@ namespace pellux {
 // One in-place copy that no writer holds; this run holds it (its lock) until it is destroyed.
 class UnfinishedCopy {
   public:
-    UnfinishedCopy(std::string copy, std::string target, int fd)
-        : copy_(std::move(copy)), target_(std::move(target)), fd_(fd) {}
+    UnfinishedCopy(std::string copy, std::string target, int fd, bool foreign)
+        : copy_(std::move(copy)), target_(std::move(target)), fd_(fd), foreign_(foreign) {}
     ~UnfinishedCopy();
     UnfinishedCopy(UnfinishedCopy&& other) noexcept;
     UnfinishedCopy& operator=(UnfinishedCopy&&) = delete;
@@ -24,6 +24,9 @@ class UnfinishedCopy {
     // the target is empty when no entry of the folder is that file any more.
     const std::string& copy() const { return copy_; }
     const std::string& target() const { return target_; }
+    // Whether it was made by neither this user nor the target's owner, or has other names:
+    // then it is not to be finished (no writer of the target made it).
+    bool foreign() const { return foreign_; }
 
     // Writes the copy's bytes over its target in place (unless it holds them already), as
     // the killed writer would have, and removes the copy. Fails with the system's reason;
@@ -34,6 +37,7 @@ class UnfinishedCopy {
     std::string copy_;
     std::string target_;
     int fd_;
+    bool foreign_;
 };
 
 // The in-place copies in the folder that `prefix` names ("" for the working directory, else

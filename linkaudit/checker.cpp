@@ -357,6 +357,11 @@ void Checker::finish_unfinished_writes(const std::vector<std::string>& paths) {
                 print_write_warning(copy.copy(), "holds the new content of a file with several "
                                                  "links that is no longer in its folder; left "
                                                  "as it is");
+            } else if (copy.foreign()) {
+                print_write_warning(copy.target(), "left " + copy.copy() +
+                                                       ", named as its copy in place, as it is: "
+                                                       "neither this user nor the file's owner "
+                                                       "made it");
             } else if (!writes) {
                 print_write_warning(copy.target(),
                                     "an interrupted run left its write in place unfinished; its "

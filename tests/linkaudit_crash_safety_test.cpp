@@ -503,3 +503,46 @@ TEST(LinkauditCrashSafety, CopiesThatCannotBeFinishedStay) {
     EXPECT_EQ(dir.list(),
               (std::vector<std::string>{orphan, "DMC-S.XML", "DMC-T-LINK.XML", "DMC-T.XML"}));
 }
+
+// What is named like a copy but was not made by a writer of the file is never put into it: a
+// FIFO (not waited on), a copy made by another user than the runner and the file's owner, a
+// copy with a second name (another file linked there).
+TEST(LinkauditCrashSafety, CopiesNoWriterMadeAreNotFinished) {
+    struct Planted {
+        std::string what;
+        bool needs_root; // to give a file to another user
+    };
+    for (const Planted& c :
+         {Planted{"fifo", false}, Planted{"other owner", true}, Planted{"second name", false}}) {
+        if (c.needs_root && geteuid() != 0) {
+            std::printf("skipped: %s needs root, to give a file to another user\n", c.what.c_str());
+            continue;
+        }
+        TempDir dir;
+        ino_t inode = lay_out_linked(dir);
+        std::string copy = in_place_copy_name(inode, "Ab12Cd");
+        std::string old = dir.read("DMC-T.XML");
+        std::string warning;
+        if (c.what == "fifo") {
+            ASSERT_EQ(mkfifo((dir / copy).c_str(), 0600), 0);
+        } else {
+            dir.write(copy, "planted content");
+            if (c.what == "other owner") {
+                ASSERT_EQ(chown((dir / copy).c_str(), 65534, 65534), 0);
+            } else {
+                ASSERT_EQ(link((dir / copy).c_str(), (dir / "elsewhere").c_str()), 0);
+            }
+            warning = "pellux-linkaudit: WARNING: DMC-T-LINK.XML: left " + copy +
+                      ", named as its copy in place, as it is: neither this user nor the "
+                      "file's owner made it\n";
+        }
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"-q", "DMC-T.XML"},
+              std::vector<std::string>{"--recover", "-q", "DMC-T.XML"}}) {
+            test::Run r = checker(dir, args);
+            EXPECT_EQ(r.err, warning) << c.what;
+            EXPECT_EQ(r.status, 0) << c.what;
+            EXPECT_EQ(dir.read("DMC-T.XML"), old) << c.what;
+        }
+    }
+}
