@@ -139,6 +139,7 @@ int run_citations(int argc, char** argv) {
     PipelineLimits limits;
     limits.jobs = settings.jobs;
     bool problems = false;
+    size_t objects = 0;
     ProgressLine progress(TOOL_NAME, settings.report.progress);
     run_ordered<ObjectCitations>(
         steps.size(), limits, [&](size_t i) { return file_cost(steps[i].object); },
@@ -153,6 +154,7 @@ int run_citations(int argc, char** argv) {
                 problems = true;
                 return true;
             }
+            objects += result.readable ? 1 : 0;
             if (settings.report.format == Format::JSON)
                 print_json(result, settings);
             else
@@ -160,6 +162,11 @@ int run_citations(int argc, char** argv) {
             problems = problems || has_problem(result, settings);
             return true;
         });
+    // Under --strict a run that had no object to read (an empty list) fails closed.
+    if (settings.report.strict && !problems && objects == 0) {
+        print_error(TOOL_NAME, "No object was read.\n");
+        problems = true;
+    }
     return settings.report.strict && problems ? 1 : 0;
 }
 

@@ -271,6 +271,13 @@ Result AtomicFile::write(const std::string& data) {
                                     std::strerror(errno));
             }
         }
+    } else if (!exists) {
+        // A new file gets the permissions any program's new file gets (0666 less the umask),
+        // not the temporary's 0600.
+        mode_t mask = umask(0);
+        umask(mask);
+        if (fchmod(fd_, 0666 & ~mask) != 0)
+            return fail();
     }
 
     if (in_place_)

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace pellux {
@@ -49,8 +50,11 @@ std::string list_line_name(std::string_view line) {
     return name;
 }
 
-void read_list_stream(std::FILE* in, const std::function<void(const std::string&)>& action) {
-    // Lines are gathered in a growing string, so none is ever split or cut, however long.
+namespace {
+
+// Calls `action` with each line of `in`, with its line feed (a last line without one too).
+// Lines are gathered in a growing string, so none is ever split or cut, however long.
+void each_line(std::FILE* in, const std::function<void(std::string_view)>& action) {
     std::string pending;
     char chunk[65536];
     size_t got;
@@ -59,13 +63,19 @@ void read_list_stream(std::FILE* in, const std::function<void(const std::string&
         size_t start = 0;
         size_t end;
         while ((end = pending.find('\n', start)) != std::string::npos) {
-            action(list_line_name(std::string_view(pending).substr(start, end + 1 - start)));
+            action(std::string_view(pending).substr(start, end + 1 - start));
             start = end + 1;
         }
         pending.erase(0, start);
     }
     if (!pending.empty())
-        action(list_line_name(pending));
+        action(pending);
+}
+
+} // namespace
+
+void read_list_stream(std::FILE* in, const std::function<void(const std::string&)>& action) {
+    each_line(in, [&](std::string_view line) { action(list_line_name(line)); });
 }
 
 bool read_list_file(const char* list, const std::function<void(const std::string&)>& action) {
@@ -75,6 +85,22 @@ bool read_list_file(const char* list, const std::function<void(const std::string
     read_list_stream(in, action);
     std::fclose(in);
     return true;
+}
+
+Result read_lines(const std::string& path, const std::function<void(std::string_view)>& action) {
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    if (in == nullptr)
+        return Result::from_errno(errno);
+    each_line(in, [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\n')
+            line.remove_suffix(1);
+        action(line);
+    });
+    bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed)
+        return Result::from_errno(EIO);
+    return {};
 }
 
 } // namespace pellux

@@ -1,6 +1,8 @@
 // CSDB object file names and list input.
 #pragma once
 
+#include "core/result.hpp"
+
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -32,6 +34,11 @@ bool read_list_file(const char* list, const std::function<void(const std::string
 
 // The same, reading from an open stream (left open).
 void read_list_stream(std::FILE* in, const std::function<void(const std::string&)>& action);
+
+// Calls `action` with each line of the file `path` in order, without its line feed (a last
+// line without one too). Fails with the system's reason when the file cannot be opened or
+// read.
+Result read_lines(const std::string& path, const std::function<void(std::string_view)>& action);
 
 // The name a raw list line (with its line end, if any) stands for.
 std::string list_line_name(std::string_view line);

@@ -1,5 +1,6 @@
 #include "core/output.hpp"
 
+#include "core/control_chars.hpp"
 #include "core/progress.hpp"
 
 #include <sys/stat.h>
@@ -40,12 +41,14 @@ void StandardStreams::begin() {
     out_.clear();
     err_.clear();
     output_error_.clear();
+    keep_control_chars_ = false;
     struct stat out_st;
     struct stat err_st;
     bool same_file = fstat(1, &out_st) == 0 && fstat(2, &err_st) == 0 &&
                      out_st.st_dev == err_st.st_dev && out_st.st_ino == err_st.st_ino;
     out_terminal_ = isatty(1) != 0;
-    merged_ = same_file || (out_terminal_ && isatty(2) != 0);
+    err_terminal_ = isatty(2) != 0;
+    merged_ = same_file || (out_terminal_ && err_terminal_);
     // The buffer glibc gives a stream: the file's preferred block when it is smaller than
     // BUFSIZ, else BUFSIZ.
     block_ = BUFSIZ;
@@ -55,7 +58,10 @@ void StandardStreams::begin() {
 }
 
 void StandardStreams::out(std::string_view text) {
-    out_.append(text);
+    if (out_terminal_ && !keep_control_chars_)
+        out_.append(escape_control_chars(text, LineEnds::KEPT));
+    else
+        out_.append(text);
     // A terminal shows each line as it comes, as a line-buffered stream would.
     if (out_terminal_)
         write_out();
@@ -66,7 +72,10 @@ void StandardStreams::out(std::string_view text) {
 }
 
 void StandardStreams::err(std::string_view text) {
-    err_.append(text);
+    if (err_terminal_ && !keep_control_chars_)
+        err_.append(escape_control_chars(text, LineEnds::KEPT));
+    else
+        err_.append(text);
     if (merged_ || err_.size() >= block_size)
         write_err();
 }
@@ -123,6 +132,13 @@ void print_out(std::string_view text) {
 }
 void print_err(std::string_view text) {
     StandardStreams::get().err(text);
+}
+
+std::string shown_on_out(std::string_view name) {
+    return StandardStreams::get().out_terminal() ? escape_control_chars(name) : std::string(name);
+}
+std::string shown_on_err(std::string_view name) {
+    return StandardStreams::get().err_terminal() ? escape_control_chars(name) : std::string(name);
 }
 
 } // namespace pellux

@@ -21,12 +21,20 @@ class StandardStreams {
     // before they write anything; until then the streams count as apart.
     void begin();
 
-    // Appends `text` (a whole message or line) to standard output.
+    // Appends `text` (a whole message or line) to standard output. On a terminal its control
+    // characters but line feeds and tabs are escaped (core/control_chars.hpp), so that no
+    // name or code read from a file drives the terminal.
     void out(std::string_view text);
-    // Appends one message to standard error, written in one piece. Like an unbuffered
-    // standard error, it does not wait for what standard output holds: call order_streams
-    // first where the message must follow it.
+    // Appends one message to standard error, written in one piece, escaped as out() escapes
+    // on a terminal. Like an unbuffered standard error, it does not wait for what standard
+    // output holds: call order_streams first where the message must follow it.
     void err(std::string_view text);
+
+    // Whether standard output, standard error is a terminal (as begin() found).
+    bool out_terminal() const { return out_terminal_; }
+    bool err_terminal() const { return err_terminal_; }
+    // Lets control characters reach a terminal as they are (the object lister's -p).
+    void keep_control_chars() { keep_control_chars_ = true; }
     // Where both streams reach one place, writes what standard output holds now, as
     // fflush(stdout) does; apart, the streams keep their blocks.
     void order_streams();
@@ -45,6 +53,8 @@ class StandardStreams {
 
     bool merged_ = false;
     bool out_terminal_ = false;
+    bool err_terminal_ = false;
+    bool keep_control_chars_ = false;
     size_t block_ = 4096; // the block of a merged standard output
     std::string out_;
     std::string err_;
@@ -54,5 +64,10 @@ class StandardStreams {
 // Shorthands for StandardStreams::get().out / err.
 void print_out(std::string_view text);
 void print_err(std::string_view text);
+
+// A name or code as a line of standard output, standard error shows it: with every control
+// character escaped, line feeds too, where the stream is a terminal; as it is elsewhere.
+std::string shown_on_out(std::string_view name);
+std::string shown_on_err(std::string_view name);
 
 } // namespace pellux

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace pellux {
 namespace {
@@ -13,10 +15,17 @@ constexpr std::chrono::milliseconds REDRAW_INTERVAL{100};
 // Only the thread that commits results writes messages, so one pointer serves.
 ProgressLine* current_line = nullptr;
 
+// Whether the terminal can go back to the start of a line and erase it: not where TERM is
+// unset, empty or "dumb" (an editor's shell buffer, say), which would show the escapes.
+bool can_erase_lines() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 } // namespace
 
 ProgressLine::ProgressLine(const char* tool, bool wanted, int fd)
-    : tool_(tool), fd_(fd), active_(wanted && isatty(fd) == 1),
+    : tool_(tool), fd_(fd), active_(wanted && isatty(fd) == 1 && can_erase_lines()),
       start_(std::chrono::steady_clock::now()), previous_(current_line) {
     current_line = this;
 }

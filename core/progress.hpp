@@ -12,7 +12,8 @@ namespace pellux {
 class ProgressLine {
   public:
     // A line for `tool` on file descriptor `fd`, shown only when `wanted` and `fd` is a
-    // terminal. While it lives it is the process's current line (see erase_progress).
+    // terminal that can erase a line (TERM set, and not "dumb"). While it lives it is the process's
+    // current line (see erase_progress).
     ProgressLine(const char* tool, bool wanted, int fd = 2);
     // Erases the line.
     ~ProgressLine();

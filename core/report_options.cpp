@@ -9,6 +9,8 @@ const char* format_name(Format format) {
         return "text";
     case Format::GNU:
         return "gnu";
+    case Format::GITHUB:
+        return "github";
     case Format::JSON:
         return "json";
     case Format::SARIF:

@@ -147,7 +147,10 @@ void check_reasons(const std::vector<Finding>& findings, const Registry& registr
         FUZZ_CHECK(ref.reason != Reason::UNREGISTERED_LANGUAGE || !listed(ref.language));
         FUZZ_CHECK(ref.reason != Reason::UNKNOWN_CODE ||
                    registry.variants(finding.kind, finding.code).empty());
-        FUZZ_CHECK(!gnu_line(ref).empty() && !json_line(invalid_json(ref)).empty());
+        // One line, whatever the names and codes hold.
+        std::string line = gnu_line(ref);
+        FUZZ_CHECK(line.find('\n') == line.size() - 1 && line.find('\r') == std::string::npos);
+        FUZZ_CHECK(!json_line(invalid_json(ref)).empty());
         log.add(ref);
     }
     FUZZ_CHECK(!log.finish(RunSummary{}).empty());

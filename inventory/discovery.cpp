@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace pellux::inventory {
@@ -98,6 +100,10 @@ std::string_view operand_base_name(std::string_view path) {
 
 Result discover_operand(ObjectLists& lists, const std::string& operand,
                         const DiscoveryOptions& options) {
+    if (access(operand.c_str(), R_OK) != 0) {
+        lists.unreadable.emplace_back(operand, std::strerror(errno));
+        return {};
+    }
     if (!accessible(operand, options))
         return {};
     if (std::optional<ObjectKind> kind = object_kind(operand_base_name(operand)))

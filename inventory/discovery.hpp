@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pellux::inventory {
@@ -23,6 +24,8 @@ struct ObjectLists {
     std::vector<std::string> pms;
     std::vector<std::string> comments;
     std::vector<std::string> imfs;
+    // The operands that could not be read, with the reason (strerror's words), in order.
+    std::vector<std::pair<std::string, std::string>> unreadable;
 
     // The list of `kind`; it belongs to this object.
     std::vector<std::string>& of(ObjectKind kind);
@@ -45,7 +48,8 @@ bool is_imf_file(std::string_view name);
 std::optional<ObjectKind> object_kind(std::string_view name);
 
 // Files one operand: an object file name goes to its list as typed, a directory is walked,
-// anything else (or an unreadable operand) is passed over silently. Fails when a list was
+// anything else is passed over silently; an operand that cannot be read is noted in
+// `lists.unreadable` (the run names it under --strict). Fails when a list was
 // already full, the reason being the message that says so ("Maximum data modules reached
 // (10240)."): the run must end with status 1.
 Result discover_operand(ObjectLists& lists, const std::string& operand,

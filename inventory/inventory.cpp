@@ -44,7 +44,8 @@ void select_objects(ObjectLists& lists, const InventorySettings& settings,
 
 // The header, then the rows of the listed kinds in their print order, each object read by
 // one of the pipeline's workers and its row printed in turn (in json, a record per row and
-// no header). Returns whether an object got no row.
+// no header). Returns whether an object got no row; with --strict, a listing of no object
+// at all is reported as "No object was read." and counts as one.
 bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
                    const PipelineLimits& limits) {
     bool json = settings.report.format == Format::JSON;
@@ -66,6 +67,10 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
     add(LIST_COMMENTS, ObjectKind::COMMENT, lists.comments);
     add(LIST_IMFS, ObjectKind::ICN_METADATA, lists.imfs);
     bool rowless = false;
+    if (entries.empty() && settings.report.strict) {
+        print_error(TOOL_NAME, "No object was read.\n");
+        return true;
+    }
     ProgressLine progress(TOOL_NAME, settings.report.progress);
     run_ordered<ObjectRow>(
         entries.size(), limits, [&](size_t i) { return file_cost(*entries[i].path); },
@@ -103,6 +108,9 @@ int run_inventory(int argc, char** argv) {
     const InventorySettings& settings = line.settings;
     if (settings.columns == 0)
         return 0;
+    // -p asks for the control characters of titles as they are, on a terminal too.
+    if (!settings.replace_control_chars)
+        StandardStreams::get().keep_control_chars();
     PipelineLimits limits;
     limits.jobs = settings.jobs;
 
@@ -112,13 +120,20 @@ int run_inventory(int argc, char** argv) {
         print_error(TOOL_NAME, "%s\n", discovered.reason().c_str());
         return 1;
     }
+    // Under --strict an operand that cannot be read is a problem, named before the listing.
+    bool unreadable = settings.report.strict && !lists.unreadable.empty();
+    if (settings.report.strict) {
+        for (const auto& [path, reason] : lists.unreadable)
+            print_error(TOOL_NAME, "Could not read %s: %s\n", shown_on_err(path).c_str(),
+                        reason.c_str());
+    }
     // Comments stay in the order they were found.
     sort_paths(lists.dms);
     sort_paths(lists.pms);
     sort_paths(lists.imfs);
     select_objects(lists, settings, limits);
     bool rowless = print_listing(lists, settings, limits);
-    return settings.report.strict && rowless ? 1 : 0;
+    return settings.report.strict && (rowless || unreadable) ? 1 : 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "linkaudit/checker.hpp"
 
 #include "core/atomic_file.hpp"
+#include "core/codes.hpp"
 #include "core/frame.hpp"
 #include "core/output.hpp"
 #include "core/source_offsets.hpp"
@@ -27,6 +28,20 @@ namespace {
 xmlNode* first_address(xmlDoc* doc) {
     static const XPathExpr expr("//dmAddress|//dmaddres|//pmAddress|//pmaddres");
     return first_xpath_node(doc, nullptr, expr);
+}
+
+// The code and language of the object's own address, without its issue: what names the
+// citing object in a finding's fingerprint, the same in every issue and under any file
+// name. Empty when the object has no module address.
+std::string citing_code(xmlDoc* doc) {
+    xmlNode* address = first_address(doc);
+    Kind kind = address_kind(address);
+    std::string code;
+    if (kind == Kind::DATA_MODULE)
+        build_dm_code(code, address_ident(kind, address), false, true);
+    else if (kind == Kind::PUB_MODULE)
+        build_pm_code(code, address_ident(kind, address), false, true);
+    return code;
 }
 
 // The address elements a source registers: with -e and an externalPubs root, each of its
@@ -96,10 +111,13 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     // tells early).
     if (record_references && (!settings_.update_refs || left_as_it_is(doc.get(), path, bytes))) {
         RecordedReferences& refs = record.references.emplace();
-        if (!record_references_of(doc.get(), refs))
+        if (!record_references_of(doc.get(), refs)) {
             record.references.reset();
-        else
+        } else {
             refs.shrink();
+            if (settings_.fingerprints())
+                refs.set_citing(citing_code(doc.get()));
+        }
     }
     return record;
 }
@@ -166,6 +184,7 @@ std::optional<TargetReport> Checker::check_recorded(const std::string& path,
     if (!names_file(path))
         return report;
     report.checked = true;
+    report.citing = references.citing();
     if (!settings_.update_refs) {
         resolver_.resolve_recorded(references, report);
         return report;
@@ -228,6 +247,8 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         return report;
     report.read_as = last_read_file().stamp;
     report.cut_short = last_read_file().cut_short;
+    if (settings_.fingerprints())
+        report.citing = citing_code(doc.get());
     XmlDoc recode_doc;
     if (settings_.recode_object)
         recode_doc = worker.read(*settings_.recode_object, RECODE_READ_OPTIONS);
@@ -266,6 +287,8 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
 }
 
 bool Checker::commit_target(TargetReport& report) {
+    // Known findings are left out of every form, the text's too.
+    reporter_.mark_known(report);
     print_target_report(report, settings_);
     reporter_.target(report);
     if (!report.checked)

@@ -1,6 +1,8 @@
 #include "linkaudit/command_line.hpp"
 
+#include "core/objects.hpp"
 #include "core/report_options.hpp"
+#include "core/result.hpp"
 #include "linkaudit/linkaudit.hpp"
 
 namespace pellux::linkaudit {
@@ -31,26 +33,52 @@ void usage() {
         "  -v             Verbose output.",
         "  --keep-format  With -u or -m, write only the changed elements anew.",
         "  --recover      Finish the writes that an interrupted run left unfinished.",
-        "  --format <f>   Report invalid references as text, gnu, json or sarif.",
+        "  --format <f>   Report invalid references as text, gnu, github, json or sarif.",
         "  --no-progress  Show no progress line on a terminal.",
         "  --strict       Exit with status 1 when any problem was reported.",
         "  --summary      Show the figures of the run at the end.",
+        "  --exclude <pattern>  Do not check references whose code matches <pattern>.",
+        "  --exclude-from <file>  Read --exclude patterns from <file>, one a line.",
+        "  --baseline <file>  Report only invalid references that <file> does not hold.",
+        "  --write-baseline <file>  Write the invalid references found to <file>.",
+        "  --targets-from <list>  Check only the objects named in <list> (- for stdin).",
         "  --version      Show version information.",
     });
 }
 
-// What getopt_long returns for --keep-format: no option letter, nor a value of the frame's.
+// What getopt_long returns for the checker's long options: no option letter, nor a value of
+// the frame's.
 constexpr int KEEP_FORMAT_OPTION = 0x101;
-constexpr int RECOVER_OPTION = 0x102;
+constexpr int EXCLUDE_OPTION = 0x102;
+constexpr int EXCLUDE_FROM_OPTION = 0x103;
+constexpr int BASELINE_OPTION = 0x104;
+constexpr int WRITE_BASELINE_OPTION = 0x105;
+constexpr int TARGETS_FROM_OPTION = 0x106;
+constexpr int RECOVER_OPTION = 0x107;
 
-// --keep-format, --recover and the reporting options.
+// The checker's long options and the reporting options.
 const std::vector<struct option> long_options = [] {
     std::vector<struct option> table =
         report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     table.push_back({"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION});
     table.push_back({"recover", no_argument, nullptr, RECOVER_OPTION});
+    table.push_back({"exclude", required_argument, nullptr, EXCLUDE_OPTION});
+    table.push_back({"exclude-from", required_argument, nullptr, EXCLUDE_FROM_OPTION});
+    table.push_back({"baseline", required_argument, nullptr, BASELINE_OPTION});
+    table.push_back({"write-baseline", required_argument, nullptr, WRITE_BASELINE_OPTION});
+    table.push_back({"targets-from", required_argument, nullptr, TARGETS_FROM_OPTION});
     return table;
 }();
+
+// The patterns of an --exclude-from file: one a line, without the blanks around it; blank
+// lines and lines whose first other character is '#' are left out.
+Result read_patterns(const std::string& path, std::vector<std::string>& patterns) {
+    return read_lines(path, [&](std::string_view line) {
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string_view::npos && line[first] != '#')
+            patterns.emplace_back(line.substr(first, line.find_last_not_of(" \t\r") - first + 1));
+    });
+}
 
 // The first value given for a file-name option counts; later ones are ignored.
 void take_first(std::optional<std::string>& setting, const char* value) {
@@ -112,9 +140,27 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
     case RECOVER_OPTION:
         settings.recover = true;
         break;
+    case EXCLUDE_OPTION:
+        settings.exclude_patterns.push_back(value);
+        settings.excluding = true;
+        break;
+    case EXCLUDE_FROM_OPTION:
+        settings.exclude_files.push_back(value);
+        settings.excluding = true;
+        break;
+    case BASELINE_OPTION:
+        take_first(settings.baseline, value);
+        break;
+    case WRITE_BASELINE_OPTION:
+        take_first(settings.write_baseline, value);
+        break;
+    case TARGETS_FROM_OPTION:
+        take_first(settings.targets_from, value);
+        break;
     default:
-        take_report_option(settings.report, option, value,
-                           {Format::TEXT, Format::GNU, Format::JSON, Format::SARIF});
+        take_report_option(
+            settings.report, option, value,
+            {Format::TEXT, Format::GNU, Format::GITHUB, Format::JSON, Format::SARIF});
         break;
     }
 }
@@ -136,6 +182,14 @@ CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
         print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");
         line.exit_status = 2;
+    }
+    for (const std::string& path : line.settings.exclude_files) {
+        if (line.exit_status)
+            break;
+        if (Result read = read_patterns(path, line.settings.exclude_patterns); !read) {
+            print_error(TOOL_NAME, "Could not read %s: %s\n", path.c_str(), read.reason().c_str());
+            line.exit_status = 2;
+        }
     }
     return line;
 }

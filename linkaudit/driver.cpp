@@ -79,7 +79,7 @@ class Run {
         : checker_(settings), settings_(checker_.settings()), operands_(operands) {}
 
     int go() {
-        if (!plan_sources())
+        if (!checker_.reporter().read_baseline() || !plan_sources())
             return 2;
         // Before any object is read: a write in place left unfinished leaves its file
         // neither old nor new.
@@ -90,10 +90,12 @@ class Run {
         bool completed = check_targets();
         // Targets finished before a -F stop stay written, like all the others.
         checker_.finish_writes();
+        if (completed)
+            checker_.reporter().check_something_read();
         checker_.reporter().finish();
-        if (checker_.write_failed())
+        if (checker_.write_failed() || checker_.reporter().baseline_write_failed())
             return 3;
-        if (!completed || (settings_.report.strict && checker_.reporter().problems()))
+        if (!completed || checker_.reporter().fails())
             return 1;
         return 0;
     }
@@ -127,6 +129,10 @@ class Run {
     // is not standard input (read once), the references recorded while registering serve
     // and the target is not read again.
     void plan_targets() {
+        if (settings_.targets_from) {
+            read_targets_list(*settings_.targets_from);
+            return;
+        }
         if (settings_.target_object) {
             targets_.push_back({*settings_.target_object, {}, false, {}, false});
             return;
@@ -152,7 +158,7 @@ class Run {
     // How many of the first sources are the targets too, in the same order (message steps
     // left out); 0 when the targets are others.
     size_t same_as_sources() const {
-        if (settings_.target_object)
+        if (settings_.target_object || settings_.targets_from)
             return 0;
         if (directory_paths_)
             return directory_paths_->size();
@@ -203,6 +209,8 @@ class Run {
                 checker_.register_record(record, sources_[i].path);
                 records_[i] = std::move(record.references);
                 readable_[i] = record.readable;
+                if (record.readable)
+                    checker_.reporter().source_read();
                 return true;
             });
     }
@@ -274,6 +282,26 @@ class Run {
         PipelineLimits limits;
         limits.jobs = serial ? 1 : settings_.jobs;
         return limits;
+    }
+
+    // --targets-from: the CSDB objects the list names (standard input for "-"), in its
+    // order; a name that is no object's (a README among changed files) is skipped and
+    // counted, a list that cannot be read is its message.
+    void read_targets_list(const std::string& list) {
+        auto take = [&](const std::string& name) {
+            if (is_csdb_object(name))
+                targets_.push_back({name, {}, false, {}, false});
+            else
+                checker_.reporter().skipped_target();
+        };
+        if (list == "-")
+            read_list_stream(stdin, take);
+        else if (!read_list_file(list.c_str(), take))
+            targets_.push_back({list,
+                                error_text(TOOL_NAME, "Could not read list: %s\n", list.c_str()),
+                                false,
+                                {},
+                                false});
     }
 
     // Reads every list operand (standard input when there is none) into `steps`, a list that

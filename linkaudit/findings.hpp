@@ -14,9 +14,10 @@
 namespace pellux::linkaudit {
 
 enum class Resolution {
-    VALID,   // matched at least one registered address
-    INVALID, // matched none and has been reported
-    FAIL,    // matched none, was reported, and -F ends the run
+    VALID,    // matched at least one registered address
+    INVALID,  // matched none and has been reported
+    FAIL,     // matched none, was reported, and -F ends the run
+    EXCLUDED, // its code matches an --exclude pattern: not checked
 };
 
 // The references of one object as recorded when it is read: all that resolving and reporting
@@ -33,6 +34,10 @@ class RecordedReferences {
              const std::string& item_forms);
     // Frees the room kept for more references.
     void shrink();
+
+    // The code and language of the recorded object's own address (see TargetReport::citing).
+    void set_citing(std::string citing) { citing_ = std::move(citing); }
+    const std::string& citing() const { return citing_; }
 
     size_t size() const { return entries_.size(); }
     // The identity of reference `i` (in the order added), built afresh.
@@ -67,6 +72,7 @@ class RecordedReferences {
         size_t size;
     };
     std::string text_;
+    std::string citing_;
     std::vector<Entry> entries_;
     std::vector<Items> items_; // empty unless added with items
 };
@@ -93,16 +99,21 @@ struct Finding {
     // comparison takes them.
     std::optional<std::string> issue;
     std::optional<std::string> language;
+    bool known = false; // INVALID: in the --baseline, so not reported (set by the committer)
 };
 
 // The result of checking one target.
 struct TargetReport {
     std::string path;
+    // When findings need fingerprints: the code and language of the target's own address
+    // (without its issue); empty for an object without one.
+    std::string citing;
     bool checked = false; // read and checked (an unreadable target is skipped silently)
     std::vector<Finding> findings;
     Resolution resolution = Resolution::VALID; // FAIL: -F ends the run after this target
     std::string parser_messages;               // libxml2's, from reading the -m object
     size_t references = 0;                     // reference elements resolved
+    size_t excluded = 0;                       // reference elements left out (--exclude)
     // Why the target could not be read (the system's or libxml2's words), when it could not.
     std::optional<std::string> unreadable;
     // Update mode: the bytes to write back (nullopt when the document cannot be encoded)

@@ -30,7 +30,7 @@ std::string joined(const std::vector<std::string>& list) {
 InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string& file, long line,
                                  const Registry& registry) {
     InvalidReference ref{file, line, id.kind, id.bare, id.issue, id.language, Reason::UNKNOWN_CODE,
-                         {}};
+                         {},   {}};
     if (id.kind == Kind::EXTERNAL_PUB) {
         ref.reason = Reason::UNKNOWN_PUBLICATION;
         return ref;
@@ -69,18 +69,37 @@ InvalidReference explain_invalid(const Finding& finding, const std::string& file
     return explain_invalid(id, file, finding.line, registry);
 }
 
+const std::vector<ReasonInfo>& reason_table() {
+    static const std::vector<ReasonInfo> table = {
+        {Reason::UNKNOWN_CODE, "unknown-code",
+         "A reference names an object of which no issue is registered.",
+         "The reference names a data module or publication module whose code matches no "
+         "object of the run, in no issue and no language: the object is missing from the "
+         "CSDB, or the reference's code is mistyped. Objects outside the CSDB's scope (the "
+         "S1000D specification's own modules) are left out with --exclude."},
+        {Reason::UNREGISTERED_ISSUE, "unregistered-issue",
+         "A reference names an issue of an object that is not registered.",
+         "Objects of the reference's code are registered, but not in the issue the "
+         "reference names: the reference points at an issue that was superseded or not yet "
+         "released. The message lists the issues that are registered."},
+        {Reason::UNREGISTERED_LANGUAGE, "unregistered-language",
+         "A reference names a language of an object that is not registered.",
+         "Objects of the reference's code (and issue) are registered, but not in the "
+         "language the reference names. The message lists the languages that are registered."},
+        {Reason::UNKNOWN_PUBLICATION, "unknown-publication",
+         "A reference names an external publication that is not registered.",
+         "With -e, the external publication reference names no publication of the external "
+         "publications file given among the objects."},
+    };
+    return table;
+}
+
+const ReasonInfo& reason_info(Reason reason) {
+    return reason_table()[static_cast<size_t>(reason)];
+}
+
 const char* reason_name(Reason reason) {
-    switch (reason) {
-    case Reason::UNKNOWN_CODE:
-        return "unknown-code";
-    case Reason::UNREGISTERED_ISSUE:
-        return "unregistered-issue";
-    case Reason::UNREGISTERED_LANGUAGE:
-        return "unregistered-language";
-    case Reason::UNKNOWN_PUBLICATION:
-        return "unknown-publication";
-    }
-    return "";
+    return reason_info(reason).name;
 }
 
 std::string reason_text(const InvalidReference& ref) {

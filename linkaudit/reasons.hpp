@@ -30,6 +30,8 @@ struct InvalidReference {
     // What is registered instead: the issues of the code (UNREGISTERED_ISSUE) or the
     // languages of the code and issue (UNREGISTERED_LANGUAGE), in registry order, each once.
     std::vector<std::string> registered;
+    // The finding's fingerprint (linkaudit/baseline.hpp), where the report carries one.
+    std::string fingerprint;
 };
 
 // The record of an invalid reference whose identity is `id`, in `file` on `line`, with the
@@ -39,6 +41,22 @@ InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string&
 // The same for an invalid-reference finding of target `file`.
 InvalidReference explain_invalid(const Finding& finding, const std::string& file,
                                  const Registry& registry);
+
+// What every report form says of one reason: its identifier in the machine-readable forms
+// and the baseline ("unknown-code"), and the rule's descriptions in SARIF.
+struct ReasonInfo {
+    Reason reason;
+    const char* name;
+    const char* short_description;
+    const char* full_description;
+};
+
+// Every reason, one row each, in the order of the enumeration: the one table that the gnu,
+// github, json and sarif forms and the baseline read, so a new reason needs only its row.
+const std::vector<ReasonInfo>& reason_table();
+
+// The row of `reason` in reason_table().
+const ReasonInfo& reason_info(Reason reason);
 
 // The reason's name in the machine-readable formats ("unknown-code", ...).
 const char* reason_name(Reason reason);

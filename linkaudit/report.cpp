@@ -9,22 +9,24 @@ namespace {
 
 void print_invalid(const Finding& finding, const std::string& target,
                    const CheckerSettings& settings) {
+    // On a terminal a name or code cannot end the line early (core/output.hpp).
     switch (settings.list_mode) {
     case ListMode::LIST_REFS:
         if (settings.show_filename)
-            print_out(target + ": " + finding.code + "\n");
+            print_out(shown_on_out(target) + ": " + shown_on_out(finding.code) + "\n");
         else
-            print_out(finding.code + "\n");
+            print_out(shown_on_out(finding.code) + "\n");
         break;
     case ListMode::LIST_FILES:
-        print_out(target + "\n");
+        print_out(shown_on_out(target) + "\n");
         break;
     case ListMode::SHOW_ERRORS:
         if (!settings.quiet) {
             // Progress lines before it come first where both streams go to one log.
             StandardStreams::get().order_streams();
-            print_error(TOOL_NAME, "%s (Line %ld): invalid reference to %s %s.\n", target.c_str(),
-                        finding.line, kind_word(finding.kind), finding.code.c_str());
+            print_error(TOOL_NAME, "%s (Line %ld): invalid reference to %s %s.\n",
+                        shown_on_err(target).c_str(), finding.line, kind_word(finding.kind),
+                        shown_on_err(finding.code).c_str());
         }
         break;
     }
@@ -33,7 +35,7 @@ void print_invalid(const Finding& finding, const std::string& target,
 } // namespace
 
 void print_registering(const std::string& path) {
-    print_out("Registering " + path + "...\n");
+    print_out("Registering " + shown_on_out(path) + "...\n");
 }
 
 void print_target_report(const TargetReport& report, const CheckerSettings& settings) {
@@ -42,12 +44,12 @@ void print_target_report(const TargetReport& report, const CheckerSettings& sett
     if (!report.checked)
         return;
     if (settings.verbose)
-        print_out("Checking refs in " + report.path + "...\n");
+        print_out("Checking refs in " + shown_on_out(report.path) + "...\n");
     for (const Finding& finding : report.findings) {
         switch (finding.type) {
         case FindingType::INVALID_REFERENCE:
-            // The other formats report it themselves (Reporter).
-            if (settings.report.format == Format::TEXT)
+            // The other formats report it themselves (Reporter); a known one is not reported.
+            if (settings.report.format == Format::TEXT && !finding.known)
                 print_invalid(finding, report.path, settings);
             break;
         case FindingType::UPDATED_REFERENCE:

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "core/progress.hpp"
+#include "linkaudit/baseline.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/formats.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -31,10 +33,22 @@ class Reporter {
     void target(const TargetReport& report);
 
     // The named file `path` could not be read or parsed (`reason`, libxml2's words). Counted
-    // once per name; with --strict reported as "Could not read <path>: <reason>".
+    // once per name; with --strict reported as "Could not read <path>: <reason>" (and in the
+    // json and sarif reports as a record, a notification, of its own).
     void unreadable(const std::string& path, const std::string& reason);
-    // The list `path` could not be read, which has been reported already: counted once.
+    // The list `path` could not be read, which has been reported already: counted once (and
+    // with --strict recorded in the json and sarif reports).
     void unreadable_list(const std::string& path);
+
+    // --targets-from named something that is no CSDB object, which is not checked.
+    void skipped_target() { ++*summary_.targets_skipped; }
+
+    // A source was read (and registered what it holds).
+    void source_read() { ++objects_read_; }
+
+    // With --strict, a run that read no object at all is a problem: reports it as "No object
+    // was read." Call once, after the last target.
+    void check_something_read();
 
     // A target was written back (or is to be put in place with its batch); write_failed
     // takes one back whose batch then failed.
@@ -48,19 +62,40 @@ class Reporter {
     // output, the --summary line on standard error (text and gnu formats).
     void finish();
 
-    // Whether the run reported a problem that --strict turns into status 1.
-    bool problems() const {
-        return summary_.invalid_references > 0 || summary_.unreadable_files > 0;
-    }
+    // Reads the --baseline file, if any; false after reporting that it cannot be read (the
+    // run then ends with status 2 before any object is read).
+    bool read_baseline();
+
+    // Committer side, before the report is rendered in any form: marks the invalid
+    // references that the baseline holds as known.
+    void mark_known(TargetReport& report);
+
+    // Whether the run ends with status 1 for what it reported: with --strict any problem
+    // (an invalid reference that is not known, an unreadable file, no object read); with
+    // --baseline alone a new invalid reference. With --write-baseline invalid references
+    // are no problem.
+    bool fails() const;
+
+    // Whether the --write-baseline file could not be written (status 3), as reported.
+    bool baseline_write_failed() const { return baseline_write_failed_; }
 
   private:
-    void render(const Finding& finding, const std::string& target);
+    void render(const InvalidReference& ref);
+    // Counts the baseline entries found no more (listing them with -v) and writes the
+    // --write-baseline file.
+    void finish_baseline();
+    void record_unreadable(const UnreadableFile& file);
 
     const CheckerSettings& settings_;
     const Registry& registry_;
     RunSummary summary_;
     SarifLog sarif_;
     std::set<std::string> unreadable_;
+    size_t objects_read_ = 0; // sources read and targets checked
+    bool nothing_read_ = false;
+    std::optional<Baseline> baseline_; // --baseline: what is left of it to be found
+    std::optional<Baseline> found_;    // --write-baseline: every invalid reference found
+    bool baseline_write_failed_ = false;
     ProgressLine progress_;
 };
 

@@ -5,6 +5,8 @@
 #include "linkaudit/recode.hpp"
 #include "linkaudit/update.hpp"
 
+#include <fnmatch.h>
+
 #include <optional>
 
 namespace pellux::linkaudit {
@@ -29,6 +31,14 @@ bool Resolver::searchable(const ReferenceIdentity& id) const {
            (id.kind == Kind::EXTERNAL_PUB && settings_.check_external_pubs);
 }
 
+bool Resolver::excluded(const ReferenceIdentity& id) const {
+    for (const std::string& pattern : settings_.exclude_patterns) {
+        if (fnmatch(pattern.c_str(), id.bare.c_str(), 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool Resolver::matches(const ReferenceIdentity& id) const {
     return searchable(id) && registry_.find(id.kind, id.switches, id.code, 0) != Registry::NPOS;
 }
@@ -48,6 +58,8 @@ Resolution Resolver::resolve_reference(xmlNode* ref, const RecodeAddress& recode
                                        std::vector<Finding>& findings,
                                        RemovedNodes& removed) const {
     ReferenceIdentity id = identify_reference(ref);
+    if (excluded(id))
+        return Resolution::EXCLUDED;
     // Without updates the reference stays as it is: one match decides.
     if (!settings_.update_refs)
         return matches(id) ? Resolution::VALID : invalid(id, element_line(ref), findings);
@@ -78,6 +90,10 @@ std::optional<bool> Resolver::walk_matches(const ReferenceIdentity& id, Act&& ac
 }
 
 bool Resolver::note(Resolution r, TargetReport& report) const {
+    if (r == Resolution::EXCLUDED) {
+        ++report.excluded;
+        return false;
+    }
     ++report.references;
     if (r == Resolution::FAIL) {
         report.resolution = r;
@@ -106,7 +122,9 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
 Resolution Resolver::resolve_recorded(const RecordedReferences& refs, TargetReport& report) const {
     for (size_t i = 0; i < refs.size(); ++i) {
         ReferenceIdentity id = refs.identity(i);
-        Resolution r = matches(id) ? Resolution::VALID : invalid(id, refs.line(i), report.findings);
+        Resolution r = excluded(id)  ? Resolution::EXCLUDED
+                       : matches(id) ? Resolution::VALID
+                                     : invalid(id, refs.line(i), report.findings);
         if (note(r, report))
             break;
     }
@@ -120,6 +138,10 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
                                         TargetReport& report) const {
     for (size_t i = 0; i < refs.size(); ++i) {
         ReferenceIdentity id = refs.identity(i);
+        if (excluded(id)) {
+            note(Resolution::EXCLUDED, report);
+            continue;
+        }
         std::optional<bool> found = walk_matches(id, [&](size_t position) {
             report.findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
             // Entries prepared without forms (none in a run that records) mean reading.

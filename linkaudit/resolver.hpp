@@ -25,7 +25,8 @@ class Resolver {
     // order, updates the reference (or, with a recode address, recodes it), each noted in
     // `findings`; the reference is changed in place and nothing else is. The elements the
     // changes take out go to `removed`, which must outlive every pointer into the target that
-    // the caller still holds. A reference that matches nothing is noted as invalid.
+    // the caller still holds. A reference that matches nothing is noted as invalid. One
+    // whose reported code matches an --exclude pattern is left alone (Resolution::EXCLUDED).
     Resolution resolve_reference(xmlNode* ref, const RecodeAddress& recode,
                                  std::vector<Finding>& findings, RemovedNodes& removed) const;
 
@@ -50,6 +51,8 @@ class Resolver {
 
   private:
     bool searchable(const ReferenceIdentity& id) const;
+    // Whether the reported code of `id` matches an --exclude pattern.
+    bool excluded(const ReferenceIdentity& id) const;
     // Calls act(position) for each entry that matches `id` (as it stands when asked: act may
     // change it), in registry order. Whether any matched; nullopt when act returned false,
     // which ends the walk.

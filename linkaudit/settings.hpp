@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pellux::linkaudit {
 
@@ -34,6 +35,18 @@ struct CheckerSettings {
     bool keep_format = false;                   // --keep-format
     bool recover = false;                       // --recover: finish writes left unfinished
     ReportOptions report;                       // --format, --summary, --strict, --no-progress
+    // --exclude, and the lines of --exclude-from: shell patterns of codes left unchecked.
+    std::vector<std::string> exclude_patterns;
+    std::vector<std::string> exclude_files;    // --exclude-from, read after the option loop
+    bool excluding = false;                    // whether --exclude or --exclude-from was given
+    std::optional<std::string> baseline;       // --baseline: findings known already
+    std::optional<std::string> write_baseline; // --write-baseline: where the findings go
+    std::optional<std::string> targets_from;   // --targets-from: the list of targets ("-")
+
+    // Whether findings need their fingerprints, and so targets the code of their object.
+    bool fingerprints() const {
+        return baseline || write_baseline || report.format == Format::SARIF;
+    }
 };
 
 } // namespace pellux::linkaudit

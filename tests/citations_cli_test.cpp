@@ -264,8 +264,10 @@ TEST(CitationsCli, JsonAndStrict) {
     dir.write("ok.XML", module("", "<infoEntityRef infoEntityRefIdent='ICN-A'/>"));
     dir.write("bad.XML", "<a>");
     std::string unmatched = "pellux-citations: ERROR: Unmatched reference: " + full_code + "\n";
+    dir.write("empty.txt", "");
     std::string bad =
         "bad.XML:1: parser error : Premature end of data in tag a line 1\n<a>\n   ^\n";
+    const std::string nothing = "pellux-citations: ERROR: No object was read.\n";
     const pellux::test::RunCase cases[] = {
         {{"--format=json", "src.XML"},
          "{\"source\":\"src.XML\",\"code\":\"" + full_code +
@@ -290,9 +292,17 @@ TEST(CitationsCli, JsonAndStrict) {
          "",
          "pellux-citations: ERROR: Could not read list: nolist\n",
          1},
+        // An empty list is no object to read: a problem under --strict only.
+        {{"--strict", "-l", "empty.txt"}, "", nothing, 1},
+        {{"--strict", "--format=json", "-l", "empty.txt"}, "", nothing, 1},
+        {{"-l", "empty.txt"}, "", "", 0},
     };
     for (const pellux::test::RunCase& c : cases)
         expect_run(dir, bin, c.args, c.out, c.err, c.status);
+    expect_run(dir, bin, {"--strict", "-l"}, "", nothing, 1, "");
+    // An empty standard input is no document.
+    expect_run(dir, bin, {"--strict", "-q"}, "", "-:1: parser error : Document is empty\n\n^\n", 1,
+               "");
 }
 
 TEST(CitationsCli, ProgressOnATerminalOnly) {

@@ -102,6 +102,26 @@ TEST(CoreProgress, ShownOnATerminalAfterTheDelayAndErased) {
     EXPECT_EQ(pellux::test::drain(pty.reader), "");
 }
 
+// A terminal that cannot erase a line would show the escapes: no line there.
+TEST(CoreProgress, NeverWhereTheTerminalCannotEraseALine) {
+    pellux::test::PseudoTerminal pty;
+    std::string term = getenv("TERM");
+    ProgressLine::set_delay(std::chrono::milliseconds(0));
+    const char* const terms[] = {"dumb", "", nullptr};
+    for (const char* dumb : terms) {
+        if (dumb != nullptr)
+            setenv("TERM", dumb, 1);
+        else
+            unsetenv("TERM");
+        ProgressLine line("tool", true, pty.terminal);
+        EXPECT_FALSE(line.active()) << (dumb ? dumb : "unset");
+        line.update(1, 1, "checking");
+    }
+    setenv("TERM", term.c_str(), 1);
+    ProgressLine::set_delay(std::chrono::milliseconds(1000));
+    EXPECT_EQ(pellux::test::drain(pty.reader), "");
+}
+
 TEST(CoreProgress, NeverOnAPipe) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

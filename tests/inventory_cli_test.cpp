@@ -635,9 +635,13 @@ TEST(InventoryCommandLine, JsonAndStrict) {
     dir.write("DMC-EX.XML", with(with(dm_text, "Engine", "En\tgine"), "Description", "Desc"));
     dir.write("PMC-EX.XML", pm_text);
     dir.write("DMC-BAD.XML", "<dmodule><a>");
+    dir.write("empty/README", "");
     std::string bad = "DMC-BAD.XML:1: parser error : Premature end of data in tag a line 1\n"
                       "<dmodule><a>\n"
                       "            ^\n";
+    const std::string none =
+        "pellux-inventory: ERROR: Could not read DMC-NONE.XML: No such file or directory\n";
+    const std::string nothing = "pellux-inventory: ERROR: No object was read.\n";
     const pellux::test::RunCase cases[] = {
         {{"--format=json", "-H", "-c", "-t", "-p", "DMC-EX.XML", "PMC-EX.XML"},
          "{\"FILENAME\":\"DMC-EX.XML\",\"CODE\":\"EX-A-00-00-00-00A-040A-D\",\"TECH NAME/TITLE\":"
@@ -651,6 +655,15 @@ TEST(InventoryCommandLine, JsonAndStrict) {
         {{"--strict", "DMC-BAD.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", bad, 1},
         {{"--strict", "--format=json", "DMC-BAD.XML"}, "", bad, 1},
         {{"DMC-BAD.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", bad, 0},
+        // Failing closed: an operand that cannot be read is named, a run that lists no object
+        // at all is a problem; without --strict both pass in silence as before.
+        {{"--strict", "DMC-NONE.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", none, 1},
+        {{"--strict", "--format=json", "DMC-NONE.XML"}, "", none + nothing, 1},
+        {{"DMC-NONE.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", "", 0},
+        {{"--strict", "-C"}, "", nothing, 1},
+        {{"--strict", "empty"}, "", nothing, 1},
+        {{"--strict", "-R", "empty"}, "", nothing, 1},
+        {{"empty"}, "", "", 0},
     };
     for (const pellux::test::RunCase& c : cases)
         expect_run(dir, bin, c.args, c.out, c.err, c.status);

@@ -32,10 +32,15 @@ const char* const usage_text =
     "  -v             Verbose output.\n"
     "  --keep-format  With -u or -m, write only the changed elements anew.\n"
     "  --recover      Finish the writes that an interrupted run left unfinished.\n"
-    "  --format <f>   Report invalid references as text, gnu, json or sarif.\n"
+    "  --format <f>   Report invalid references as text, gnu, github, json or sarif.\n"
     "  --no-progress  Show no progress line on a terminal.\n"
     "  --strict       Exit with status 1 when any problem was reported.\n"
     "  --summary      Show the figures of the run at the end.\n"
+    "  --exclude <pattern>  Do not check references whose code matches <pattern>.\n"
+    "  --exclude-from <file>  Read --exclude patterns from <file>, one a line.\n"
+    "  --baseline <file>  Report only invalid references that <file> does not hold.\n"
+    "  --write-baseline <file>  Write the invalid references found to <file>.\n"
+    "  --targets-from <list>  Check only the objects named in <list> (- for stdin).\n"
     "  --version      Show version information.\n";
 
 std::string version_text() {

@@ -6,6 +6,8 @@
 #include "linkaudit/selection.hpp"
 #include "tests/linkaudit_fixtures.hpp"
 
+#include <filesystem>
+
 using namespace pellux;
 using namespace pellux::linkaudit;
 using namespace pellux::test;
@@ -111,7 +113,9 @@ TEST(LinkauditFormats, GnuJsonAndSarifOfOneInvalidReference) {
         explain(registry, data_module(Module().content("\n\n" + dm_ref("040", issue("002")))));
     ref.file = "dir/DMC-A B.XML";
     EXPECT_EQ(gnu_line(ref), "dir/DMC-A B.XML:5: error: invalid reference to data module " +
-                                 code("040") + " (issue 002-00 is not registered, only 001-00)\n");
+                                 code("040") +
+                                 " (issue 002-00 is not registered, only 001-00) "
+                                 "[unregistered-issue]\n");
     EXPECT_EQ(json_line(invalid_json(ref)),
               "{\"type\":\"invalid-reference\",\"file\":\"dir/DMC-A B.XML\",\"line\":5,"
               "\"kind\":\"data module\",\"code\":\"" +
@@ -120,7 +124,9 @@ TEST(LinkauditFormats, GnuJsonAndSarifOfOneInvalidReference) {
                   "\"registered\":[\"001-00\"]}\n");
     SarifLog log;
     log.add(ref);
-    RunSummary summary{1, 1, 1, 1, 1, 0, 0};
+    RunSummary summary;
+    summary.objects_registered = summary.targets_checked = summary.references_checked = 1;
+    summary.invalid_references = summary.targets_with_invalid = 1;
     Json sarif = Json::parse(log.finish(summary));
     EXPECT_EQ(sarif["version"], "2.1.0");
     const Json& run = sarif["runs"][0];
@@ -132,8 +138,74 @@ TEST(LinkauditFormats, GnuJsonAndSarifOfOneInvalidReference) {
     EXPECT_EQ(result["level"], "error");
     const Json& location = result["locations"][0]["physicalLocation"];
     EXPECT_EQ(location["artifactLocation"]["uri"], "dir/DMC-A%20B.XML");
+    EXPECT_EQ(location["artifactLocation"]["uriBaseId"], "%SRCROOT%");
+    std::string base = run["originalUriBaseIds"]["%SRCROOT%"]["uri"];
+    EXPECT_EQ(base, file_uri(std::filesystem::current_path().string()) + "/");
+    // One rule per reason, each described in full.
+    ASSERT_EQ(run["tool"]["driver"]["rules"].size(), reason_table().size());
+    for (const Json& rule : run["tool"]["driver"]["rules"])
+        EXPECT_FALSE(rule["fullDescription"]["text"].get<std::string>().empty()) << rule;
     EXPECT_EQ(location["region"]["startLine"], 5);
     EXPECT_EQ(run["properties"]["summary"]["invalid_references"], 1);
+}
+
+// A name or code that holds control characters cannot make a gnu line of its own, nor drive
+// a terminal: each is escaped, and the line stays one finding.
+TEST(LinkauditFormats, GnuLinesEscapeControlCharacters) {
+    InvalidReference ref;
+    ref.line = 3;
+    ref.kind = Kind::DATA_MODULE;
+    struct Case {
+        std::string file;
+        std::string code;
+        std::string line;
+    } cases[] = {
+        {"A.XML", "X",
+         "A.XML:3: error: invalid reference to data module X (no object of this "
+         "code is registered) [unknown-code]\n"},
+        {"A.XML\nFAKE.XML:1: error: forged", "X\x1b[2J\r\t\x7f\xc2\x9b",
+         "A.XML\\nFAKE.XML:1: error: forged:3: error: invalid reference to data module "
+         "X\\x1b[2J\\r\\t\\x7f\\u009b (no object of this code is registered) [unknown-code]\n"},
+        // Other bytes stay: backslashes and UTF-8 beside C1 controls.
+        {"a\\b\xc3\xa9.XML", "\xc2\xa0X",
+         "a\\b\xc3\xa9.XML:3: error: invalid reference to data module \xc2\xa0X (no object of "
+         "this code is registered) [unknown-code]\n"},
+    };
+    for (const Case& c : cases) {
+        ref.file = c.file;
+        ref.code = c.code;
+        EXPECT_EQ(gnu_line(ref), c.line);
+    }
+}
+
+// GitHub's workflow commands take '%', CR and LF escaped in values, ':' and ',' too in
+// properties; other control characters are escaped as in gnu lines.
+TEST(LinkauditFormats, GithubCommandsEscapeHostileNames) {
+    InvalidReference ref;
+    ref.line = 7;
+    ref.kind = Kind::PUB_MODULE;
+    ref.reason = Reason::UNREGISTERED_ISSUE;
+    ref.issue = "002-00";
+    ref.registered = {"001-00"};
+    struct Case {
+        std::string file;
+        std::string code;
+        std::string line;
+    } cases[] = {
+        {"PMC-A.XML", "X",
+         "::error file=PMC-A.XML,line=7,title=unregistered-issue::invalid reference to pub module "
+         "X "
+         "(issue 002-00 is not registered, only 001-00)\n"},
+        {"sub/a,b:c%d\ne\r.XML", "X%0A:,\n\x1b",
+         "::error file=sub/a%2Cb%3Ac%25d%0Ae%0D.XML,line=7,title=unregistered-issue::invalid "
+         "reference to pub module X%250A:,%0A\\x1b (issue 002-00 is not registered, only "
+         "001-00)\n"},
+    };
+    for (const Case& c : cases) {
+        ref.file = c.file;
+        ref.code = c.code;
+        EXPECT_EQ(github_line(ref), c.line);
+    }
 }
 
 TEST(LinkauditFormats, FileUris) {

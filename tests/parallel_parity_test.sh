@@ -54,8 +54,10 @@ check() {
     [[ " ${PELLUX_PARITY_TOOLS:-$tool} " == *" $tool "* ]] || return 0
     local side
     for side in one eight; do
+        # Both sides run in one folder: a sarif log names the working directory.
         local dir=$work/$side
-        fresh_copy "$set" "$dir/data"
+        mkdir -p "$dir"
+        fresh_copy "$set" "$work/data"
         local run=("$(program "$bin" "$tool")" "$@")
         if [ "$side" = one ]; then
             if [ -n "$reference" ]; then
@@ -66,13 +68,13 @@ check() {
         else
             run+=(-j 8)
         fi
-        (cd "$dir/data" && "${run[@]}" >../out 2>../err </dev/null; echo $? >../status)
-        (cd "$dir/data" && find . -type f -exec md5sum {} + | sort >../files)
+        (cd "$work/data" && "${run[@]}" >"$dir/out" 2>"$dir/err" </dev/null; echo $? >"$dir/status")
+        (cd "$work/data" && find . -type f -exec md5sum {} + | sort >"$dir/files")
         if [ "${PELLUX_PARITY_QUICK:-0}" = 1 ]; then
             : >"$dir/merged"
         else
-            fresh_copy "$set" "$dir/data"
-            (cd "$dir/data" && "${run[@]}" >../merged 2>&1 </dev/null)
+            fresh_copy "$set" "$work/data"
+            (cd "$work/data" && "${run[@]}" >"$dir/merged" 2>&1 </dev/null)
         fi
     done
     local what

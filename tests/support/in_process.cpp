@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 
 namespace pellux::test {
@@ -18,6 +19,8 @@ PseudoTerminal::PseudoTerminal() {
     struct termios raw {};
     cfmakeraw(&raw);
     EXPECT_EQ(openpty(&reader, &terminal, nullptr, &raw, nullptr), 0);
+    // A terminal that can erase lines, unless the test names one.
+    setenv("TERM", "xterm", 0);
 }
 
 PseudoTerminal::~PseudoTerminal() {
