@@ -92,20 +92,23 @@ void print_citations(const ObjectCitations& result, const CitationSettings& sett
         const std::string* text = settings.codes_only ? &citation.code
                                   : citation.file     ? &*citation.file
                                                       : nullptr;
+        // On a terminal a name or code cannot end the line early (core/output.hpp).
         if (text != nullptr) {
             line.clear();
             if (settings.show_source)
-                line.append(result.source).append(": ");
-            line.append(*text).push_back('\n');
+                line.append(shown_on_out(result.source)).append(": ");
+            line.append(shown_on_out(*text)).push_back('\n');
             print_out(line);
         } else if (!settings.quiet) {
             // The lines before it come first where both streams reach one place.
             StandardStreams::get().order_streams();
             if (settings.show_source)
-                print_error(TOOL_NAME, "%s: Unmatched reference: %s\n", result.source.c_str(),
-                            citation.code.c_str());
+                print_error(TOOL_NAME, "%s: Unmatched reference: %s\n",
+                            shown_on_err(result.source).c_str(),
+                            shown_on_err(citation.code).c_str());
             else
-                print_error(TOOL_NAME, "Unmatched reference: %s\n", citation.code.c_str());
+                print_error(TOOL_NAME, "Unmatched reference: %s\n",
+                            shown_on_err(citation.code).c_str());
         }
     }
 }

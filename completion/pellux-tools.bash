@@ -67,7 +67,7 @@ _pellux_lister()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
-    [[ $prev == -j ]] && return
+    [[ $prev == -j || $prev == --max-objects ]] && return
     _pellux_complete_format 'text json' && return
     if [[ $cur == -* ]]; then
         _pellux_complete_options "$1"
@@ -79,7 +79,7 @@ _pellux_lister()
 _pellux_inventory()
 {
     _pellux_lister '-l -I -f -c -n -L -t -T -i -r -o -a -A -H -j -w -R -p -D -P -C -M -h --help --jobs= --version
-            --format= --no-progress --strict'
+            --format= --no-progress --strict --max-objects='
 }
 
 _pellux_citations()

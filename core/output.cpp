@@ -137,6 +137,23 @@ void print_err(std::string_view text) {
 std::string shown_on_out(std::string_view name) {
     return StandardStreams::get().out_terminal() ? escape_control_chars(name) : std::string(name);
 }
+std::string shown_row_on_out(std::string_view row) {
+    const StandardStreams& streams = StandardStreams::get();
+    bool ends = !row.empty() && row.back() == '\n';
+    std::string_view cells = ends ? row.substr(0, row.size() - 1) : row;
+    if (!streams.out_terminal() || streams.keeps_control_chars() ||
+        cells.find('\n') == std::string_view::npos)
+        return std::string(row);
+    std::string shown;
+    for (char c : cells) {
+        if (c == '\n')
+            shown += "\\n";
+        else
+            shown += c;
+    }
+    return ends ? shown + "\n" : shown;
+}
+
 std::string shown_on_err(std::string_view name) {
     return StandardStreams::get().err_terminal() ? escape_control_chars(name) : std::string(name);
 }

@@ -35,6 +35,7 @@ class StandardStreams {
     bool err_terminal() const { return err_terminal_; }
     // Lets control characters reach a terminal as they are (the object lister's -p).
     void keep_control_chars() { keep_control_chars_ = true; }
+    bool keeps_control_chars() const { return keep_control_chars_; }
     // Where both streams reach one place, writes what standard output holds now, as
     // fflush(stdout) does; apart, the streams keep their blocks.
     void order_streams();
@@ -69,5 +70,9 @@ void print_err(std::string_view text);
 // character escaped, line feeds too, where the stream is a terminal; as it is elsewhere.
 std::string shown_on_out(std::string_view name);
 std::string shown_on_err(std::string_view name);
+// A line of tab-separated cells (with its line end) as standard output shows it: on a
+// terminal, line feeds inside the cells written as "\n" (unless control characters are
+// kept), so that the line stays one row.
+std::string shown_row_on_out(std::string_view row);
 
 } // namespace pellux

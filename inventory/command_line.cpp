@@ -3,6 +3,10 @@
 #include "core/frame.hpp"
 #include "inventory/inventory.hpp"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
 namespace pellux::inventory {
 namespace {
 
@@ -36,7 +40,26 @@ void usage() {
         "  --format <f>  List as text or json (one JSON object per row)",
         "  --strict  Exit with status 1 after an object that gets no row",
         "  --no-progress  Show no progress line on a terminal",
+        "  --max-objects <n>  List at most <n> objects of each kind (0: no limit)",
     });
+}
+
+// What getopt_long returns for --max-objects: no option letter, nor a value of the frame's.
+constexpr int MAX_OBJECTS_OPTION = 0x101;
+
+// A whole number from 0 up; 0 with the value kept in `bad` for anything else (the first
+// such value is the one reported).
+size_t parse_count(const char* value, std::optional<std::string>& bad) {
+    const char* text = value != nullptr ? value : "";
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long count = *text >= '0' && *text <= '9' ? std::strtoull(text, &end, 10) : 0;
+    if (end == nullptr || *end != '\0' || errno != 0 || count > SIZE_MAX) {
+        if (!bad)
+            bad = *text != '\0' ? text : "\"\"";
+        return 0;
+    }
+    return static_cast<size_t>(count);
 }
 
 // Column options act in command-line order: -A then -f drops the file name again, -f then -A
@@ -106,6 +129,9 @@ void take_option(InventorySettings& settings, int option, const char* value) {
     case 'M':
         settings.object_kinds |= LIST_IMFS;
         break;
+    case MAX_OBJECTS_OPTION:
+        settings.discovery.max_objects = parse_count(value, settings.bad_max_objects);
+        break;
     default:
         take_report_option(settings.report, option, value, {Format::TEXT, Format::JSON});
         break;
@@ -119,12 +145,21 @@ CommandLine<InventorySettings> parse_command_line(int argc, char** argv) {
     // The lister has no version of its own: its banner gives the suite's.
     const ToolFrame tool{TOOL_NAME, suite_version, usage};
     auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
-    static const std::vector<struct option> long_options =
-        report_long_options({FORMAT_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
+    static const std::vector<struct option> long_options = [] {
+        std::vector<struct option> table =
+            report_long_options({FORMAT_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
+        table.push_back({"max-objects", required_argument, nullptr, MAX_OBJECTS_OPTION});
+        return table;
+    }();
     line.exit_status = take_options_with_jobs(argc, argv, tool, "fclItTiroaAHj:wRnLpDPCMh?", take,
                                               line.operands, line.settings.jobs, long_options);
     if (!line.exit_status)
         line.exit_status = check_report_options(tool, line.settings.report);
+    if (!line.exit_status && line.settings.bad_max_objects) {
+        print_error(TOOL_NAME, "Invalid number of objects: %s\n",
+                    line.settings.bad_max_objects->c_str());
+        line.exit_status = USAGE_ERROR;
+    }
     if (line.settings.object_kinds == 0)
         line.settings.object_kinds = LIST_ALL;
     return line;

@@ -53,7 +53,7 @@ std::optional<ObjectKind> object_kind(std::string_view name) {
 namespace {
 
 // The message of a full list of `kind`.
-std::string full_list_message(ObjectKind kind) {
+std::string full_list_message(ObjectKind kind, size_t limit) {
     const char* what = "IMFs";
     switch (kind) {
     case ObjectKind::DATA_MODULE:
@@ -68,13 +68,14 @@ std::string full_list_message(ObjectKind kind) {
     case ObjectKind::ICN_METADATA:
         break;
     }
-    return std::string("Maximum ") + what + " reached (" + std::to_string(MAX_OBJECTS) + ").";
+    return std::string("Maximum ") + what + " reached (" + std::to_string(limit) + ").";
 }
 
-Result append_object(ObjectLists& lists, ObjectKind kind, std::string path) {
+Result append_object(ObjectLists& lists, ObjectKind kind, std::string path,
+                     const DiscoveryOptions& options) {
     std::vector<std::string>& list = lists.of(kind);
-    if (list.size() >= MAX_OBJECTS)
-        return Result::failed(full_list_message(kind));
+    if (options.max_objects != 0 && list.size() >= options.max_objects)
+        return Result::failed(full_list_message(kind, options.max_objects));
     list.push_back(std::move(path));
     return {};
 }
@@ -107,7 +108,7 @@ Result discover_operand(ObjectLists& lists, const std::string& operand,
     if (!accessible(operand, options))
         return {};
     if (std::optional<ObjectKind> kind = object_kind(operand_base_name(operand)))
-        return append_object(lists, *kind, operand);
+        return append_object(lists, *kind, operand, options);
     if (is_directory(operand))
         return walk_directory(lists, operand, options);
     return {};
@@ -128,7 +129,7 @@ Result walk_directory(ObjectLists& lists, const std::string& directory,
         if (!accessible(path, options))
             return Visit::NEXT;
         if (std::optional<ObjectKind> kind = object_kind(name)) {
-            full = append_object(lists, *kind, path);
+            full = append_object(lists, *kind, path, options);
             return full ? Visit::TAKEN : Visit::STOP;
         }
         return Visit::DESCEND;

@@ -12,7 +12,8 @@
 
 namespace pellux::inventory {
 
-// The most objects of one kind a run lists; one more ends the run with status 1.
+// The most objects of one kind a run lists unless --max-objects says otherwise; one more
+// ends the run with status 1.
 inline constexpr size_t MAX_OBJECTS = 10240;
 
 // The four kinds the lister knows, in the order their lists are printed.
@@ -32,8 +33,9 @@ struct ObjectLists {
 };
 
 struct DiscoveryOptions {
-    bool recursive = false;     // -R: descend into subdirectories
-    bool writable_only = false; // -w: skip every path that is not writable
+    bool recursive = false;           // -R: descend into subdirectories
+    bool writable_only = false;       // -w: skip every path that is not writable
+    size_t max_objects = MAX_OBJECTS; // --max-objects: of each kind; 0 for no limit
 };
 
 // Name tests on a bare file name: the kind's prefixes (letter case significant) and a
@@ -50,8 +52,8 @@ std::optional<ObjectKind> object_kind(std::string_view name);
 // Files one operand: an object file name goes to its list as typed, a directory is walked,
 // anything else is passed over silently; an operand that cannot be read is noted in
 // `lists.unreadable` (the run names it under --strict). Fails when a list was
-// already full, the reason being the message that says so ("Maximum data modules reached
-// (10240)."): the run must end with status 1.
+// already full (options.max_objects), the reason being the message that says so ("Maximum
+// data modules reached (10240)."): the run must end with status 1.
 Result discover_operand(ObjectLists& lists, const std::string& operand,
                         const DiscoveryOptions& options);
 

@@ -397,13 +397,13 @@ void print_row_messages(const ObjectRow& result) {
     if (result.missing)
         print_error(TOOL_NAME, "Element %s missing child element %s (%s).\n",
                     result.missing->parent.c_str(), result.missing->child.c_str(),
-                    result.path.c_str());
+                    shown_on_err(result.path).c_str());
 }
 
 void print_row(const ObjectRow& result) {
     print_row_messages(result);
     if (result.row)
-        print_out(row_text(*result.row));
+        print_out(shown_row_on_out(row_text(*result.row)));
 }
 
 bool print_row_now(const ObjectRow& result) {

@@ -305,6 +305,21 @@ TEST(CitationsCli, JsonAndStrict) {
                "");
 }
 
+// On a terminal neither a name nor a code can end an error line early or drive the terminal.
+TEST(CitationsCli, NamesEscapedOnATerminal) {
+    TempDir dir;
+    std::string name = "src\nFAKE: Unmatched reference: X\x1b[2J.XML";
+    dir.write(name, module("", dm_ref(true, true)));
+    pellux::test::PseudoTerminal pty;
+    EXPECT_EQ(pellux::test::run_in_process(pellux::citations::citations_main, "pellux-citations",
+                                           dir.path(), {"--no-progress", "-f", name}, pty.terminal),
+              0);
+    EXPECT_EQ(pellux::test::drain(pty.reader),
+              "pellux-citations: ERROR: src\\nFAKE: Unmatched reference: X\\x1b[2J.XML: "
+              "Unmatched reference: " +
+                  full_code + "\n");
+}
+
 TEST(CitationsCli, ProgressOnATerminalOnly) {
     TempDir dir;
     dir.write("src.XML", module("", dm_ref(true, true)));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks what an installation holds: `cmake --install` into a temporary prefix, and the Debian
 # package made by `cpack -G DEB` unpacked with `dpkg -x`. Both must hold the three programs,
+# the problem matcher of the gnu lines,
 # their compressed manual pages, the bash completion and the copyright file, and each program
 # installed there must run and print its usage; the package recommends bash-completion, which
 # loads the completion. `lintian` checks the package against Debian's
@@ -51,6 +52,10 @@ check_tree() {
       [[ $registered == "complete -F "*" $program" ]] || fail "$completion does not register $program: $registered"
     fi
   done
+  # The problem matcher of the gnu lines, as GitHub reads it.
+  local matcher=$root/share/pellux-tools/pellux-linkaudit-matcher.json
+  jq -e '.problemMatcher[0].pattern[0].regexp' "$matcher" >/dev/null 2>&1 ||
+    fail "$matcher is not installed as a problem matcher"
   local copyright=$root/share/doc/pellux-tools/copyright
   [[ $(head -1 "$copyright" 2>&1) == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
     fail "$copyright is not a machine-readable copyright file"
@@ -58,7 +63,8 @@ check_tree() {
   # programs.
   local extra
   extra=$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -e '^bin/pellux-' -e '^share/man/man1/pellux-' \
-    -e '^share/bash-completion/completions/pellux-' -e '^share/doc/pellux-tools/')
+    -e '^share/bash-completion/completions/pellux-' -e '^share/doc/pellux-tools/' \
+    -e '^share/pellux-tools/pellux-linkaudit-matcher.json$')
   [[ -z $extra ]] || fail "unexpected files installed: $extra"
 }
 

@@ -106,7 +106,8 @@ std::string usage_text() {
            "  -h      Show this help message\n"
            "  --format <f>  List as text or json (one JSON object per row)\n"
            "  --strict  Exit with status 1 after an object that gets no row\n"
-           "  --no-progress  Show no progress line on a terminal\n";
+           "  --no-progress  Show no progress line on a terminal\n"
+           "  --max-objects <n>  List at most <n> objects of each kind (0: no limit)\n";
 }
 
 std::string missing(const char* parent, const char* child, const std::string& path) {
@@ -625,7 +626,25 @@ TEST(InventoryDiscovery, TenThousandTwoHundredFortyObjectsOfAKindAtMost) {
         }
         expect_run(full, bin, {"-H", "-A", "d"}, "",
                    std::string("pellux-inventory: ERROR: ") + c.message, 1);
+        // --max-objects moves the limit, 0 takes it away (empty files get no rows).
+        pellux::test::Run all =
+            pellux::test::run({bin, {"--max-objects", "0", "d"}, full.path(), "", ""});
+        EXPECT_EQ(all.status, 0);
+        size_t read = 0;
+        for (size_t at = 0; (at = all.err.find("Document is empty", at)) != std::string::npos; ++at)
+            ++read;
+        EXPECT_EQ(read, 10241u);
+        std::string message = c.message;
+        message.replace(message.find("10240"), 5, "3");
+        expect_run(full, bin, {"--max-objects=3", "d"}, "",
+                   std::string("pellux-inventory: ERROR: ") + message, 1);
     }
+    TempDir empty;
+    for (const char* bad : {"-1", "x", "", "3x", "99999999999999999999999"})
+        expect_run(empty, bin, {"--max-objects", bad}, "",
+                   std::string("pellux-inventory: ERROR: Invalid number of objects: ") +
+                       (*bad != '\0' ? bad : "\"\"") + "\n",
+                   2);
 }
 
 // --format json: a record per row keyed by the column names, cells as they are (a tab kept),

@@ -379,9 +379,6 @@ TEST(LinkauditReport, NamesAndCodesCannotForgeLines) {
                                            dir.path(), args, pty.terminal),
               0);
     std::string err = pellux::test::drain(pty.reader);
-    // A pseudo-terminal turns each line end into CR LF.
-    for (size_t at; (at = err.find("\r\n")) != std::string::npos;)
-        err.erase(at, 1);
     expect_lines_of(err, names, "pellux-linkaudit: ERROR: ", names.size());
     // Elsewhere the text form stays as it was.
     r = linkaudit(dir, with({"-f"}, names));

@@ -15,18 +15,7 @@ linkaudit=${2:?pellux-linkaudit}
 citations=${3:?pellux-citations}
 SKIP=77
 
-shared=
-for candidate in "$project/../shared" "$project/../../shared"; do
-  [ -d "$candidate/schemas" ] && { shared=$candidate; break; }
-done
-if [ -z "$shared" ]; then
-  if [ -n "${CI:-}" ]; then
-    echo "FAIL: no shared/schemas beside $project (CI is set, so the schema checks must run)"
-    exit 1
-  fi
-  echo "SKIP: no shared/schemas beside $project"
-  exit $SKIP
-fi
+need_shared "$project" schemas
 schemas=$shared/schemas/s1000d-4.2/xml_schema_flat
 command -v xmllint >/dev/null || { echo "FAIL: no xmllint (scripts/ensure-deps.sh installs it)"; exit 1; }
 

@@ -20,3 +20,21 @@ finish() {
   echo "$1: all checks passed"
   exit 0
 }
+
+# need_shared <project-dir> <entry>: sets $shared to the shared folder beside the project
+# (../shared, or ../../shared from a worktree) that holds <entry>. Without one the check ends
+# here: skipped (status 77) with the reason, or failed where the environment variable CI is
+# set, as CI has the shared folder beside the clone.
+need_shared() {
+  local candidate
+  shared=
+  for candidate in "$1/../shared" "$1/../../shared"; do
+    [ -e "$candidate/$2" ] && { shared=$candidate; return 0; }
+  done
+  if [ -n "${CI:-}" ]; then
+    echo "FAIL: no shared/$2 beside $1 (CI is set, so the check must run)"
+    exit 1
+  fi
+  echo "SKIP: no shared/$2 beside $1"
+  exit 77
+}
