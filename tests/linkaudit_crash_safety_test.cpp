@@ -481,21 +481,24 @@ TEST(LinkauditCrashSafety, CopiesThatCannotBeFinishedStay) {
     const std::string orphan_warning = "pellux-linkaudit: WARNING: " + orphan +
                                        ": holds the new content of a file with several links "
                                        "that is no longer in its folder; left as it is\n";
+    // The copies are taken in name order.
+    auto in_order = [&](const std::string& of_copy) {
+        return orphan < copy ? orphan_warning + of_copy : of_copy + orphan_warning;
+    };
     // 16 blocks of 512 bytes: less than the copy.
     test::Run r = test::run({PELLUX_LINKAUDIT_BIN,
                              {"--recover", "-q", "DMC-T.XML"},
                              dir.path(),
                              "",
                              "ulimit -f 16; trap '' XFSZ;"});
-    EXPECT_EQ(r.err, orphan_warning +
-                         "pellux-linkaudit: ERROR: Could not write DMC-T-LINK.XML: "
-                         "File too large (its new content is in " +
-                         copy + ")\n");
+    EXPECT_EQ(r.err, in_order("pellux-linkaudit: ERROR: Could not write DMC-T-LINK.XML: File "
+                              "too large (its new content is in " +
+                              copy + ")\n"));
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(dir.read(copy), content);
     EXPECT_EQ(dir.read("DMC-T.XML"), dir.read("DMC-T-LINK.XML"));
     r = checker(dir, update_args);
-    EXPECT_EQ(r.err, orphan_warning + finished_warning(copy));
+    EXPECT_EQ(r.err, in_order(finished_warning(copy)));
     EXPECT_EQ(r.status, 0);
     // Finished first, the copy's content is what the update then read.
     EXPECT_NE(dir.read("DMC-T-LINK.XML").find("<!-- the new content -->"), std::string::npos);
