@@ -106,10 +106,14 @@ std::vector<Step> steps_of(const CitationSettings& settings,
 }
 
 // The json form of one object's result: its parser messages on standard error, a record per
-// reference on standard output (an unmatched one has a null file).
+// reference on standard output (an unmatched one has a null file), and with --strict a record
+// for an object that could not be read.
 void print_json(const ObjectCitations& result, const CitationSettings& settings) {
     if (!result.parser_messages.empty())
         print_err(result.parser_messages);
+    // Under --strict an object that could not be read is a record of its own.
+    if (!result.readable && settings.report.strict)
+        print_out(json_line(unreadable_file_json(result.source, result.read_failure)));
     for (const Citation& citation : result.citations)
         print_out(json_line(citation_json(result.source, citation.code,
                                           settings.codes_only ? nullptr : &citation.file)));

@@ -41,6 +41,8 @@ ReferenceLister::ReferenceLister(const CitationSettings& settings, const std::st
 ObjectCitations ReferenceLister::list_references(Worker& worker, const std::string& source) const {
     XmlDoc doc = worker.read(source, XML_PARSE_NONET);
     ObjectCitations result = list_document(doc.get(), source);
+    if (!doc)
+        result.read_failure = read_failure(source);
     result.parser_messages = worker.take_messages();
     return result;
 }

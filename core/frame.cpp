@@ -1,16 +1,22 @@
 #include "core/frame.hpp"
 
 #include "core/output.hpp"
+#include "core/pending_files.hpp"
 #include "core/standard_output.hpp"
 #include "core/xml_io.hpp"
 
 #include <libxml/parser.h>
 #include <sched.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace pellux {
 
@@ -34,7 +40,57 @@ int ended(int status) {
     return status;
 }
 
+const char* running_tool = "pellux-tools";
+int fault_status = 1;
+
+// What the message of a run ended by `failure` says after "ERROR: ".
+std::string fault_text(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return "Out of memory";
+    } catch (const std::exception& e) {
+        return std::string("Could not go on: ") + e.what();
+    } catch (...) {
+        return "Could not go on: an unknown failure";
+    }
+}
+
+// Ends the run that `failure` stopped: its temporary files go, the message is written straight
+// to standard error (the buffered streams may be what failed), and the fault status is given.
+int ended_by_fault(const std::exception_ptr& failure) {
+    remove_pending_files();
+    std::string text = std::string(running_tool) + ": ERROR: " + fault_text(failure) + "\n";
+    for (size_t done = 0; done < text.size();) {
+        ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return fault_status;
+}
+
+// What would end the process in an abort (an exception out of a destructor or out of a
+// thread) ends it as a fault of the run instead.
+[[noreturn]] void terminated() {
+    std::exception_ptr failure = std::current_exception();
+    int status = ended_by_fault(
+        failure != nullptr ? failure
+                           : std::make_exception_ptr(std::logic_error("the program's own fault")));
+    _exit(status);
+}
+
 } // namespace
+
+void set_fault_status(int status) {
+    fault_status = status;
+}
+
+const char* running_tool_name() {
+    return running_tool;
+}
 
 std::optional<int> take_options(int argc, char** argv, const ToolFrame& tool,
                                 const char* short_options,
@@ -173,12 +229,25 @@ take_options_with_jobs(int argc, char** argv, const ToolFrame& tool, const char*
 
 int run_with_checked_output(const char* tool, int (*run)(int argc, char** argv), int argc,
                             char** argv) {
+    running_tool = tool;
+    fault_status = 1;
+    std::set_terminate(terminated);
     hold_closed_standard_streams();
     StandardStreams::get().begin();
     // libxml2 is set up once, before any thread of the run starts, and cleaned up once after
     // the last, whatever the tool and the number of jobs.
     prepare_libxml2_for_threads();
-    int status = run(argc, argv);
+    int status;
+    try {
+        status = run(argc, argv);
+    } catch (...) {
+        // What was written before goes out first, where it still can.
+        try {
+            StandardStreams::get().flush();
+        } catch (...) {
+        }
+        status = ended_by_fault(std::current_exception());
+    }
     xmlCleanupParser();
     if (Result output = finish_standard_output(); !output) {
         print_error(tool, "Could not write standard output: %s\n", output.reason().c_str());

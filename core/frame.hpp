@@ -87,8 +87,19 @@ take_options_with_jobs(int argc, char** argv, const ToolFrame& tool, const char*
 // Runs a tool's work, `run` over the command line, with closed standard streams held closed
 // and the buffered standard streams begun first, then checks standard output: when a write to it
 // failed, prints "<tool>: ERROR: Could not write standard output: <reason>" and returns
-// OUTPUT_FAILED_STATUS; otherwise `run`'s status.
+// OUTPUT_FAILED_STATUS; otherwise `run`'s status. An exception that leaves `run` (memory that
+// ran out: "<tool>: ERROR: Out of memory"; any other: "<tool>: ERROR: Could not go on:
+// <what>") ends the run with the fault status (set_fault_status) once every pending
+// temporary file is removed, and so does one that would end the process in std::terminate.
 int run_with_checked_output(const char* tool, int (*run)(int argc, char** argv), int argc,
                             char** argv);
+
+// The status the running tool's run ends with when an exception ends it: 1 unless the tool
+// sets another once it knows what the run does (the checker's writing runs: 3, as for a
+// target that could not be written).
+void set_fault_status(int status);
+
+// The name the running tool's messages carry ("pellux-tools" outside a run).
+const char* running_tool_name();
 
 } // namespace pellux

@@ -14,4 +14,8 @@ Json json_or_null(const std::optional<std::string>& text) {
     return text ? Json(*text) : Json(nullptr);
 }
 
+Json unreadable_file_json(const std::string& file, const std::string& reason) {
+    return Json{{"type", "unreadable-file"}, {"file", file}, {"reason", reason}};
+}
+
 } // namespace pellux

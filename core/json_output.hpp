@@ -22,4 +22,8 @@ std::string json_document(const Json& value);
 // `text` as a JSON string, or null when it is absent.
 Json json_or_null(const std::optional<std::string>& text);
 
+// The JSON Lines record of a named file that could not be read, which every tool writes
+// under --strict: type "unreadable-file", file, reason.
+Json unreadable_file_json(const std::string& file, const std::string& reason);
+
 } // namespace pellux

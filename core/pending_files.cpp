@@ -11,17 +11,33 @@
 namespace pellux {
 namespace {
 
-const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the process and that a handler can catch: those
+// that terminate it and those that also dump core, the real-time signals included. SIGXFSZ
+// is ignored instead (see remove_pending_files_on_signals).
+constexpr int FIXED_SIGNALS[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                 SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                 SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
-// The registered files. Changed only while the cleanup signals are held, and read only by
+template <class Each> void for_each_fatal_signal(Each each) {
+    for (int signal : FIXED_SIGNALS)
+        each(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        each(signal);
+}
+
+// The registered files. Changed only while the fatal signals are held, and read only by
 // the handler, so the handler always sees a whole list.
 PendingFile* volatile first_pending = nullptr;
 
-sigset_t cleanup_set() {
+// What each signal did before its handler was set: the handler puts it back before the
+// signal is delivered again, so that the run ends as it would have (or a sanitizer's handler
+// reports a fault).
+struct sigaction previous_actions[NSIG];
+
+sigset_t fatal_set() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : cleanup_signals)
-        sigaddset(&set, signal);
+    for_each_fatal_signal([&](int signal) { sigaddset(&set, signal); });
     return set;
 }
 
@@ -36,8 +52,10 @@ namespace {
 
 extern "C" void remove_and_reraise(int signal) {
     PendingList::remove_all();
-    // SA_RESETHAND has restored the default action; the signal is held while the handler
-    // runs and is delivered again as soon as it returns.
+    // The signal stays blocked while the handler runs: raised again, it is delivered with
+    // its earlier action as soon as the handler returns (a fault, before its instruction
+    // runs again).
+    sigaction(signal, &previous_actions[signal], nullptr);
     raise(signal);
 }
 
@@ -47,17 +65,26 @@ void remove_pending_files_on_signals() {
     std::signal(SIGXFSZ, SIG_IGN);
     struct sigaction action {};
     action.sa_handler = remove_and_reraise;
-    action.sa_mask = cleanup_set();
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    for (int signal : cleanup_signals) {
+    action.sa_mask = fatal_set();
+    for_each_fatal_signal([&](int signal) {
         struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
-            sigaction(signal, &action, nullptr);
-    }
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            return;
+        // Set up once, however often a tool's run starts in one process.
+        if (current.sa_handler == remove_and_reraise)
+            return;
+        previous_actions[signal] = current;
+        sigaction(signal, &action, nullptr);
+    });
+}
+
+void remove_pending_files() {
+    SignalsHeld held;
+    PendingList::remove_all();
 }
 
 SignalsHeld::SignalsHeld() {
-    sigset_t set = cleanup_set();
+    sigset_t set = fatal_set();
     sigprocmask(SIG_BLOCK, &set, &saved_);
 }
 

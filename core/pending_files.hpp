@@ -7,12 +7,18 @@
 
 namespace pellux {
 
-// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE (each unless it is ignored, as a shell does for
-// background jobs and nohup) remove every registered temporary file and then end the run by
-// the same signal, with its default action; ignores SIGXFSZ, so that writing past the file
-// size limit fails with "File too large" instead of killing the run. Call once, before any
-// temporary file exists.
+// Makes every signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP,
+// SIGPIPE, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, the faults, the
+// real-time signals and the rest; each unless it is ignored, as a shell does for background
+// jobs and nohup) remove every registered temporary file and then end the run by the same
+// signal, with the action it had before; ignores SIGXFSZ, so that writing past the file size
+// limit fails with "File too large" instead of killing the run. Call before any temporary
+// file exists; a second call changes nothing.
 void remove_pending_files_on_signals();
+
+// Removes every registered temporary file now, as a signal would (the run is ending on a
+// failure it cannot go on after); the files stay registered until their owners let them go.
+void remove_pending_files();
 
 // While one lives, the signals above wait: a registration, a rename over a real file or a
 // write in place is never cut in two by them.

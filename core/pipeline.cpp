@@ -1,12 +1,21 @@
 #include "core/pipeline.hpp"
 
+#include "core/frame.hpp"
+#include "core/output.hpp"
+
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
+#include <exception>
 #include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace pellux {
@@ -56,9 +65,11 @@ class Hand {
             committer_wait_.notify_one();
     }
 
-    void wait_for(size_t i) {
+    // Waits until item i is done; false when a worker failed first (see fail()).
+    bool wait_for(size_t i) {
         std::unique_lock<std::mutex> guard(lock_);
-        committer_wait_.wait(guard, [&] { return done_[i]; });
+        committer_wait_.wait(guard, [&] { return done_[i] || failure_ != nullptr; });
+        return failure_ == nullptr;
     }
 
     void committed(size_t i) {
@@ -82,6 +93,24 @@ class Hand {
         std::lock_guard<std::mutex> guard(lock_);
         stopped_ = true;
         workers_wait_.notify_all();
+    }
+
+    // A worker's work threw: the run stops, and the committer takes the first such exception
+    // from failure() once the workers are done, to throw it on its own thread.
+    void fail(std::exception_ptr failure) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (failure_ == nullptr)
+                failure_ = std::move(failure);
+            stopped_ = true;
+            workers_wait_.notify_all();
+        }
+        committer_wait_.notify_one();
+    }
+
+    std::exception_ptr failure() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return failure_;
     }
 
   private:
@@ -115,6 +144,77 @@ class Hand {
     size_t committed_ = 0; // items committed
     size_t held_ = 0;      // bytes handed out and not committed
     bool stopped_ = false;
+    std::exception_ptr failure_;
+};
+
+// Every item on the calling thread, each committed as soon as it is done.
+bool run_alone(size_t count, const std::function<void(Worker&, size_t)>& work,
+               const std::function<bool(size_t)>& commit) {
+    Worker worker;
+    for (size_t i = 0; i < count; ++i) {
+        work(worker, i);
+        if (!commit(i))
+            return false;
+    }
+    return true;
+}
+
+// The workers' threads. However the committer leaves (its last commit, a stop, an
+// exception), the run is stopped and every thread joined before the work they share goes.
+class Crew {
+  public:
+    explicit Crew(Hand& hand) : hand_(hand) {}
+    ~Crew() {
+        hand_.stop();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    // Starts up to `jobs` workers, with every signal blocked (see run_pipeline); stops at the
+    // first that cannot start and returns why (empty when all started).
+    std::string start(unsigned jobs, const std::function<void(Worker&, size_t)>& work) {
+        threads_.reserve(jobs);
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        std::string refused;
+        for (unsigned t = 0; t < jobs && refused.empty(); ++t) {
+            try {
+                threads_.emplace_back([this, &work] { serve(work); });
+            } catch (const std::system_error& e) {
+                refused = e.code().message();
+            } catch (const std::bad_alloc&) {
+                refused = std::strerror(ENOMEM);
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return refused;
+    }
+
+    size_t size() const { return threads_.size(); }
+
+  private:
+    // One worker's life: batches until the run is over. What its work throws (memory that
+    // runs out, say) ends the run on the committer's thread, never the process here.
+    void serve(const std::function<void(Worker&, size_t)>& work) {
+        try {
+            Worker worker;
+            while (auto batch = hand_.take()) {
+                for (size_t i = batch->first; i < batch->second; ++i) {
+                    work(worker, i);
+                    hand_.finished(i);
+                }
+            }
+        } catch (...) {
+            hand_.fail(std::current_exception());
+        }
+    }
+
+    Hand& hand_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace
@@ -123,54 +223,39 @@ bool run_pipeline(size_t count, const PipelineLimits& limits,
                   const std::function<size_t(size_t)>& cost,
                   const std::function<void(Worker&, size_t)>& work,
                   const std::function<bool(size_t)>& commit) {
-    if (limits.jobs <= 1 || count <= 1) {
-        Worker worker;
-        for (size_t i = 0; i < count; ++i) {
-            work(worker, i);
-            if (!commit(i))
-                return false;
-        }
-        return true;
-    }
+    if (limits.jobs <= 1 || count <= 1)
+        return run_alone(count, work, commit);
 
     std::vector<size_t> costs(count);
     for (size_t i = 0; i < count; ++i)
         costs[i] = cost(i);
     Hand hand(count, limits, std::move(costs));
-    std::vector<std::thread> threads;
-    unsigned jobs = static_cast<unsigned>(std::min<size_t>(limits.jobs, count));
-    // Signals go to the calling thread alone: it is the one that writes files, so a handler
-    // that removes unfinished temporary files runs between its steps, as in a run without
-    // workers. The workers start with every signal blocked (they inherit the mask set here).
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    for (unsigned t = 0; t < jobs; ++t) {
-        threads.emplace_back([&] {
-            Worker worker;
-            while (auto batch = hand.take()) {
-                for (size_t i = batch->first; i < batch->second; ++i) {
-                    work(worker, i);
-                    hand.finished(i);
-                }
-            }
-        });
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     bool complete = true;
-    for (size_t i = 0; i < count; ++i) {
-        hand.wait_for(i);
-        bool go_on = commit(i);
-        hand.committed(i);
-        if (!go_on) {
-            complete = false;
-            break;
+    {
+        Crew crew(hand);
+        unsigned jobs = static_cast<unsigned>(std::min<size_t>(limits.jobs, count));
+        // Signals go to the calling thread alone: it is the one that writes files, so a
+        // handler that removes unfinished temporary files runs between its steps, as in a run
+        // without workers. The workers start with every signal blocked.
+        std::string refused = crew.start(jobs, work);
+        if (!refused.empty()) {
+            // A shortage of threads (a process limit, memory for their stacks) leaves the
+            // work to the workers that started, or else to the calling thread.
+            print_err(std::string(running_tool_name()) + ": WARNING: Could not start " +
+                      std::to_string(jobs - crew.size()) + " of " + std::to_string(jobs) +
+                      " workers: " + refused + "\n");
+            if (crew.size() == 0)
+                return run_alone(count, work, commit);
+        }
+        for (size_t i = 0; i < count && complete; ++i) {
+            if (!hand.wait_for(i))
+                break;
+            complete = commit(i);
+            hand.committed(i);
         }
     }
-    hand.stop();
-    for (std::thread& thread : threads)
-        thread.join();
+    if (std::exception_ptr failure = hand.failure())
+        std::rethrow_exception(failure);
     return complete;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace pellux {
 
@@ -11,6 +12,9 @@ Worker::Worker()
     : plain_(new_parser_context(false)), lines_(new_parser_context(true)),
       messages_(open_memstream(&buffer_, &size_)), saved_handler_(xmlGenericError),
       saved_context_(xmlGenericErrorContext) {
+    // A parser context cannot be made only when memory runs out.
+    if (!plain_ || !lines_)
+        throw std::bad_alloc();
     // libxml2 keeps the handler per thread, so this reaches only the worker's own reads.
     // A null handler installs libxml2's default, which writes to the context's stream.
     if (messages_ != nullptr)

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace pellux {
 namespace {
@@ -213,13 +214,23 @@ bool ready_to_read(xmlParserCtxt* parser) {
     return true;
 }
 
+// libxml2 answers memory that runs out with no document, as it answers a file that is not
+// well-formed. The run must not take the one for the other (a target skipped without a
+// word), so a read that ran out of memory throws what every other allocation throws.
+XmlDoc unless_out_of_memory(const xmlParserCtxt* parser, XmlDoc doc) {
+    if (parser->errNo == XML_ERR_NO_MEMORY)
+        throw std::bad_alloc();
+    return doc;
+}
+
 } // namespace
 
 XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options) {
     if (!ready_to_read(parser))
         return nullptr;
     return read_by_name(path, options, [&](int fd) {
-        XmlDoc doc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
+        XmlDoc doc = unless_out_of_memory(
+            parser, XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options)));
         if (doc)
             note_parse_end(parser, fd);
         return doc;
@@ -236,8 +247,10 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
         if (path != "-" && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             bytes.reserve(static_cast<size_t>(st.st_size));
             if (read_to_end(fd, bytes) && bytes.size() <= static_cast<size_t>(INT_MAX)) {
-                XmlDoc doc(xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
-                                             path.c_str(), nullptr, options));
+                XmlDoc doc = unless_out_of_memory(
+                    parser,
+                    XmlDoc(xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
+                                             path.c_str(), nullptr, options)));
                 if (doc)
                     note_parse_end(parser, -1);
                 return doc;
@@ -249,7 +262,8 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
             if (lseek(fd, 0, SEEK_SET) != 0)
                 return XmlDoc();
         }
-        XmlDoc doc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
+        XmlDoc doc = unless_out_of_memory(
+            parser, XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options)));
         if (doc)
             note_parse_end(parser, fd);
         return doc;
@@ -262,6 +276,13 @@ std::string last_read_error() {
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
     return message.empty() ? "cannot be read" : message;
+}
+
+std::string read_failure(const std::string& path) {
+    struct stat st;
+    if (path != "-" && stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    return last_read_error();
 }
 
 long element_line(const xmlNode* node) {

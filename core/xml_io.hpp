@@ -77,6 +77,10 @@ void note_parse_end(xmlParserCtxt* parser, int fd);
 // without the line end); "cannot be read" when libxml2 gave none.
 std::string last_read_error();
 
+// Why the file `path` could not be read, asked on the thread that tried: the system's words
+// for a file that is not there (or cannot be looked at), else last_read_error().
+std::string read_failure(const std::string& path);
+
 // The line on which the parser finished the element's start tag: the true line for
 // documents read by read_xml_with_lines, libxml2's (at most 65535) otherwise.
 long element_line(const xmlNode* node);

@@ -5,6 +5,7 @@
 #include "core/output.hpp"
 #include "core/pipeline.hpp"
 #include "core/progress.hpp"
+#include "core/xml_io.hpp"
 #include "inventory/command_line.hpp"
 #include "inventory/json_rows.hpp"
 #include "inventory/rows.hpp"
@@ -83,6 +84,8 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
             if (doc)
                 result = object_row(entry.kind, doc.get(), *entry.path, settings.columns,
                                     settings.replace_control_chars);
+            else if (settings.report.strict && json)
+                result.read_failure = read_failure(*entry.path);
             result.parser_messages = worker.take_messages();
             return result;
         },
@@ -94,6 +97,8 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
                 return true;
             }
             print_row_messages(result);
+            if (result.read_failure)
+                print_out(json_line(unreadable_file_json(result.path, *result.read_failure)));
             if (result.row)
                 print_out(json_line(row_json(entries[i].kind, settings.columns, *result.row)));
             return true;
@@ -123,9 +128,12 @@ int run_inventory(int argc, char** argv) {
     // Under --strict an operand that cannot be read is a problem, named before the listing.
     bool unreadable = settings.report.strict && !lists.unreadable.empty();
     if (settings.report.strict) {
-        for (const auto& [path, reason] : lists.unreadable)
+        for (const auto& [path, reason] : lists.unreadable) {
             print_error(TOOL_NAME, "Could not read %s: %s\n", shown_on_err(path).c_str(),
                         reason.c_str());
+            if (settings.report.format == Format::JSON)
+                print_out(json_line(unreadable_file_json(path, reason)));
+        }
     }
     // Comments stay in the order they were found.
     sort_paths(lists.dms);

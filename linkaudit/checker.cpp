@@ -65,16 +65,6 @@ bool names_file(const std::string& path) {
     return path == "-" || stat(path.c_str(), &st) == 0;
 }
 
-// Why `path` could not be read, asked on the thread that tried: the system's words for a
-// file that is not there (or cannot be looked at), libxml2's for one it could not read or
-// parse.
-std::string read_failure(const std::string& path) {
-    struct stat st;
-    if (path != "-" && stat(path.c_str(), &st) != 0)
-        return std::strerror(errno);
-    return last_read_error();
-}
-
 } // namespace
 
 Checker::Checker(CheckerSettings settings)

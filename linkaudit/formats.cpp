@@ -85,10 +85,6 @@ Json invalid_json(const InvalidReference& ref) {
                 {"registered", ref.registered}};
 }
 
-Json unreadable_json(const UnreadableFile& file) {
-    return Json{{"type", "unreadable-file"}, {"file", file.file}, {"reason", file.reason}};
-}
-
 Json summary_json(const RunSummary& summary) {
     Json record{{"type", "summary"},
                 {"objects_registered", summary.objects_registered},

@@ -55,10 +55,6 @@ std::string github_line(const InvalidReference& ref);
 // code, issue, language (null when the reference names none), reason, registered.
 Json invalid_json(const InvalidReference& ref);
 
-// The JSON Lines record of an unreadable file under --strict: type "unreadable-file", file,
-// reason.
-Json unreadable_json(const UnreadableFile& file);
-
 // The JSON Lines record of the summary: type "summary" and the figures under their names.
 Json summary_json(const RunSummary& summary);
 

@@ -14,6 +14,10 @@ int run_linkaudit(int argc, char** argv) {
     CommandLine<CheckerSettings> line = parse_command_line(argc, argv);
     if (line.exit_status)
         return *line.exit_status;
+    // A writing run that a fault ends has left targets unwritten: the status of a target
+    // that could not be written.
+    if (line.settings.update_refs)
+        set_fault_status(3);
     return run_checker(line.settings, line.operands);
 }
 

@@ -123,7 +123,7 @@ void Reporter::unreadable_list(const std::string& path) {
 
 void Reporter::record_unreadable(const UnreadableFile& file) {
     if (settings_.report.format == Format::JSON)
-        print_out(json_line(unreadable_json(file)));
+        print_out(json_line(unreadable_file_json(file.file, file.reason)));
     else if (settings_.report.format == Format::SARIF)
         sarif_.add(file);
 }

@@ -7,17 +7,16 @@
 # (--exclude 'S1000D-*' leaves 108 invalid references), the baseline round trip passes and
 # one broken dmRef is exactly one new finding, a run over the changed files gives the same
 # findings for them as the whole run, and the GitHub problem matcher matches every gnu line.
-# The corpus is looked for beside the project (../shared/corpus, or ../../shared/corpus from
-# a worktree); without it the test says so and is skipped (status 77), but fails where the
-# environment variable CI is set.
+# The corpus is $PELLUX_CORPUS (the build's PELLUX_CORPUS), or else looked for beside the
+# project (../shared/corpus, or ../../shared/corpus from a worktree); without it the test says
+# so and is skipped (status 77), but fails where the environment variable CI is set.
 #
 # Usage: ci_recipes_test.sh <project-dir> <program-dir>...
 source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 project=$(cd "${1:?project directory}" && pwd)
 shift
 PATH=$(IFS=:; echo "$*"):$PATH
-need_shared "$project" corpus/bike-4.2
-corpus=$shared/corpus/bike-4.2
+need_sample_csdb "$project" bike-4.2
 repo=$work/repo
 mkdir -p "$repo" && cp -r "$corpus" "$repo/csdb" && chmod -R u+w "$repo/csdb"
 cd "$repo" || exit 1

@@ -288,6 +288,13 @@ TEST(CitationsCli, JsonAndStrict) {
         {{"--strict", "-a", "src.XML"}, full_code + "\nICN-A\n", "", 0},
         {{"--strict", "ok.XML", "bad.XML"}, "ICN-A.CGM\n", bad, 1},
         {{"ok.XML", "bad.XML"}, "ICN-A.CGM\n", bad, 0},
+        // In json an unreadable object is a record of its own under --strict.
+        {{"--strict", "--format=json", "bad.XML"},
+         R"({"type":"unreadable-file","file":"bad.XML","reason":"Premature end of data in tag a line 1"})"
+         "\n",
+         bad,
+         1},
+        {{"--format=json", "bad.XML"}, "", bad, 0},
         {{"--strict", "-l", "nolist"},
          "",
          "pellux-citations: ERROR: Could not read list: nolist\n",

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 using namespace pellux;
@@ -85,6 +87,32 @@ TEST(Pipeline, StopsCommittingWhenACommitSaysSo) {
         EXPECT_EQ(committed, (std::vector<size_t>{0, 1, 2, 3, 4, 5})) << jobs;
         // The window bounds the work done ahead of the committer.
         EXPECT_LT(worked.load(), 6u + 2 * 3 * jobs + 1) << jobs;
+    }
+}
+
+// What the work throws on a worker, or the commit on the calling thread, is thrown by the
+// pipeline on the calling thread once every worker has been joined, never std::terminate;
+// nothing from the item that threw on is committed.
+TEST(Pipeline, WhatWorkOrCommitThrowsReachesTheCaller) {
+    for (unsigned jobs : {1u, 4u}) {
+        for (bool in_commit : {false, true}) {
+            size_t committed = 0;
+            EXPECT_THROW(run_pipeline(
+                             200, with_jobs(jobs), [](size_t) { return size_t{1}; },
+                             [&](Worker&, size_t i) {
+                                 if (!in_commit && i == 37)
+                                     throw std::bad_alloc();
+                             },
+                             [&](size_t i) {
+                                 if (in_commit && i == 37)
+                                     throw std::runtime_error("commit");
+                                 committed = i + 1;
+                                 return true;
+                             }),
+                         std::exception)
+                << jobs << " jobs";
+            EXPECT_LE(committed, 37u) << jobs << " jobs";
+        }
     }
 }
 

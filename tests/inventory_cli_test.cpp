@@ -672,12 +672,22 @@ TEST(InventoryCommandLine, JsonAndStrict) {
         {{"--format=gnu"}, "", "pellux-inventory: ERROR: Unknown format: gnu\n", 2},
         {{"--strict", "DMC-EX.XML"}, "DMC-EX.XML\t\n", "", 0},
         {{"--strict", "DMC-BAD.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", bad, 1},
-        {{"--strict", "--format=json", "DMC-BAD.XML"}, "", bad, 1},
+        // In json each unreadable file is a record of its own too.
+        {{"--strict", "--format=json", "DMC-BAD.XML"},
+         R"({"type":"unreadable-file","file":"DMC-BAD.XML","reason":"Premature end of data in tag a line 1"})"
+         "\n",
+         bad,
+         1},
+        {{"--format=json", "DMC-BAD.XML"}, "", bad, 0},
         {{"DMC-BAD.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", bad, 0},
         // Failing closed: an operand that cannot be read is named, a run that lists no object
         // at all is a problem; without --strict both pass in silence as before.
         {{"--strict", "DMC-NONE.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", none, 1},
-        {{"--strict", "--format=json", "DMC-NONE.XML"}, "", none + nothing, 1},
+        {{"--strict", "--format=json", "DMC-NONE.XML"},
+         R"({"type":"unreadable-file","file":"DMC-NONE.XML","reason":"No such file or directory"})"
+         "\n",
+         none + nothing,
+         1},
         {{"DMC-NONE.XML", "DMC-EX.XML"}, "DMC-EX.XML\t\n", "", 0},
         {{"--strict", "-C"}, "", nothing, 1},
         {{"--strict", "empty"}, "", nothing, 1},

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +134,72 @@ TEST(LinkauditCrashSafety, WritesFailingMidwayLeaveOldOrNewAndNoTemporary) {
     EXPECT_EQ(failures, 8u) << r.err;
 }
 
+// A run of the checker on `args` in `dir`, over a fresh copy of `old` (as csdb/), within
+// `kib` KiB of address space.
+test::Run run_within(const TempDir& dir, const Files& old, const std::vector<std::string>& args,
+                     size_t kib) {
+    write_all(dir, "csdb", old);
+    std::string limit = "prlimit --as=" + std::to_string(kib * 1024) + " --pid $$;";
+    return test::run({PELLUX_LINKAUDIT_BIN, args, dir.path(), "", limit});
+}
+
+// The least address space, to 256 KiB, in which the checker runs `args` over `old` to its end.
+size_t least_address_space(const Files& old, const std::vector<std::string>& args) {
+    size_t enough = size_t{4} << 20; // 4 GiB
+    size_t too_little = 0;
+    while (enough - too_little > 256) {
+        size_t middle = (enough + too_little) / 2;
+        TempDir dir;
+        (run_within(dir, old, args, middle).status == 0 ? enough : too_little) = middle;
+    }
+    return enough;
+}
+
+// Memory that runs out ends the run with "Out of memory" and status 3 in update mode (a
+// target may be left unwritten), 1 otherwise, and leaves every file whole and no temporary:
+// the exception unwinds to the frame, whatever thread it was thrown on, and the temporaries
+// of the pending batch go with it. The big module needs the most memory, so the run ends
+// there, after the modules before it were written to temporary files.
+TEST(LinkauditCrashSafety, MemoryThatRunsOutEndsTheRunWithItsStatusAndNoTemporary) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+    Files old = ring_csdb(40);
+    old["DMC-M20-A-00-00-00-00A-040A-D_001-00_EN-US.XML"] =
+        hostile::data_module("040", "Title of M20",
+                             hostile::dm_ref("M21", "040") + std::string(4 << 20, 'x'), "", "M20");
+    Files fresh = updated(old);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"-j", "1", "-u", "-d", "csdb"}, 3},
+        {{"-j", "4", "-u", "-d", "csdb"}, 3},
+        {{"-j", "1", "-d", "csdb"}, 1},
+    };
+    for (const Case& c : cases) {
+        size_t least = least_address_space(old, c.args);
+        for (size_t short_of : {size_t{256}}) {
+            TempDir dir;
+            test::Run r = run_within(dir, old, c.args, least - short_of);
+            std::string what = c.args[1] + " jobs" + (c.status == 3 ? ", -u" : "") + ", " +
+                               std::to_string(least - short_of) + " of " + std::to_string(least) +
+                               " KiB";
+            EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+            const std::string message = "pellux-linkaudit: ERROR: Out of memory\n";
+            EXPECT_TRUE(r.err.size() >= message.size() &&
+                        r.err.compare(r.err.size() - message.size(), message.size(), message) == 0)
+                << what << "\n"
+                << r.err;
+            size_t temporaries = 0;
+            expect_old_or_new(dir, "csdb", read_all(dir, "csdb"), old, fresh, temporaries);
+            EXPECT_EQ(temporaries, 0u) << what;
+            std::printf("figures: %s: status %d\n", what.c_str(), r.status);
+        }
+    }
+}
+
 TEST(LinkauditCrashSafety, ReadOnlyDirectoryIsLeftAsItWas) {
     if (std::string why = test::unprivileged_skip_reason(PELLUX_LINKAUDIT_BIN); !why.empty())
         GTEST_SKIP() << why;
@@ -178,6 +245,17 @@ TEST(LinkauditCrashSafety, TwoRunsAtOnceOverOneCsdb) {
     }
 }
 
+// Every signal whose default action ends the process and that a program can catch.
+std::vector<int> fatal_signals() {
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,  SIGQUIT,   SIGALRM,
+                                SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ,  SIGVTALRM, SIGPROF,
+                                SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP,  SIGABRT,   SIGBUS,
+                                SIGFPE,  SIGILL,  SIGSEGV, SIGSTKFLT};
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMAX);
+    return signals;
+}
+
 // Starts the checker on `args` in `cwd` with its output thrown away; returns its process.
 pid_t start(const std::string& cwd, const std::vector<std::string>& args) {
     pid_t pid = fork();
@@ -189,9 +267,16 @@ pid_t start(const std::string& cwd, const std::vector<std::string>& args) {
         if (chdir(cwd.c_str()) != 0)
             _exit(126);
         // Signals the test sends act as they would on a run started from a terminal, even
-        // where the tests themselves were started with them ignored.
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        // where the tests themselves were started with them ignored; those that dump core
+        // leave no core file, and under AddressSanitizer the faults sent are not its reports.
+        for (int signal : fatal_signals())
             std::signal(signal, SIG_DFL);
+        struct rlimit no_core {};
+        setrlimit(RLIMIT_CORE, &no_core);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string options = asan != nullptr ? std::string(asan) + ":" : std::string();
+        options += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
         std::vector<std::string> strings = {PELLUX_LINKAUDIT_BIN};
         strings.insert(strings.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -275,21 +360,32 @@ TEST(LinkauditCrashSafety, KilledAtRandomPointsLeavesOldOrNewBytes) {
                 partial_runs);
 }
 
-// A catchable signal ends the run by that signal, after every temporary file of the pending
-// batch is removed; renames already done stay done.
+// Every catchable signal that would end the run ends it by that signal, after every
+// temporary file of the pending batch is removed; renames already done stay done. SIGXFSZ
+// is ignored (a write past the file size limit fails instead): the run goes on to its end.
 TEST(LinkauditCrashSafety, InterruptedRunsLeaveNoTemporaryFile) {
     StopSchedule stops;
     const Files& old = stops.old;
     double span = stops.span;
     unsigned seed = stops.seed;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    std::vector<int> signals = fatal_signals();
+    // The four a terminal and a pipe send most often, twice.
+    signals.insert(signals.end(), {SIGINT, SIGTERM, SIGHUP, SIGPIPE});
+    for (int signal : signals) {
         double delay = stops.next();
         Interrupted run = interrupted_run(old, stops.fresh, delay, signal);
         // A run that ended before the signal came ended normally.
-        EXPECT_TRUE((WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) ||
-                    (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0))
-            << "signal " << signal << ", status " << run.status << ", seed " << seed;
-        EXPECT_EQ(run.temporaries, 0u) << "signal " << signal << ", seed " << seed;
+        bool ended_normally = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+        // (Or one that came before the checker had set its signals up, and wrote nothing.)
+        if (signal == SIGXFSZ)
+            EXPECT_TRUE((ended_normally && run.changed == old.size()) ||
+                        (WIFSIGNALED(run.status) && run.changed == 0))
+                << "status " << run.status << ", " << run.changed << " written";
+        else
+            EXPECT_TRUE((WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) ||
+                        ended_normally)
+                << strsignal(signal) << ", status " << run.status << ", seed " << seed;
+        EXPECT_EQ(run.temporaries, 0u) << strsignal(signal) << ", seed " << seed;
         std::printf("figures: signal %d after %.3f s of %.3f s: %zu of %zu written, %zu "
                     "temporary\n",
                     signal, delay, span, run.changed, old.size(), run.temporaries);

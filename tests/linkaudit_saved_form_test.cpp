@@ -109,16 +109,8 @@ TEST(SavedForm, UnescapedTextIsTheSerializersOwn) {
 
 TEST(SavedForm, EveryObjectOfTheExamplesAndTheSampleCsdbs) {
     // Each object as it is and as the whole write leaves it.
-    std::vector<std::string> folders = {PELLUX_EXAMPLES_DIR};
-    for (const char* corpus : {"/../shared/corpus", "/../../shared/corpus"}) {
-        std::string root = std::string(PELLUX_EXAMPLES_DIR) + "/.." + corpus;
-        if (std::filesystem::is_directory(root)) {
-            for (const auto& entry : std::filesystem::directory_iterator(root))
-                if (entry.is_directory())
-                    folders.push_back(entry.path());
-            break;
-        }
-    }
+    std::vector<std::string> folders = pellux::test::sample_csdbs();
+    folders.insert(folders.begin(), PELLUX_EXAMPLES_DIR);
     size_t walked = 0;
     for (const std::string& folder : folders) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -11,11 +11,25 @@ set -u
 source_dir=$1
 bin=$2
 reference=${3:-}
-# The sample CSDBs sit beside the project (or beside the folder of its work trees).
-corpus=${PELLUX_CORPUS:-}
-for candidate in "$source_dir/../shared/corpus" "$source_dir/../../shared/corpus"; do
-    [ -z "$corpus" ] && [ -d "$candidate" ] && corpus=$candidate
-done
+# The sample CSDBs: $PELLUX_CORPUS (the build's PELLUX_CORPUS, empty for none), or else
+# beside the project (or beside the folder of its work trees). Without them the runs take the
+# example CSDB alone, and fail where CI is set, which must not pass on less.
+if [ -n "${PELLUX_CORPUS+set}" ]; then
+    corpus=$PELLUX_CORPUS
+else
+    corpus=
+    for candidate in "$source_dir/../shared/corpus" "$source_dir/../../shared/corpus"; do
+        [ -z "$corpus" ] && [ -d "$candidate" ] && corpus=$candidate
+    done
+fi
+if [ -z "$corpus" ] || [ ! -d "$corpus" ]; then
+    if [ -n "${CI:-}" ]; then
+        echo "FAIL: no sample CSDBs${corpus:+ at $corpus} (CI is set)"
+        exit 1
+    fi
+    echo "note: no sample CSDBs${corpus:+ at $corpus}; the example CSDB only"
+    corpus=
+fi
 
 # A tool of a build folder (in the tool's own subfolder) or of a folder of programs.
 program() {

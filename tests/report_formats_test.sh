@@ -2,9 +2,11 @@
 # The machine-readable reports on a real CSDB: on a copy of the bike-4.2 sample of the shared
 # corpus, every line of each tool's --format=json output is one JSON object (jq parses it),
 # the checker's last line is its summary, and its --format=sarif log is valid against the
-# SARIF 2.1.0 schema (python3-jsonschema). The corpus is looked for beside the project
-# (../shared/corpus, or ../../shared/corpus from a worktree); without it, or without the
-# schema that scripts/ensure-deps.sh installs, the test says so and is skipped (status 77).
+# SARIF 2.1.0 schema (python3-jsonschema). The corpus is $PELLUX_CORPUS (the build's
+# PELLUX_CORPUS), or else looked for beside the project (../shared/corpus, or
+# ../../shared/corpus from a worktree); without it, or without the schema that
+# scripts/ensure-deps.sh installs, the test says so and is skipped (status 77), or fails when
+# CI is set.
 #
 # Usage: report_formats_test.sh <project-dir> <linkaudit> <inventory> <citations> <schema>
 source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
@@ -13,16 +15,8 @@ linkaudit=${2:?pellux-linkaudit}
 inventory=${3:?pellux-inventory}
 citations=${4:?pellux-citations}
 schema=${5:?schema file}
-SKIP=77
 
-corpus=
-for candidate in "$project/../shared/corpus/bike-4.2" "$project/../../shared/corpus/bike-4.2"; do
-  [ -d "$candidate" ] && { corpus=$candidate; break; }
-done
-if [ -z "$corpus" ]; then
-  echo "SKIP: no shared/corpus/bike-4.2 beside $project"
-  exit $SKIP
-fi
+need_sample_csdb "$project" bike-4.2
 cp -r "$corpus" "$work/csdb"
 chmod -R u+w "$work/csdb"
 cd "$work/csdb" || exit 1
@@ -56,9 +50,8 @@ json_lines "pellux-citations --format=json" "$work/citations.json"
 "$linkaudit" --format=sarif -- *.XML >"$work/check.sarif" || fail "pellux-linkaudit --format=sarif: status $?"
 jq -e '.runs[0].results | length > 0' <"$work/check.sarif" >/dev/null || fail "the sarif log holds no result"
 if [ ! -f "$schema" ]; then
-  echo "SKIP: no SARIF schema at $schema (scripts/ensure-deps.sh installs it as root)"
   ((failures)) && finish "report formats"
-  exit $SKIP
+  needed "no SARIF schema at $schema (scripts/ensure-deps.sh installs it as root)"
 fi
 /usr/bin/python3 - "$schema" "$work/check.sarif" <<'PY' || fail "the sarif log does not pass the SARIF 2.1.0 schema"
 import json, sys

@@ -3,8 +3,9 @@
 # from a worktree) against the example CSDB and against what the checker writes:
 # - every object of examples/ that names an Issue 4.2 schema is valid against it (its broken
 #   references are references to nothing, which no schema sees);
-# - on copies of the example CSDB and of the real sample CSDBs of ../shared/corpus, every file
-#   that validated before a run of `pellux-linkaudit -u` or `-m` validates after it.
+# - on copies of the example CSDB and of the real sample CSDBs of ../shared/corpus (or of
+#   $PELLUX_CORPUS), every file that validated before a run of `pellux-linkaudit -u` or `-m`
+#   validates after it.
 # Without the schemas the test says so and is skipped (status 77), unless CI is set: then it
 # fails, as CI must run it.
 #
@@ -13,10 +14,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/support/checks.sh"
 project=${1:?project directory}
 linkaudit=${2:?pellux-linkaudit}
 citations=${3:?pellux-citations}
-SKIP=77
-
 need_shared "$project" schemas
 schemas=$shared/schemas/s1000d-4.2/xml_schema_flat
+# The sample CSDBs: $PELLUX_CORPUS (the build's PELLUX_CORPUS) where it is given.
+corpus=${PELLUX_CORPUS-$shared/corpus}
 command -v xmllint >/dev/null || { echo "FAIL: no xmllint (scripts/ensure-deps.sh installs it)"; exit 1; }
 
 # The schema file an object names (its last path part), when it is one of Issue 4.2 ("4-2" in
@@ -104,8 +105,8 @@ mkdir -p "$work/sets"
 cp -r "$examples" "$work/sets/examples"
 sets=(examples)
 for set in bike-4.2 bike-4.1; do
-  [ -d "$shared/corpus/$set" ] || { [ -n "${CI:-}" ] && fail "no shared/corpus/$set"; continue; }
-  cp -r "$shared/corpus/$set" "$work/sets/$set"
+  [ -d "$corpus/$set" ] || { [ -n "${CI:-}" ] && fail "no $set in ${corpus:-the shared corpus}"; continue; }
+  cp -r "$corpus/$set" "$work/sets/$set"
   chmod -R u+w "$work/sets/$set"
   sets+=("$set")
 done

@@ -3,6 +3,9 @@
 
 #include <libxml/xmlversion.h>
 
+#include <iterator>
+#include <regex>
+
 using namespace pellux::test;
 using namespace pellux::test::la;
 
@@ -107,5 +110,46 @@ TEST(SuiteCommandLine, AMissingOptionValueIsAUsageError) {
                    std::string(PELLUX_LINKAUDIT_BIN) + ": option requires an argument -- '" +
                        (option + 1) + "'\n",
                    2);
+    }
+}
+
+// Workers that cannot start (no further process may be made: a limit that root would ignore,
+// so the runs are the unprivileged user's) leave the work to the calling thread: the output,
+// the messages and the status of a run with workers, after a warning for each set of workers.
+TEST(SuiteResources, WorkersThatCannotStartLeaveTheRunToTheCallingThread) {
+    TempDir dir;
+    dir.copy_from(PELLUX_EXAMPLES_DIR);
+    dir.hand_to_runner();
+    std::vector<std::string> objects = dir.list_xml();
+    std::vector<std::string> cited = {"-f"};
+    cited.insert(cited.end(), objects.begin(), objects.end());
+    const std::pair<const char*, std::vector<std::string>> runs[] = {
+        {PELLUX_LINKAUDIT_BIN, {"-v", "-d", "."}},
+        {PELLUX_INVENTORY_BIN, {"-c", "-T", "-I"}},
+        {PELLUX_CITATIONS_BIN, cited},
+    };
+    for (const auto& [bin, args] : runs) {
+        SCOPED_TRACE(bin);
+        if (std::string why = unprivileged_skip_reason(bin); !why.empty())
+            GTEST_SKIP() << why;
+        Command command{bin, {"-j", "4"}, dir.path(), "", "", Output::CAPTURED, true};
+        command.args.insert(command.args.end(), args.begin(), args.end());
+        pellux::test::Run with_workers = run(command);
+        // Under AddressSanitizer the leak check at the end needs a thread of its own.
+        command.shell_prefix =
+            "prlimit --nproc=1 --pid $$; export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\";";
+        pellux::test::Run alone = run(command);
+        // As many workers as the set has objects, at most the four asked for.
+        const std::regex warning(std::string(bin).substr(std::string(bin).rfind('/') + 1) +
+                                 ": WARNING: Could not start ([1-4]) of \\1 workers: Resource "
+                                 "temporarily unavailable\n");
+        std::string messages = std::regex_replace(alone.err, warning, "");
+        size_t warnings = static_cast<size_t>(
+            std::distance(std::sregex_iterator(alone.err.begin(), alone.err.end(), warning),
+                          std::sregex_iterator()));
+        EXPECT_GE(warnings, 1u) << describe(command, alone, dir.path());
+        EXPECT_EQ(alone.out, with_workers.out);
+        EXPECT_EQ(messages, with_workers.err);
+        EXPECT_EQ(alone.status, with_workers.status);
     }
 }

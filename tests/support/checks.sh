@@ -21,20 +21,39 @@ finish() {
   exit 0
 }
 
+# needed <what is missing>: a check that cannot run here without it ends: skipped (status
+# 77) with the reason, or failed where the environment variable CI is set, as CI has all it
+# needs (the shared folder beside the clone, the packages of scripts/ensure-deps.sh) and
+# must not pass on less.
+needed() {
+  if [ -n "${CI:-}" ]; then
+    echo "FAIL: $1 (CI is set, so the check must run)"
+    exit 1
+  fi
+  echo "SKIP: $1"
+  exit 77
+}
+
 # need_shared <project-dir> <entry>: sets $shared to the shared folder beside the project
-# (../shared, or ../../shared from a worktree) that holds <entry>. Without one the check ends
-# here: skipped (status 77) with the reason, or failed where the environment variable CI is
-# set, as CI has the shared folder beside the clone.
+# (../shared, or ../../shared from a worktree) that holds <entry>; without one, needed.
 need_shared() {
   local candidate
   shared=
   for candidate in "$1/../shared" "$1/../../shared"; do
     [ -e "$candidate/$2" ] && { shared=$candidate; return 0; }
   done
-  if [ -n "${CI:-}" ]; then
-    echo "FAIL: no shared/$2 beside $1 (CI is set, so the check must run)"
-    exit 1
+  needed "no shared/$2 beside $1"
+}
+
+# need_sample_csdb <project-dir> <name>: sets $corpus to the sample CSDB <name> of the shared
+# corpus: of $PELLUX_CORPUS (the build's cache variable PELLUX_CORPUS) where it is given,
+# else of the shared folder beside the project; without it, needed.
+need_sample_csdb() {
+  if [ -n "${PELLUX_CORPUS+set}" ]; then
+    corpus=$PELLUX_CORPUS/$2
+    [ -n "$PELLUX_CORPUS" ] && [ -d "$corpus" ] && return 0
+    needed "no sample CSDB $2 in ${PELLUX_CORPUS:-the corpus of the build (PELLUX_CORPUS is empty)}"
   fi
-  echo "SKIP: no shared/$2 beside $1"
-  exit 77
+  need_shared "$1" "corpus/$2"
+  corpus=$shared/corpus/$2
 }

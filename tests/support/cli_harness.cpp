@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +22,25 @@
 namespace fs = std::filesystem;
 
 namespace pellux::test {
+
+std::vector<std::string> sample_csdbs() {
+    const std::string root = PELLUX_CORPUS_DIR;
+    std::vector<std::string> folders;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(root.empty() ? "/nonexistent" : root, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->is_directory())
+            folders.push_back(it->path());
+    std::sort(folders.begin(), folders.end());
+    if (folders.empty()) {
+        std::string missing = "no sample CSDBs" + (root.empty() ? "" : " in " + root);
+        if (std::getenv("CI") != nullptr)
+            ADD_FAILURE() << missing << " (CI is set)";
+        else
+            std::printf("note: %s; the example CSDB only\n", missing.c_str());
+    }
+    return folders;
+}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

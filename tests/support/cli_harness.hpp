@@ -96,6 +96,11 @@ struct RunCase {
     int status = 0;
 };
 
+// The folders of the shared corpus of sample CSDBs (PELLUX_CORPUS_DIR, the build's
+// PELLUX_CORPUS), sorted. Where there are none a test goes on with the example CSDB alone,
+// saying so, but fails when the environment variable CI is set.
+std::vector<std::string> sample_csdbs();
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 
