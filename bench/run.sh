@@ -249,6 +249,8 @@ run_mode "pellux-citations -f <DMs>" citations 2048 - dms 0 -f
 run_mode "pellux-citations -a -c <DMs>" citations 2048 - dms 0 -a -c
 run_mode "pellux-linkaudit <DMs+PMs>" linkaudit 2144 - objects 0
 run_mode "pellux-linkaudit -l -n <DMs+PMs>" linkaudit 2144 - objects 0 -l -n
+run_mode "pellux-linkaudit --graph --format json" linkaudit 2144 - objects 0 --graph --format json
+run_mode "pellux-linkaudit --orphans <DMs+PMs>" linkaudit 2144 - objects 0 --orphans
 run_mode "pellux-linkaudit -u (fresh copy)" linkaudit 2144 fresh_copy objects 1 -u
 run_mode "pellux-linkaudit -u (second run)" linkaudit 2144 updated_copy objects 1 -u
 run_mode "pellux-linkaudit -u --keep-format (again)" linkaudit 2144 kept_copy objects 1 -u \

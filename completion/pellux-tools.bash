@@ -44,17 +44,17 @@ _pellux_linkaudit()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
-    _pellux_complete_format 'text gnu github json sarif' && return
+    _pellux_complete_format 'text gnu github json sarif dot' && return
     case $prev in
         -d) _pellux_complete_paths dirs; return ;;
-        -s | -t | -m | --exclude-from | --baseline | --write-baseline | --targets-from)
+        -s | -t | -m | --cited-by | --closure | --exclude-from | --baseline | --write-baseline | --targets-from)
             _pellux_complete_paths files; return ;;
         -j | --exclude) return ;;
     esac
     if [[ $cur == -* ]]; then
         _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --keep-format --recover --version
             --format= --no-progress --strict --summary --exclude= --exclude-from=
-            --baseline= --write-baseline= --targets-from='
+            --baseline= --write-baseline= --targets-from= --cited-by --chains --closure --graph --orphans'
     else
         _pellux_complete_paths files
     fi

@@ -15,6 +15,8 @@ const char* format_name(Format format) {
         return "json";
     case Format::SARIF:
         return "sarif";
+    case Format::DOT:
+        return "dot";
     }
     return "";
 }

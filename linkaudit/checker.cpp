@@ -69,7 +69,7 @@ bool names_file(const std::string& path) {
 
 Checker::Checker(CheckerSettings settings)
     : settings_(std::move(settings)), reporter_(settings_, registry_),
-      resolver_(settings_, registry_) {}
+      resolver_(settings_, registry_), answers_(settings_, registry_, graph_) {}
 
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool moved,
                                   bool record_references) const {
@@ -93,8 +93,15 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     if (settings_.update_refs && !settings_.recode_object)
         forms = likeness_of(settings_);
     for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs)) {
-        if (std::optional<RegistryEntry> entry = prepare_entry(address, copy, moved, forms))
-            record.entries.push_back(std::move(*entry));
+        std::optional<RegistryEntry> entry = prepare_entry(address, copy, moved, forms);
+        if (!entry)
+            continue;
+        if (settings_.query != Query::NONE) {
+            record.nodes.push_back(graph_node(*entry, address, path));
+            if (settings_.query == Query::GRAPH)
+                record.graph_lines += graph_node_line(record.nodes.back(), settings_.report.format);
+        }
+        record.entries.push_back(std::move(*entry));
     }
     // In update mode a target whose file would change anyway is read again, so its
     // references are recorded only once that is ruled out (which a first differing byte
@@ -147,9 +154,14 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     }
     if (settings_.verbose)
         print_registering(path);
+    print_out(record.graph_lines);
     for (RegistryEntry& entry : record.entries)
         registry_.add(std::move(entry));
+    // The nodes keep the registry's positions.
+    for (GraphNode& node : record.nodes)
+        graph_.add(std::move(node));
     record.entries.clear();
+    record.nodes.clear();
 }
 
 void Checker::register_source(const std::string& path, bool moved) {
@@ -177,6 +189,7 @@ std::optional<TargetReport> Checker::check_recorded(const std::string& path,
     report.citing = references.citing();
     if (!settings_.update_refs) {
         resolver_.resolve_recorded(references, report);
+        render_graph(report);
         return report;
     }
     if (!resolver_.resolve_recorded_updates(references, report))
@@ -250,6 +263,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     if (keep_format)
         keeper.emplace(doc.get(), offsets);
     resolve_document(doc.get(), recode_doc.get(), report, recode);
+    render_graph(report);
     if (report.resolution == Resolution::FAIL || !settings_.update_refs)
         return report;
     if (keeper) {
@@ -276,11 +290,18 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     return report;
 }
 
+void Checker::render_graph(TargetReport& report) const {
+    if (settings_.query == Query::GRAPH)
+        report.graph_lines = graph_edge_lines(report, graph_, registry_, settings_.report.format);
+}
+
 bool Checker::commit_target(TargetReport& report) {
     // Known findings are left out of every form, the text's too.
     reporter_.mark_known(report);
     print_target_report(report, settings_);
+    print_out(report.graph_lines);
     reporter_.target(report);
+    answers_.take(report);
     if (!report.checked)
         return true;
     if (report.resolution == Resolution::FAIL)

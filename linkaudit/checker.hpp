@@ -12,7 +12,9 @@
 #include "core/worker.hpp"
 #include "core/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
+#include "linkaudit/queries.hpp"
 #include "linkaudit/recode.hpp"
+#include "linkaudit/reference_graph.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/reporter.hpp"
 #include "linkaudit/resolver.hpp"
@@ -40,6 +42,9 @@ struct SourceRecord {
     std::string read_failure; // why it could not be read, when it could not
     std::vector<RegistryEntry> entries;
     std::optional<RecordedReferences> references;
+    // A query run: the node of each entry, and for --graph their lines.
+    std::vector<GraphNode> nodes;
+    std::string graph_lines;
 };
 
 class Checker {
@@ -131,6 +136,11 @@ class Checker {
     // Whether any write-back failed during the run.
     bool write_failed() const { return write_failed_; }
 
+    // A query run, committer side: the head of the answer before the first source, and the
+    // answer after the last target. False when an object the query names is not registered.
+    void begin_query() { answers_.begin(); }
+    bool answer_query() { return answers_.finish(); }
+
   private:
     // Records the references of `doc` into `refs` (in update mode with their address items);
     // false when an item cannot be judged by its form.
@@ -142,6 +152,8 @@ class Checker {
     // -m), which `recode` keeps, with its translation, until the target's write is made.
     void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
                           RecodeSource& recode) const;
+    // --graph: renders the report's edges into its graph lines.
+    void render_graph(TargetReport& report) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
     void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);
 
@@ -149,6 +161,8 @@ class Checker {
     Registry registry_;
     Reporter reporter_;
     Resolver resolver_;
+    ReferenceGraph graph_; // a query run's registered objects, by registry position
+    QueryAnswers answers_;
     CommitBatch written_;
     bool write_failed_ = false;
     std::set<std::string> folders_looked_in_; // by finish_unfinished_writes

@@ -33,7 +33,15 @@ void usage() {
         "  -v             Verbose output.",
         "  --keep-format  With -u or -m, write only the changed elements anew.",
         "  --recover      Finish the writes that an interrupted run left unfinished.",
+        "  --cited-by <object>",
+        "                 List the valid references to <object>.",
+        "  --chains       With --cited-by, list the chains up to each publication module.",
+        "  --closure <object>",
+        "                 List every object that <object> reaches through valid references.",
+        "  --graph        List every object and every reference.",
+        "  --orphans      List the registered objects that no target references.",
         "  --format <f>   Report invalid references as text, gnu, github, json or sarif.",
+        "                 (queries: text, json; gnu with --cited-by, dot with --graph)",
         "  --no-progress  Show no progress line on a terminal.",
         "  --strict       Exit with status 1 when any problem was reported.",
         "  --summary      Show the figures of the run at the end.",
@@ -54,9 +62,15 @@ constexpr int EXCLUDE_FROM_OPTION = 0x103;
 constexpr int BASELINE_OPTION = 0x104;
 constexpr int WRITE_BASELINE_OPTION = 0x105;
 constexpr int TARGETS_FROM_OPTION = 0x106;
-constexpr int RECOVER_OPTION = 0x107;
+constexpr int CITED_BY_OPTION = 0x107;
+constexpr int CHAINS_OPTION = 0x108;
+constexpr int CLOSURE_OPTION = 0x109;
+constexpr int GRAPH_OPTION = 0x10A;
+constexpr int ORPHANS_OPTION = 0x10B;
+constexpr int RECOVER_OPTION = 0x10C;
 
-// The checker's long options and the reporting options.
+// The checker's long options (--keep-format, the queries, the CI options) and the reporting
+// options.
 const std::vector<struct option> long_options = [] {
     std::vector<struct option> table =
         report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
@@ -67,6 +81,11 @@ const std::vector<struct option> long_options = [] {
     table.push_back({"baseline", required_argument, nullptr, BASELINE_OPTION});
     table.push_back({"write-baseline", required_argument, nullptr, WRITE_BASELINE_OPTION});
     table.push_back({"targets-from", required_argument, nullptr, TARGETS_FROM_OPTION});
+    table.push_back({"cited-by", required_argument, nullptr, CITED_BY_OPTION});
+    table.push_back({"chains", no_argument, nullptr, CHAINS_OPTION});
+    table.push_back({"closure", required_argument, nullptr, CLOSURE_OPTION});
+    table.push_back({"graph", no_argument, nullptr, GRAPH_OPTION});
+    table.push_back({"orphans", no_argument, nullptr, ORPHANS_OPTION});
     return table;
 }();
 
@@ -80,13 +99,83 @@ Result read_patterns(const std::string& path, std::vector<std::string>& patterns
     });
 }
 
+// The queries the command line asked for, as bits (one is allowed per run).
+unsigned query_bit(Query query) {
+    return 1u << static_cast<unsigned>(query);
+}
+
+// The formats each query writes.
+bool query_writes(Query query, Format format) {
+    switch (format) {
+    case Format::TEXT:
+    case Format::JSON:
+        return true;
+    case Format::GNU:
+        return query == Query::CITED_BY;
+    case Format::DOT:
+        return query == Query::GRAPH;
+    case Format::GITHUB:
+    case Format::SARIF:
+        return false;
+    }
+    return false;
+}
+
+const char* query_option(Query query) {
+    switch (query) {
+    case Query::CITED_BY:
+        return "--cited-by";
+    case Query::GRAPH:
+        return "--graph";
+    case Query::CLOSURE:
+        return "--closure";
+    case Query::ORPHANS:
+        return "--orphans";
+    case Query::NONE:
+        break;
+    }
+    return "";
+}
+
+// The usage errors of the queries: one query a run, none with the options that write or
+// stop early, each in a format it writes. Prints the message and gives the status.
+std::optional<int> check_query(const CheckerSettings& settings, unsigned queries) {
+    auto refuse = [](const std::string& message) {
+        print_error(TOOL_NAME, "%s\n", message.c_str());
+        return std::optional<int>(USAGE_ERROR);
+    };
+    if ((queries & (queries - 1)) != 0)
+        return refuse("Only one of --cited-by, --closure, --graph and --orphans can be given.");
+    if (settings.chains && settings.query != Query::CITED_BY)
+        return refuse("--chains needs --cited-by.");
+    Format format = settings.report.format;
+    if (settings.query == Query::NONE) {
+        if (format == Format::DOT)
+            return refuse("--format dot needs --graph.");
+        return std::nullopt;
+    }
+    if (settings.update_refs || settings.keep_format || settings.fail_on_invalid ||
+        settings.list_mode != ListMode::SHOW_ERRORS || settings.baseline || settings.write_baseline)
+        return refuse(
+            std::string(query_option(settings.query)) +
+            " takes none of -u, -m, -l, -f, -F, --keep-format, --baseline and --write-baseline.");
+    if (!query_writes(settings.query, format))
+        return refuse(std::string("--format ") + format_name(format) + " does not go with " +
+                      query_option(settings.query) + ".");
+    return std::nullopt;
+}
+
 // The first value given for a file-name option counts; later ones are ignored.
 void take_first(std::optional<std::string>& setting, const char* value) {
     if (!setting)
         setting = value;
 }
 
-void take_option(CheckerSettings& settings, int option, const char* value) {
+void take_option(CheckerSettings& settings, unsigned& queries, int option, const char* value) {
+    auto ask = [&](Query query) {
+        settings.query = query;
+        queries |= query_bit(query);
+    };
     switch (option) {
     case 's':
         take_first(settings.source_object, value);
@@ -157,10 +246,27 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
     case TARGETS_FROM_OPTION:
         take_first(settings.targets_from, value);
         break;
+    case CITED_BY_OPTION:
+        ask(Query::CITED_BY);
+        settings.query_objects.push_back(value);
+        break;
+    case CHAINS_OPTION:
+        settings.chains = true;
+        break;
+    case CLOSURE_OPTION:
+        ask(Query::CLOSURE);
+        settings.query_objects.push_back(value);
+        break;
+    case GRAPH_OPTION:
+        ask(Query::GRAPH);
+        break;
+    case ORPHANS_OPTION:
+        ask(Query::ORPHANS);
+        break;
     default:
         take_report_option(
             settings.report, option, value,
-            {Format::TEXT, Format::GNU, Format::GITHUB, Format::JSON, Format::SARIF});
+            {Format::TEXT, Format::GNU, Format::GITHUB, Format::JSON, Format::SARIF, Format::DOT});
         break;
     }
 }
@@ -170,14 +276,19 @@ void take_option(CheckerSettings& settings, int option, const char* value) {
 CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CheckerSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
-    auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
+    unsigned queries = 0;
+    auto take = [&](int option, const char* value) {
+        take_option(line.settings, queries, option, value);
+    };
     line.exit_status = take_options_with_jobs(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
                                               line.operands, line.settings.jobs, long_options);
     if (!line.exit_status)
         line.exit_status = check_report_options(tool, line.settings.report);
-    // The json and sarif reports own standard output: -v has no lines to add there.
+    if (!line.exit_status)
+        line.exit_status = check_query(line.settings, queries);
+    // The json, sarif and dot reports own standard output: -v has no lines to add there.
     Format format = line.settings.report.format;
-    if (format == Format::JSON || format == Format::SARIF)
+    if (format == Format::JSON || format == Format::SARIF || format == Format::DOT)
         line.settings.verbose = false;
     if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
         print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");

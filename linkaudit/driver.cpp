@@ -81,6 +81,7 @@ class Run {
     int go() {
         if (!checker_.reporter().read_baseline() || !plan_sources())
             return 2;
+        checker_.begin_query();
         // Before any object is read: a write in place left unfinished leaves its file
         // neither old nor new.
         checker_.finish_unfinished_writes(paths_of(sources_));
@@ -92,10 +93,11 @@ class Run {
         checker_.finish_writes();
         if (completed)
             checker_.reporter().check_something_read();
+        bool answered = checker_.answer_query();
         checker_.reporter().finish();
         if (checker_.write_failed() || checker_.reporter().baseline_write_failed())
             return 3;
-        if (!completed || checker_.reporter().fails())
+        if (!completed || !answered || checker_.reporter().fails())
             return 1;
         return 0;
     }

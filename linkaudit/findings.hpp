@@ -102,6 +102,15 @@ struct Finding {
     bool known = false; // INVALID: in the --baseline, so not reported (set by the committer)
 };
 
+// A query run: one reference of a target and the registry entries it matches (their
+// positions, ascending; none when it is invalid). Checking and the queries read the same
+// matches, found by the one walk of the resolver.
+struct ResolvedReference {
+    ReferenceIdentity id;
+    long line = 0;
+    std::vector<uint32_t> cited;
+};
+
 // The result of checking one target.
 struct TargetReport {
     std::string path;
@@ -127,6 +136,10 @@ struct TargetReport {
     bool cut_short = false;
     // --keep-format: why the target is written in full after all (nullopt when it is not).
     std::optional<std::string> rewritten_whole;
+    // A query run: every reference in document order with what it matched, and for --graph
+    // the lines that show them, rendered by the worker.
+    std::vector<ResolvedReference> resolved;
+    std::string graph_lines;
 };
 
 } // namespace pellux::linkaudit

@@ -48,8 +48,10 @@ void print_target_report(const TargetReport& report, const CheckerSettings& sett
     for (const Finding& finding : report.findings) {
         switch (finding.type) {
         case FindingType::INVALID_REFERENCE:
-            // The other formats report it themselves (Reporter); a known one is not reported.
-            if (settings.report.format == Format::TEXT && !finding.known)
+            // The other formats report it themselves (Reporter); a known one is not reported,
+            // and a query's answer shows it.
+            if (settings.report.format == Format::TEXT && !finding.known &&
+                settings.query == Query::NONE)
                 print_invalid(finding, report.path, settings);
             break;
         case FindingType::UPDATED_REFERENCE:

@@ -97,6 +97,7 @@ void Reporter::render(const InvalidReference& ref) {
         sarif_.add(ref);
         break;
     case Format::TEXT:
+    case Format::DOT:
         break;
     }
 }
@@ -179,7 +180,8 @@ void Reporter::finish() {
     progress_.erase();
     summary_.objects_registered = registry_.size();
     finish_baseline();
-    switch (settings_.report.format) {
+    // A query's answer owns standard output; its figures go to standard error as in text.
+    switch (settings_.query == Query::NONE ? settings_.report.format : Format::TEXT) {
     case Format::JSON:
         print_out(json_line(summary_json(summary_)));
         return;
@@ -189,6 +191,7 @@ void Reporter::finish() {
         return;
     case Format::TEXT:
     case Format::GNU:
+    case Format::DOT:
     case Format::GITHUB:
         break;
     }

@@ -25,7 +25,10 @@ class Reporter {
     Reporter& operator=(const Reporter&) = delete;
 
     // Whether invalid references are reported here rather than in the text forms.
-    bool renders_invalid() const { return settings_.report.format != Format::TEXT; }
+    // A query's answer shows them itself.
+    bool renders_invalid() const {
+        return settings_.report.format != Format::TEXT && settings_.query == Query::NONE;
+    }
 
     // What checking one target found, in commit order: an unreadable target is counted (see
     // unreadable); a checked one is counted with its references, and its invalid references

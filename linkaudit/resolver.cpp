@@ -113,7 +113,10 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
     for (xmlNode* ref : refs) {
         if (removed.size() > 0 && !in_tree(ref))
             continue;
-        if (note(resolve_reference(ref, recode, report.findings, removed), report))
+        Resolution r = settings_.update_refs
+                           ? resolve_reference(ref, recode, report.findings, removed)
+                           : resolve_plain(identify_reference(ref), element_line(ref), report);
+        if (note(r, report))
             break;
     }
     return report.resolution;
@@ -121,14 +124,27 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
 
 Resolution Resolver::resolve_recorded(const RecordedReferences& refs, TargetReport& report) const {
     for (size_t i = 0; i < refs.size(); ++i) {
-        ReferenceIdentity id = refs.identity(i);
-        Resolution r = excluded(id)  ? Resolution::EXCLUDED
-                       : matches(id) ? Resolution::VALID
-                                     : invalid(id, refs.line(i), report.findings);
-        if (note(r, report))
+        if (note(resolve_plain(refs.identity(i), refs.line(i), report), report))
             break;
     }
     return report.resolution;
+}
+
+Resolution Resolver::resolve_plain(ReferenceIdentity id, long line, TargetReport& report) const {
+    // An excluded reference is unchecked, and no query sees it either.
+    if (excluded(id))
+        return Resolution::EXCLUDED;
+    if (settings_.query == Query::NONE)
+        return matches(id) ? Resolution::VALID : invalid(id, line, report.findings);
+    ResolvedReference& resolved = report.resolved.emplace_back();
+    resolved.line = line;
+    walk_matches(id, [&](size_t position) {
+        resolved.cited.push_back(static_cast<uint32_t>(position));
+        return true;
+    });
+    Resolution r = resolved.cited.empty() ? invalid(id, line, report.findings) : Resolution::VALID;
+    resolved.id = std::move(id);
+    return r;
 }
 
 // The walk of resolve_reference over the matching entries, with the update of each match

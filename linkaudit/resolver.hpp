@@ -50,6 +50,10 @@ class Resolver {
     bool resolve_recorded_updates(const RecordedReferences& refs, TargetReport& report) const;
 
   private:
+    // Resolves a reference that nothing updates into `report`: excluded by a pattern, else
+    // valid when an entry matches. In a query run every matching entry is noted in
+    // report.resolved.
+    Resolution resolve_plain(ReferenceIdentity id, long line, TargetReport& report) const;
     bool searchable(const ReferenceIdentity& id) const;
     // Whether the reported code of `id` matches an --exclude pattern.
     bool excluded(const ReferenceIdentity& id) const;

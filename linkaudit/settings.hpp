@@ -16,6 +16,15 @@ enum class ListMode {
     LIST_FILES = 2,  // the target's name on standard output, once per target (-f)
 };
 
+// What a run answers besides checking: one query over the resolved references, or none.
+enum class Query {
+    NONE,
+    CITED_BY, // --cited-by: the references to some objects (with --chains, their chains)
+    GRAPH,    // --graph: every object and every reference
+    CLOSURE,  // --closure: what some objects reach through valid references
+    ORPHANS,  // --orphans: the objects that no target references
+};
+
 struct CheckerSettings {
     bool content_only = false;                  // -c
     std::optional<std::string> directory;       // -d
@@ -34,6 +43,9 @@ struct CheckerSettings {
     unsigned jobs = 1;                          // -j: workers
     bool keep_format = false;                   // --keep-format
     bool recover = false;                       // --recover: finish writes left unfinished
+    Query query = Query::NONE;                  // --cited-by, --graph, --closure, --orphans
+    std::vector<std::string> query_objects;     // the objects of --cited-by or --closure
+    bool chains = false;                        // --chains
     ReportOptions report;                       // --format, --summary, --strict, --no-progress
     // --exclude, and the lines of --exclude-from: shell patterns of codes left unchecked.
     std::vector<std::string> exclude_patterns;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the documentation: mandoc finds nothing to report in the manual pages, each page
 # renders, every option of the program's usage text is described, and every example in the
-# pages and in README.md prints exactly what the text shows.
+# pages, in README.md and in examples/README.md prints exactly what the text shows; the
+# pictures that the examples' README shows are what its commands draw.
 #
 # Examples are the lines between .EX and .EE in a page, and between ```console and ``` in the
 # README: a line "$ command" is run with bash and the lines after it, up to the next "$ " line
@@ -115,5 +116,11 @@ for program in pellux-linkaudit pellux-inventory pellux-citations; do
   check_examples "$page" .EX .EE roff
 done
 check_examples "$project/README.md" '```console' '```' plain
+check_examples "$examples/README.md" '```console' '```' plain
+# The README's picture is made by its own example: the copy holds what the command drew.
+for picture in "$examples"/*.svg; do
+  cmp -s "$picture" "$work/csdb/$(basename "$picture")" ||
+    fail "examples/$(basename "$picture") is not what the README's command draws"
+done
 
 finish "documentation"

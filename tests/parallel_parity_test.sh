@@ -121,7 +121,8 @@ for set in "${sets[@]}"; do
     check pellux-inventory "$set" -A -H ../list.txt .
     for args in "" "-l" "-l -n" "-f" "-F" "-v" "-q" "-c" "-e" "-u" "-u -v" "-e -u -v" "-F -u" "-f -u" \
         "-q -u -c" "-u -v --keep-format" "-F -u --keep-format" \
-        "-e --format=gnu --summary --strict" "-u --format=json" "-e --format=sarif"; do
+        "-e --format=gnu --summary --strict" "-u --format=json" "-e --format=sarif" \
+        "--graph -v" "-e --graph --format=json" "--graph --format=dot" "--orphans --format=json"; do
         # shellcheck disable=SC2086
         check pellux-linkaudit "$set" -d . $args
     done
@@ -133,6 +134,8 @@ for set in "${sets[@]}"; do
     if [ -n "$first" ]; then
         check pellux-linkaudit "$set" -d . -s "$first" -m "$last" -v
         check pellux-linkaudit "$set" -d . -t "$last" -l -n
+        check pellux-linkaudit "$set" -d . --cited-by "./$first" --cited-by "./$last" --chains
+        check pellux-linkaudit "$set" -d . --closure "./$first" --closure "./$last" --format=json
     fi
 done
 

@@ -1,0 +1,57 @@
+// The committer's side of the queries over a run's resolved references (--cited-by with
+// --chains, --graph, --closure, --orphans): what each keeps of the checked targets, in commit
+// order, and the answer it prints once the last target is checked.
+#pragma once
+
+#include "linkaudit/findings.hpp"
+#include "linkaudit/reference_graph.hpp"
+#include "linkaudit/registry.hpp"
+#include "linkaudit/settings.hpp"
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace pellux::linkaudit {
+
+class QueryAnswers {
+  public:
+    // Reads `settings`, `registry` and `graph`, which must outlive it.
+    QueryAnswers(const CheckerSettings& settings, const Registry& registry,
+                 const ReferenceGraph& graph);
+
+    // Before the first source is registered: the head of a dot graph.
+    void begin();
+
+    // What the query keeps of one target's report (its resolved references), in commit
+    // order, once the registry is complete.
+    void take(TargetReport& report);
+
+    // After the last target: prints the answer. False when an object the query names is not
+    // registered, which has been reported.
+    bool finish();
+
+  private:
+    void answer_cited_by(const std::vector<uint32_t>& asked);
+    void print_chains(uint32_t object);
+    void answer_closure(const std::vector<uint32_t>& roots);
+    void answer_orphans();
+    // The positions the query's objects name, each once; false when one names nothing.
+    bool asked_positions(std::vector<uint32_t>& positions, bool latest) const;
+
+    const CheckerSettings& settings_;
+    const Registry& registry_;
+    const ReferenceGraph& graph_;
+    // The checked targets in commit order and their references (not for --graph and
+    // --orphans, which need none of them afterwards).
+    std::vector<std::string> citing_;
+    std::vector<std::vector<ResolvedReference>> references_;
+    // --orphans: per registry position, whether another object's reference matched it.
+    std::vector<bool> cited_;
+    // --graph --format dot: the nodes drawn for unregistered targets, in the order met.
+    std::vector<std::string> missing_lines_;
+    std::unordered_set<std::string> missing_ids_;
+};
+
+} // namespace pellux::linkaudit

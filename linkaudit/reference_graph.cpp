@@ -1,0 +1,302 @@
+#include "linkaudit/reference_graph.hpp"
+
+#include "core/json_output.hpp"
+#include "linkaudit/formats.hpp"
+#include "linkaudit/reasons.hpp"
+#include "linkaudit/update.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+
+namespace pellux::linkaudit {
+namespace {
+
+// `text` with each run of white space as one space, none at either end: a title on one line.
+std::string one_line(const std::string& text) {
+    std::string line;
+    bool space = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            space = !line.empty();
+            continue;
+        }
+        if (space)
+            line += ' ';
+        space = false;
+        line += c;
+    }
+    return line;
+}
+
+// The title of an address: its title item, the texts of its element children joined by
+// " - " where it has them (techName and infoName), else its own text.
+std::string address_title(Kind kind, xmlNode* address) {
+    xmlNode* title = source_items(kind, address)[1];
+    if (title == nullptr)
+        return "";
+    std::string text;
+    for (xmlNode* child = title->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        std::string part = one_line(node_content(child).value_or(""));
+        if (!part.empty())
+            text += (text.empty() ? "" : " - ") + part;
+    }
+    return text.empty() ? one_line(node_content(title).value_or("")) : text;
+}
+
+// A part of an entry's code ("_001-00") without its "_"; none when it is empty.
+std::optional<std::string> part_of(const std::string& with_part, const std::string& bare) {
+    if (with_part.size() <= bare.size() + 1)
+        return std::nullopt;
+    return with_part.substr(bare.size() + 1);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa;
+    struct stat sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::string_view base_name(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// `object` without the prefix that file names put before a code.
+std::string_view without_prefix(std::string_view object) {
+    for (std::string_view prefix : {"DMC-", "DME-", "PMC-", "PME-"}) {
+        if (object.substr(0, prefix.size()) == prefix)
+            return object.substr(prefix.size());
+    }
+    return object;
+}
+
+// The DOT identifier of a registered object: its file, and for the entries of an external
+// publications file, which are many in one file, its code too.
+std::string node_id(const GraphNode& node) {
+    return node.kind == Kind::EXTERNAL_PUB ? node.file + "#" + node.code : node.file;
+}
+
+const char* dot_shape(Kind kind) {
+    switch (kind) {
+    case Kind::PUB_MODULE:
+        return "folder";
+    case Kind::EXTERNAL_PUB:
+        return "note";
+    case Kind::DATA_MODULE:
+    case Kind::NONE:
+        break;
+    }
+    return "box";
+}
+
+Json edge_json(const std::string& citing, const ResolvedReference& ref, const GraphNode* cited,
+               const std::optional<InvalidReference>& invalid) {
+    return Json{{"type", "edge"},
+                {"file", citing},
+                {"line", ref.line},
+                {"kind", kind_word(ref.id.kind)},
+                {"code", ref.id.bare},
+                {"issue", json_or_null(ref.id.issue)},
+                {"language", json_or_null(ref.id.language)},
+                {"cited", cited != nullptr ? Json(cited->file) : Json(nullptr)},
+                {"cited_code", cited != nullptr ? Json(cited->full_code) : Json(nullptr)},
+                {"valid", cited != nullptr},
+                {"reason", invalid ? Json(reason_name(invalid->reason)) : Json(nullptr)}};
+}
+
+// `text` escaped for a DOT quoted string, without the quotes.
+std::string dot_escaped(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            escaped += '\\';
+        escaped += c == '\n' || c == '\r' ? ' ' : c;
+    }
+    return escaped;
+}
+
+} // namespace
+
+Json node_json(const GraphNode& node, const char* type) {
+    return Json{{"type", type},
+                {"file", node.file},
+                {"kind", kind_word(node.kind)},
+                {"code", node.code},
+                {"issue", json_or_null(node.issue)},
+                {"language", json_or_null(node.language)},
+                {"title", node.title}};
+}
+
+GraphNode graph_node(const RegistryEntry& entry, xmlNode* address, const std::string& file) {
+    GraphNode node;
+    node.file = file;
+    node.kind = entry.kind;
+    node.code = entry.codes[0];
+    if (entry.kind == Kind::DATA_MODULE || entry.kind == Kind::PUB_MODULE) {
+        node.issue = part_of(entry.codes[1], entry.codes[0]);
+        node.language = part_of(entry.codes[2], entry.codes[0]);
+        node.full_code = entry.codes[3];
+    } else {
+        node.full_code = entry.codes[0];
+    }
+    node.title = address_title(entry.kind, address);
+    return node;
+}
+
+void ReferenceGraph::add(GraphNode node) {
+    files_[node.file].push_back(static_cast<uint32_t>(nodes_.size()));
+    nodes_.push_back(std::move(node));
+}
+
+const std::vector<uint32_t>* ReferenceGraph::objects_of(const std::string& file) const {
+    auto found = files_.find(file);
+    return found == files_.end() ? nullptr : &found->second;
+}
+
+std::vector<uint32_t> ReferenceGraph::find_object(const std::string& object,
+                                                  bool& without_issue) const {
+    without_issue = false;
+    if (const std::vector<uint32_t>* named = objects_of(object))
+        return *named;
+    // The same file under another name: only files of the same base name are looked at.
+    std::vector<uint32_t> found;
+    struct stat st;
+    if (stat(object.c_str(), &st) == 0) {
+        for (const auto& [file, positions] : files_) {
+            if (base_name(file) == base_name(object) && same_file(file, object))
+                found.insert(found.end(), positions.begin(), positions.end());
+        }
+        std::sort(found.begin(), found.end());
+        if (!found.empty())
+            return found;
+    }
+    std::string_view code = without_prefix(object);
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        const GraphNode& node = nodes_[i];
+        if (code.substr(0, node.code.size()) != node.code)
+            continue;
+        std::string_view rest = code.substr(node.code.size());
+        auto part = [](const std::optional<std::string>& value) {
+            return value ? "_" + *value : std::string();
+        };
+        std::string issue = part(node.issue);
+        std::string language = part(node.language);
+        bool by_issue = !issue.empty() && rest.substr(0, issue.size()) == issue;
+        std::string_view after_issue = by_issue ? rest.substr(issue.size()) : rest;
+        if (after_issue.empty() || after_issue == language) {
+            found.push_back(static_cast<uint32_t>(i));
+            without_issue = without_issue || !by_issue;
+        }
+    }
+    return found;
+}
+
+std::vector<uint32_t> latest_issues(const ReferenceGraph& graph,
+                                    const std::vector<uint32_t>& positions) {
+    // Issue parts have a fixed width ("001-00"), so their text order is their order.
+    std::map<std::string, uint32_t> latest; // by language
+    for (uint32_t position : positions) {
+        const GraphNode& node = graph.node(position);
+        auto [at, added] = latest.try_emplace(node.language.value_or(""), position);
+        if (!added && node.issue.value_or("") > graph.node(at->second).issue.value_or(""))
+            at->second = position;
+    }
+    std::vector<uint32_t> kept;
+    for (uint32_t position : positions) {
+        if (latest[graph.node(position).language.value_or("")] == position)
+            kept.push_back(position);
+    }
+    return kept;
+}
+
+std::string dot_quoted(const std::string& text) {
+    return "\"" + dot_escaped(text) + "\"";
+}
+
+std::string graph_node_line(const GraphNode& node, Format format) {
+    switch (format) {
+    case Format::JSON:
+        return json_line(node_json(node, "node"));
+    case Format::DOT: {
+        std::string variant = node.issue.value_or("");
+        if (node.language)
+            variant += (variant.empty() ? "" : " ") + *node.language;
+        // "\n" in a label is DOT's line break.
+        std::string label = dot_escaped(node.code);
+        for (const std::string& line : {variant, node.title}) {
+            if (!line.empty())
+                label += "\\n" + dot_escaped(line);
+        }
+        return "  " + dot_quoted(node_id(node)) + " [label=\"" + label +
+               "\", shape=" + dot_shape(node.kind) + ", tooltip=" + dot_quoted(node.file) + "];\n";
+    }
+    case Format::TEXT:
+    case Format::GNU:
+    case Format::GITHUB:
+    case Format::SARIF:
+        break;
+    }
+    return "";
+}
+
+std::string citation_text(const std::string& citing, long line, const GraphNode& cited) {
+    return citing + " (Line " + std::to_string(line) + "): " + kind_word(cited.kind) +
+           " reference to " + cited.full_code;
+}
+
+std::string missing_node_id(const ResolvedReference& ref) {
+    return std::string("missing ") + kind_word(ref.id.kind) + " " + ref.id.code;
+}
+
+std::string missing_node_line(const ResolvedReference& ref) {
+    return "  " + dot_quoted(missing_node_id(ref)) + " [label=" + dot_quoted(ref.id.code) +
+           ", shape=" + dot_shape(ref.id.kind) + ", style=dashed, color=red];\n";
+}
+
+std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& graph,
+                             const Registry& registry, Format format) {
+    std::string lines;
+    const std::string& citing = report.path;
+    for (const ResolvedReference& ref : report.resolved) {
+        if (ref.cited.empty()) {
+            InvalidReference invalid = explain_invalid(ref.id, citing, ref.line, registry);
+            switch (format) {
+            case Format::JSON:
+                lines += json_line(edge_json(citing, ref, nullptr, invalid));
+                break;
+            case Format::DOT:
+                lines += "  " + dot_quoted(citing) + " -> " + dot_quoted(missing_node_id(ref)) +
+                         " [color=red];\n";
+                break;
+            default:
+                lines += citing + " (Line " + std::to_string(ref.line) +
+                         "): " + invalid_message(invalid) + "\n";
+                break;
+            }
+            continue;
+        }
+        for (uint32_t position : ref.cited) {
+            const GraphNode& cited = graph.node(position);
+            switch (format) {
+            case Format::JSON:
+                lines += json_line(edge_json(citing, ref, &cited, std::nullopt));
+                break;
+            case Format::DOT:
+                lines += "  " + dot_quoted(citing) + " -> " + dot_quoted(node_id(cited)) + ";\n";
+                break;
+            default:
+                lines += citation_text(citing, ref.line, cited) + " -> " + cited.file + "\n";
+                break;
+            }
+        }
+    }
+    return lines;
+}
+
+} // namespace pellux::linkaudit

@@ -1,0 +1,87 @@
+// The registered objects of a run as the queries show them (file, kind, code, issue,
+// language, title), indexed by registry position and by file, and the lines of --graph in
+// each of its formats. The workers render the lines; the committer prints them.
+#pragma once
+
+#include "core/json_output.hpp"
+#include "core/report_options.hpp"
+#include "core/xml_handles.hpp"
+#include "linkaudit/findings.hpp"
+#include "linkaudit/registry.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pellux::linkaudit {
+
+// One registered object.
+struct GraphNode {
+    std::string file; // the source it was registered from, named as the run got it
+    Kind kind = Kind::NONE;
+    std::string code;                    // without issue and language, as reports print it
+    std::optional<std::string> issue;    // "001-00"; none for external publications
+    std::optional<std::string> language; // "en-US"
+    std::string title;
+    std::string full_code; // the code with its issue and language parts
+};
+
+// The node of `entry` (prepared from `address` of the source `file`); `address` is only read.
+GraphNode graph_node(const RegistryEntry& entry, xmlNode* address, const std::string& file);
+
+class ReferenceGraph {
+  public:
+    // Adds the node of the next registry position.
+    void add(GraphNode node);
+
+    size_t size() const { return nodes_.size(); }
+    const GraphNode& node(size_t position) const { return nodes_[position]; }
+    // The positions registered from the file named `file` (as the run got it), ascending;
+    // null when none was.
+    const std::vector<uint32_t>* objects_of(const std::string& file) const;
+
+    // What a query's object names: the objects registered from that file (by name, or as
+    // the same file under another name), else those whose code, with the issue and language
+    // parts it names, equals `object` ("DMC-" and the other prefixes of file names left
+    // out). `without_issue` tells whether the match was by a code naming no issue. Empty when
+    // nothing matches.
+    std::vector<uint32_t> find_object(const std::string& object, bool& without_issue) const;
+
+  private:
+    std::vector<GraphNode> nodes_;
+    std::unordered_map<std::string, std::vector<uint32_t>> files_;
+};
+
+// Of `positions` (entries of one code), the latest issue of each language, in their order:
+// what a reference or a query object that names no issue brings into a delivery.
+std::vector<uint32_t> latest_issues(const ReferenceGraph& graph,
+                                    const std::vector<uint32_t>& positions);
+
+// The record of a registered object in the json forms: `type` ("node", "object"), file,
+// kind, code, issue, language, title.
+Json node_json(const GraphNode& node, const char* type);
+
+// The node's line of --graph in `format` (json: a "node" record; dot: a node statement;
+// text: none, as text shows the edges only).
+std::string graph_node_line(const GraphNode& node, Format format);
+
+// The edge lines of --graph in `format` for the references of `report`: one per matched
+// object, one for an invalid reference (with its reason, found in `registry`).
+std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& graph,
+                             const Registry& registry, Format format);
+
+// The DOT identifier of the node drawn for an unregistered target of the invalid `ref`.
+std::string missing_node_id(const ResolvedReference& ref);
+// The DOT statement of that node: dashed, in red, labelled with the code.
+std::string missing_node_line(const ResolvedReference& ref);
+
+// `text` as a DOT quoted string.
+std::string dot_quoted(const std::string& text);
+
+// "CITING (Line N): KIND reference to CODE", CODE being the cited object's code with its
+// issue and language: the line of one citation in --cited-by and --graph.
+std::string citation_text(const std::string& citing, long line, const GraphNode& cited);
+
+} // namespace pellux::linkaudit
