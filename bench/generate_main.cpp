@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
     }
     const pellux::bench::Counts& k = csdb.counts();
     std::printf("%u data modules (%u in the older vocabulary), %u publication modules, "
-                "%u comments, %u ICN metadata files, %u ICN files; %lu references, %lu broken\n",
+                "%u comments, %u ICN metadata files, %u ICN files; %lu references, %lu broken; "
+                "%lu references of other kinds, %lu broken\n",
                 k.data_modules, k.old_vocabulary, k.publication_modules, k.comments, k.icn_metadata,
-                k.icn_files, k.references, k.broken);
+                k.icn_files, k.references, k.broken, k.kind_references, k.kind_broken);
     return 0;
 }

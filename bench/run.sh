@@ -249,6 +249,7 @@ run_mode "pellux-citations -f <DMs>" citations 2048 - dms 0 -f
 run_mode "pellux-citations -a -c <DMs>" citations 2048 - dms 0 -a -c
 run_mode "pellux-linkaudit <DMs+PMs>" linkaudit 2144 - objects 0
 run_mode "pellux-linkaudit -l -n <DMs+PMs>" linkaudit 2144 - objects 0 -l -n
+run_mode "pellux-linkaudit --check=all <DMs+PMs>" linkaudit 2144 - objects 0 --check=all
 run_mode "pellux-linkaudit --graph --format json" linkaudit 2144 - objects 0 --graph --format json
 run_mode "pellux-linkaudit --orphans <DMs+PMs>" linkaudit 2144 - objects 0 --orphans
 run_mode "pellux-linkaudit -u (fresh copy)" linkaudit 2144 fresh_copy objects 1 -u

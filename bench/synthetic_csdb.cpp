@@ -286,9 +286,16 @@ bool SyntheticCsdb::write_file(const std::string& name, const std::string& conte
     return true;
 }
 
+bool SyntheticCsdb::kind_broken() {
+    ++counts_.kind_references;
+    const bool broken = rng_.percent(5);
+    counts_.kind_broken += broken;
+    return broken;
+}
+
 void SyntheticCsdb::dm_reference(std::string& out, const char* indent, bool old,
                                  const Module& target, int issue, const Language* lang,
-                                 bool broken_target) {
+                                 bool broken_target, const std::string& fragment) {
     const std::string in(indent);
     const unsigned k = broken_target
                            ? static_cast<unsigned>(modules_.size()) + 1000 + rng_.below(100000)
@@ -313,7 +320,8 @@ void SyntheticCsdb::dm_reference(std::string& out, const char* indent, bool old,
         out += in + "</refdm>";
         return;
     }
-    out += in + "<dmRef>\n" + in + "  <dmRefIdent>\n";
+    out += in + (fragment.empty() ? "<dmRef>" : "<dmRef referredFragment=\"" + fragment + "\">") +
+           "\n" + in + "  <dmRefIdent>\n";
     if (extension)
         out += in + "    <identExtension extensionProducer=\"BNCHX\" extensionCode=\"EXT01\"/>\n";
     out += in + "    ";
@@ -393,7 +401,13 @@ void SyntheticCsdb::reference(std::string& out, const char* indent, bool old, bo
         lang = nullptr;
     }
     counts_.broken += roll < 5;
-    dm_reference(out, indent, old, target, issue, lang, missing);
+    // One in three references in running text to a module of the current vocabulary names a
+    // fragment of it: its first section, which every such module has, or (when broken) one
+    // it does not have.
+    std::string fragment;
+    if (inline_ref && !old && !missing && !target.old_vocabulary && rng_.percent(33))
+        fragment = kind_broken() ? "par-9999" : "par-0001";
+    dm_reference(out, indent, old, target, issue, lang, missing, fragment);
 }
 
 std::string SyntheticCsdb::data_module(const DmFile& file) {
@@ -461,7 +475,11 @@ std::string SyntheticCsdb::data_module(const DmFile& file) {
             out += "      <reasonForUpdate id=\"rfu-0001\">\n        <simplePara>Figures and "
                    "steps brought in line with the current build standard.</simplePara>\n"
                    "      </reasonForUpdate>\n";
-        out += "    </dmStatus>\n  </identAndStatusSection>\n  <content>\n    <refs>\n";
+        out += "    </dmStatus>\n  </identAndStatusSection>\n  <content>\n"
+               "    <referencedApplicGroup>\n      <applic id=\"app-0001\">\n"
+               "        <displayText>\n          <simplePara>W2X</simplePara>\n"
+               "        </displayText>\n      </applic>\n    </referencedApplicGroup>\n"
+               "    <refs>\n";
     }
     for (unsigned i = 0; i < in_refs; ++i) {
         reference(out, "      ", old, false);
@@ -502,14 +520,27 @@ std::string SyntheticCsdb::data_module(const DmFile& file) {
     unsigned sections = 0;
     while (inline_left > 0 || sections == 0 || out.size() + tail_close.size() < target) {
         ++sections;
-        out += "      <" + std::string(section) + ">\n";
+        if (old)
+            out += "      <" + std::string(section) + ">\n";
+        else
+            out += "      <" + std::string(section) + " id=\"par-" + num(sections, 4) + "\">\n";
         if (!proc)
             out += "        <title>" + std::string(tech_of(m.index)) + ", part " +
                    std::to_string(sections) + "</title>\n";
         const unsigned paras = 1 + rng_.below(3);
         for (unsigned p = 0; p < paras; ++p) {
-            out += "        <para>";
+            // In the current vocabulary one paragraph in four holds for the W2X only.
+            if (!old && rng_.percent(25))
+                out += std::string("        <para applicRefId=\"") +
+                       (kind_broken() ? "app-0009" : "app-0001") + "\">";
+            else
+                out += "        <para>";
             text(out, rng_, 2 + rng_.below(4));
+            // The first paragraph of each later section points back at the figure.
+            if (!old && p == 0 && sections > 1)
+                out += std::string(" See <internalRef internalRefId=\"") +
+                       (kind_broken() ? "fig-0009" : "fig-0001") +
+                       "\" internalRefTargetType=\"irtt01\"/>.";
             if (inline_left > 0) {
                 out += " Refer to\n";
                 reference(out, "          ", old, true);
@@ -519,7 +550,10 @@ std::string SyntheticCsdb::data_module(const DmFile& file) {
             out += "</para>\n";
         }
         if (sections == 1) {
-            const std::string icn = icn_name(1 + m.index % icn_count_);
+            // One figure in twenty of the current vocabulary has no ICN file.
+            const bool missing_icn = !old && kind_broken();
+            const std::string icn =
+                icn_name(missing_icn ? icn_count_ + 1 + m.index : 1 + m.index % icn_count_);
             out += "        <figure id=\"fig-0001\">\n          <title>" +
                    std::string(tech_of(m.index)) + "</title>\n          <graphic " +
                    (old ? "boardno" : "infoEntityIdent") + "=\"" + icn +

@@ -58,6 +58,10 @@ struct Counts {
     unsigned icn_files = 0;
     unsigned long references = 0;
     unsigned long broken = 0;
+    // The kinds that the checker's --check adds (current vocabulary only): internal,
+    // applicability and fragment references, graphics; and how many of them are broken.
+    unsigned long kind_references = 0;
+    unsigned long kind_broken = 0;
 };
 
 struct Options {
@@ -101,7 +105,10 @@ class SyntheticCsdb {
     std::string pub_module(const PubModule& pm, unsigned issue);
     void reference(std::string& out, const char* indent, bool old, bool inline_ref);
     void dm_reference(std::string& out, const char* indent, bool old, const Module& target,
-                      int issue, const Language* lang, bool broken_target);
+                      int issue, const Language* lang, bool broken_target,
+                      const std::string& fragment = "");
+    // One reference of a kind that --check adds, counted; `broken` one in twenty.
+    bool kind_broken();
     void pm_reference(std::string& out, const char* indent, bool old);
 
     std::string dir_;

@@ -26,6 +26,8 @@ void usage() {
         "  -l         Treat input as list of CSDB objects",
         "  -N         Assume filenames omit issue info",
         "  -q         Quiet mode",
+        "  --search <dir> Look for referenced files in <dir> too, after the working directory",
+        "  --search-recursive <dir> The same for <dir> and its subdirectories",
         "  --format <f> Print text or json (one JSON object per reference)",
         "  --strict   Exit with status 1 after an unmatched or unreadable object",
         "  --no-progress Show no progress line on a terminal",
@@ -35,8 +37,17 @@ void usage() {
     });
 }
 
+// What getopt_long returns for --search and --search-recursive: no option letter, nor a value
+// of the frame's.
+constexpr int SEARCH_OPTION = 0x101;
+constexpr int SEARCH_RECURSIVE_OPTION = 0x102;
+
 void take_option(CitationSettings& settings, int option, const char* value) {
     switch (option) {
+    case SEARCH_OPTION:
+    case SEARCH_RECURSIVE_OPTION:
+        settings.search.emplace_back(value, option == SEARCH_RECURSIVE_OPTION);
+        break;
     case 'q':
         settings.quiet = true;
         break;
@@ -68,8 +79,13 @@ CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CitationSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
     auto take = [&](int option, const char* value) { take_option(line.settings, option, value); };
-    static const std::vector<struct option> long_options =
-        report_long_options({FORMAT_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
+    static const std::vector<struct option> long_options = [] {
+        std::vector<struct option> table =
+            report_long_options({FORMAT_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
+        table.push_back({"search", required_argument, nullptr, SEARCH_OPTION});
+        table.push_back({"search-recursive", required_argument, nullptr, SEARCH_RECURSIVE_OPTION});
+        return table;
+    }();
     line.exit_status = take_options_with_jobs(argc, argv, tool, "qcNaflj:h?", take, line.operands,
                                               line.settings.jobs, long_options);
     if (!line.exit_status)

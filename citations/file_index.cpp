@@ -1,6 +1,7 @@
 #include "citations/file_index.hpp"
 
 #include "core/ascii.hpp"
+#include "core/directory_walk.hpp"
 #include "core/file_system.hpp"
 
 #include <algorithm>
@@ -63,6 +64,35 @@ std::optional<std::string> DirectoryIndex::find(const std::string& code) const {
     size_t from = static_cast<size_t>(first - folded_.begin());
     size_t to = static_cast<size_t>(last - folded_.begin());
     return names_[min_position(from, to)];
+}
+
+SearchPath::SearchPath(const std::string& first) {
+    folders_.push_back({"", DirectoryIndex(first)});
+}
+
+void SearchPath::add(const std::string& folder, bool recursive) {
+    std::string name = folder;
+    // "media/" and "media" are one folder, named once with its "/".
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    std::string prefix = name == "/" ? name : name + "/";
+    folders_.push_back({prefix, DirectoryIndex(name)});
+    if (!recursive)
+        return;
+    walk_tree(name, prefix, true, [&](std::string_view entry, const std::string& path) {
+        if (entry == "." || entry == ".." || !is_directory(path))
+            return Visit::NEXT;
+        folders_.push_back({path + "/", DirectoryIndex(path)});
+        return Visit::DESCEND;
+    });
+}
+
+std::optional<std::string> SearchPath::find(const std::string& code) const {
+    for (const Folder& folder : folders_) {
+        if (std::optional<std::string> name = folder.index.find(code))
+            return folder.prefix + *name;
+    }
+    return std::nullopt;
 }
 
 } // namespace pellux::citations

@@ -34,4 +34,34 @@ class DirectoryIndex {
     std::vector<std::vector<size_t>> sparse_;
 };
 
+// The folders in which referenced files are looked up, in order: the working directory (or
+// another first folder), then each folder added, an added recursive folder followed by its
+// sub-folders (depth first, in the order the platform lists them). Each is read whole into a
+// DirectoryIndex when it is added; the first folder that holds a match gives it, and a lookup
+// only reads, so many threads may look up at once.
+class SearchPath {
+  public:
+    // No folder: every lookup finds nothing.
+    SearchPath() = default;
+    // Reads `first`, the folder whose matches are named by the entry's name alone (the tool
+    // passes ".").
+    explicit SearchPath(const std::string& first);
+
+    // Reads `folder` (with `recursive`, then its sub-folders; symbolic links followed, a
+    // folder that the walk is inside not again). Its matches are named `folder` + "/" + the
+    // entry's name. A folder that cannot be read holds nothing.
+    void add(const std::string& folder, bool recursive);
+
+    // The name of the first match in folder order (see DirectoryIndex::find); nullopt when no
+    // folder holds one.
+    std::optional<std::string> find(const std::string& code) const;
+
+  private:
+    struct Folder {
+        std::string prefix; // "" for the first folder, else the folder and "/"
+        DirectoryIndex index;
+    };
+    std::vector<Folder> folders_;
+};
+
 } // namespace pellux::citations

@@ -28,11 +28,20 @@ const XPathExpr& references_expr() {
     return expr;
 }
 
+// The folders that lookups go through: none with -a, which looks nothing up.
+SearchPath search_path(const CitationSettings& settings, const std::string& directory) {
+    if (settings.codes_only)
+        return SearchPath();
+    SearchPath path(directory);
+    for (const auto& [folder, recursive] : settings.search)
+        path.add(folder, recursive);
+    return path;
+}
+
 } // namespace
 
 ReferenceLister::ReferenceLister(const CitationSettings& settings, const std::string& directory)
-    : settings_(settings),
-      directory_(settings.codes_only ? DirectoryIndex() : DirectoryIndex(directory)) {
+    : settings_(settings), directory_(search_path(settings, directory)) {
     // Compiled here, before any worker lists.
     content_expr();
     references_expr();

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellux::citations {
@@ -21,7 +22,10 @@ struct CitationSettings {
     bool omit_issue = false;   // -N: codes without issue part
     bool quiet = false;        // -q: no error line for an unmatched reference
     unsigned jobs = 1;         // -j: workers
-    ReportOptions report;      // --format (text or json), --strict
+    // --search (the folder alone) and --search-recursive (with its sub-folders), in the order
+    // given: where files are looked for after the working directory.
+    std::vector<std::pair<std::string, bool>> search;
+    ReportOptions report; // --format (text or json), --strict
 };
 
 // One reference of an object: the code built from it and, unless codes only were asked
@@ -42,9 +46,9 @@ struct ObjectCitations {
 
 class ReferenceLister {
   public:
-    // Looks files up in `directory` (the tool passes "."), which it reads here, whole, when
-    // lookups will be needed: listing changes nothing of the lister, so any number of
-    // workers may list with one lister at once.
+    // Looks files up in `directory` (the tool passes "."), then in the settings' search
+    // folders, which it reads here, whole, when lookups will be needed: listing changes
+    // nothing of the lister, so any number of workers may list with one lister at once.
     ReferenceLister(const CitationSettings& settings, const std::string& directory);
 
     // Reads the object `source` ("-" is standard input) through `worker` with the lister's
@@ -59,7 +63,7 @@ class ReferenceLister {
     std::optional<Citation> cite(xmlNode* node) const;
 
     const CitationSettings& settings_;
-    const DirectoryIndex directory_;
+    const SearchPath directory_;
 };
 
 // Prints one object's result as the tool's text: its parser messages, then a line per

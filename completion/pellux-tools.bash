@@ -24,19 +24,28 @@ _pellux_complete_options()
     COMPREPLY=($(compgen -W "$1" -- "$cur"))
 }
 
-# Sets COMPREPLY to the formats in $1 that begin with the current word and returns 0 when the
-# word is the value of --format (after "--format" or "--format=", which bash splits at "=").
-_pellux_complete_format()
+# Sets COMPREPLY to the values in $2 that begin with the current word and returns 0 when the
+# word is the value of the long option $1 (after "$1" or "$1=", which bash splits at "=").
+# Values listed with commas (--check) are completed after the last comma.
+_pellux_complete_value()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev= before=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
     [[ $cur == = ]] && { before=$prev; prev=$cur; cur=; }
-    if [[ $prev == --format || ($prev == = && $before == --format) ]]; then
-        COMPREPLY=($(compgen -W "$1" -- "$cur"))
+    if [[ $prev == "$1" || ($prev == = && $before == "$1") ]]; then
+        local head=
+        [[ $cur == *,* ]] && head=${cur%,*},
+        COMPREPLY=($(compgen -P "$head" -W "$2" -- "${cur##*,}"))
         return 0
     fi
     return 1
+}
+
+# The same for the formats of --format.
+_pellux_complete_format()
+{
+    _pellux_complete_value --format "$1"
 }
 
 _pellux_linkaudit()
@@ -45,6 +54,8 @@ _pellux_linkaudit()
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     _pellux_complete_format 'text gnu github json sarif dot' && return
+    _pellux_complete_value --check 'references graphics internal fragments applicability comments all' && return
+    _pellux_complete_value --graphics-path '' && { _pellux_complete_paths dirs; return; }
     case $prev in
         -d) _pellux_complete_paths dirs; return ;;
         -s | -t | -m | --cited-by | --closure | --exclude-from | --baseline | --write-baseline | --targets-from)
@@ -54,14 +65,15 @@ _pellux_linkaudit()
     if [[ $cur == -* ]]; then
         _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --keep-format --recover --version
             --format= --no-progress --strict --summary --exclude= --exclude-from=
-            --baseline= --write-baseline= --targets-from= --cited-by --chains --closure --graph --orphans'
+            --baseline= --write-baseline= --targets-from= --cited-by --chains --closure --graph --orphans --check= --graphics-path='
     else
         _pellux_complete_paths files
     fi
 }
 
-# The object lister and the reference lister take no option that names a file or a folder:
-# options after "-", otherwise file names; nothing after -j, formats after --format=.
+# The object lister and the reference lister: options after "-", otherwise file names; nothing
+# after -j, formats after --format=, folders after the reference lister's --search= and
+# --search-recursive=.
 _pellux_lister()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
@@ -69,6 +81,10 @@ _pellux_lister()
     COMPREPLY=()
     [[ $prev == -j || $prev == --max-objects ]] && return
     _pellux_complete_format 'text json' && return
+    if [[ $1 == *--search=* ]]; then
+        _pellux_complete_value --search '' && { _pellux_complete_paths dirs; return; }
+        _pellux_complete_value --search-recursive '' && { _pellux_complete_paths dirs; return; }
+    fi
     if [[ $cur == -* ]]; then
         _pellux_complete_options "$1"
     else
@@ -84,7 +100,8 @@ _pellux_inventory()
 
 _pellux_citations()
 {
-    _pellux_lister '-a -c -f -j -l -N -q -h --help --jobs= --version --format= --no-progress --strict'
+    _pellux_lister '-a -c -f -j -l -N -q -h --help --jobs= --version --format= --no-progress --strict
+            --search= --search-recursive='
 }
 
 complete -F _pellux_linkaudit pellux-linkaudit

@@ -264,6 +264,22 @@ void build_comment_ref_code(std::string& dst, xmlNode* ref) {
     }
 }
 
+void build_comment_code(std::string& dst, xmlNode* ident, bool with_language) {
+    dst = "COM-";
+    xmlNode* code_element = find_child(ident, "commentCode");
+    for (const CodeField& field : COMMENT_CODE_FIELDS) {
+        dst += field.separator;
+        append_value(dst, get_prop(code_element, field.attribute));
+    }
+    xmlNode* lang = with_language ? find_child(ident, "language") : nullptr;
+    if (lang != nullptr) {
+        dst += '_';
+        append_value(dst, get_prop(lang, "languageIsoCode"));
+        dst += '-';
+        append_value(dst, get_prop(lang, "countryIsoCode"));
+    }
+}
+
 void build_icn_ref_code(std::string& dst, xmlNode* ref) {
     dst.clear();
     if (ref != nullptr && ref->type == XML_ATTRIBUTE_NODE)

@@ -82,6 +82,10 @@ void build_dm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue);
 void build_pm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue);
 // File-name form of a commentRef: "COM-", the five comment fields, the language part.
 void build_comment_ref_code(std::string& dst, xmlNode* ref);
+// Comment code of a comment identification (commentIdent, commentRefIdent; may be null):
+// "COM-", the five fields of its commentCode child and, with `with_language` and a language
+// child, the language part.
+void build_comment_code(std::string& dst, xmlNode* ident, bool with_language);
 // Info entity code: an infoEntityRef's infoEntityRefIdent, or an infoEntityIdent / boardno
 // attribute node's own value.
 void build_icn_ref_code(std::string& dst, xmlNode* ref);

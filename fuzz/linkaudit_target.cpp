@@ -8,20 +8,26 @@
 // - The checker's selection of reference elements equals libxml2's evaluation of the four
 //   selection expressions.
 // - Through the checker's own entry points, under option sets that change the per-object work
-//   (-c, -e, -f, -F, -l, -n, -q, -u, -m, -v), a target that the tool would write back
-//   serializes to bytes that parse again.
+//   (-c, -e, -f, -F, -l, -n, -q, -u, -m, -v, --check), a target that the tool would write back
+//   serializes to bytes that parse again, and the findings of an invalid reference come in
+//   line order.
+// - The kinds that --check adds find the references that libxml2's evaluation of their
+//   expressions selects, and decide internal and applicability references as the ids that
+//   libxml2 selects say (the first element of an id in document order).
 #include "core/codes.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/formats.hpp"
+#include "linkaudit/kind_checks.hpp"
 #include "linkaudit/recode.hpp"
 #include "linkaudit/selection.hpp"
 #include "linkaudit/update.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,7 +139,7 @@ std::string serialized(xmlDoc* doc) {
 // Each invalid reference gets a reason that the registry bears out, and renders in every
 // format without fault.
 void check_reasons(const std::vector<Finding>& findings, const Registry& registry) {
-    SarifLog log;
+    SarifLog log(CHECK_ALL);
     for (const Finding& finding : findings) {
         if (finding.type != FindingType::INVALID_REFERENCE)
             continue;
@@ -156,6 +162,101 @@ void check_reasons(const std::vector<Finding>& findings, const Registry& registr
     FUZZ_CHECK(!log.finish(RunSummary{}).empty());
 }
 
+// The attribute values `expr` selects that are not empty, in document order.
+std::vector<std::pair<std::string, long>> values_of(xmlDoc* doc, const XPathExpr& expr) {
+    std::vector<std::pair<std::string, long>> values;
+    for (xmlNode* attr : nodes_of(eval_xpath_libxml2(doc, nullptr, expr))) {
+        std::string value = node_content(attr).value_or("");
+        if (!value.empty())
+            values.push_back({value, element_line(attr->parent)});
+    }
+    return values;
+}
+
+// The internal and applicability references of the target decided against the ids libxml2
+// selects; the graphics counted (no file is there to find).
+void check_kinds(xmlDoc* doc) {
+    if (doc == nullptr)
+        return;
+    CheckerSettings settings;
+    settings.checks = CHECK_ALL;
+    GraphicsIndex no_files;
+    std::vector<std::string> ids;
+    KindScan scan = scan_kinds(doc, target_name, settings, no_files, settings.checks, &ids);
+    static const XPathExpr id_expr("//@id");
+    std::map<std::string, const xmlNode*> first;
+    for (xmlNode* attr : nodes_of(eval_xpath_libxml2(doc, nullptr, id_expr)))
+        first.try_emplace(node_content(attr).value_or(""), attr->parent);
+    std::vector<std::string> expected_ids;
+    for (const auto& [id, node] : first)
+        expected_ids.push_back(id);
+    FUZZ_CHECK(ids == expected_ids);
+
+    static const XPathExpr internal_expr("//internalRef/@internalRefId|//xref/@xrefid");
+    static const XPathExpr applic_expr("//@applicRefId");
+    static const XPathExpr graphic_expr("//@infoEntityIdent|//@boardno|"
+                                        "//infoEntityRef/@infoEntityRefIdent|"
+                                        "//imfIdent/imfCode/@imfIdentIcn");
+    auto internal = values_of(doc, internal_expr);
+    auto applic = values_of(doc, applic_expr);
+    auto graphics = values_of(doc, graphic_expr);
+    FUZZ_CHECK(scan.references == internal.size() + applic.size() + graphics.size());
+    size_t graphic_findings = 0;
+    for (const Finding& finding : scan.findings) {
+        FUZZ_CHECK(finding.reason.has_value());
+        auto at = first.find(finding.code);
+        switch (*finding.reason) {
+        case Reason::INTERNAL_UNKNOWN_ID:
+        case Reason::APPLICABILITY_UNKNOWN_ID:
+            FUZZ_CHECK(at == first.end());
+            break;
+        case Reason::INTERNAL_WRONG_TYPE: {
+            FUZZ_CHECK(at != first.end() && finding.detail == node_name(at->second));
+            std::vector<std::string_view> allowed = target_type_elements(finding.type_name);
+            FUZZ_CHECK(!allowed.empty() &&
+                       std::find(allowed.begin(), allowed.end(), finding.detail) == allowed.end());
+            break;
+        }
+        case Reason::APPLICABILITY_WRONG_ELEMENT:
+            FUZZ_CHECK(at != first.end() && finding.detail == node_name(at->second) &&
+                       finding.detail != "applic" && finding.detail != "applicRef");
+            break;
+        default:
+            FUZZ_CHECK(finding.kind == Kind::GRAPHIC);
+            ++graphic_findings;
+            break;
+        }
+    }
+    // Every applicability reference to an applic or applicRef, every internal reference to an
+    // id that is there, found no fault (its type aside).
+    size_t unknown = 0;
+    for (const auto& list : {internal, applic}) {
+        for (const auto& [value, line] : list)
+            unknown += first.count(value) == 0 ? 1u : 0u;
+    }
+    size_t unknown_found = 0;
+    for (const Finding& finding : scan.findings)
+        unknown_found += finding.reason == Reason::INTERNAL_UNKNOWN_ID ||
+                                 finding.reason == Reason::APPLICABILITY_UNKNOWN_ID
+                             ? 1u
+                             : 0u;
+    FUZZ_CHECK(unknown == unknown_found);
+    // With no file anywhere, only a graphic whose entity names a URI of another scheme, or
+    // a file the file system happens to hold, is satisfied.
+    FUZZ_CHECK(graphic_findings <= graphics.size());
+}
+
+// The invalid references of a run's findings come in line order.
+void check_order(const std::vector<Finding>& findings) {
+    long line = 0;
+    for (const Finding& finding : findings) {
+        if (finding.type != FindingType::INVALID_REFERENCE)
+            continue;
+        FUZZ_CHECK(finding.line >= line);
+        line = finding.line;
+    }
+}
+
 using Input = fuzz::CheckerInput;
 
 void compare_with_plain_walk(const Input& in, bool update, bool recode) {
@@ -163,6 +264,9 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     settings.quiet = true;
     settings.check_external_pubs = true;
     settings.update_refs = update || recode;
+    // Every kind: sources register their ids and comments too, which the module references
+    // must not notice.
+    settings.checks = CHECK_ALL;
     Checker checker(settings);
     XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
     // With -m the source is the -s object; the target registered as well stands for the
@@ -184,6 +288,9 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     RecodeAddress recode_from(recode_address, translated.get());
 
     Resolver resolver(checker.settings(), checker.registry());
+    GraphicsIndex no_files;
+    KindScan kinds = scan_kinds(target.get(), target_name, checker.settings(), no_files,
+                                checker.settings().checks, nullptr);
     std::vector<xmlNode*> refs = selected_references(target.get(), false, true);
     std::vector<xmlNode*> plain_refs = selected_references(plain_target.get(), false, true);
     FUZZ_CHECK(refs.size() == plain_refs.size());
@@ -200,7 +307,11 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     }
     if (settings.update_refs)
         FUZZ_CHECK(serialized(target.get()) == serialized(plain_target.get()));
-    check_reasons(findings, checker.registry());
+    TargetReport report;
+    report.findings = std::move(findings);
+    resolver.resolve_kinds(kinds, report);
+    check_order(report.findings);
+    check_reasons(report.findings, checker.registry());
 }
 
 // One option set through Checker::check_document, as check_target runs it.
@@ -238,6 +349,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    selected_references(target.get(), content_only, external));
     }
 
+    check_kinds(target.get());
+
     compare_with_plain_walk(in, false, false);
     compare_with_plain_walk(in, true, false);
     compare_with_plain_walk(in, true, true);
@@ -252,18 +365,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     recode.source_object = "DMC-SOURCE.XML";
     run_checker(in, recode);
 
-    CheckerSettings listing; // -c -e -l -n -F -u
+    CheckerSettings listing; // -c -e -l -n -F -u --check=all
     listing.content_only = listing.check_external_pubs = listing.show_filename = true;
     listing.fail_on_invalid = listing.update_refs = true;
     listing.list_mode = ListMode::LIST_REFS;
+    listing.checks = CHECK_ALL;
     run_checker(in, listing);
 
-    CheckerSettings files; // -f -c -u and the error messages of -q off
+    CheckerSettings files; // -f -c -u --check=all and the error messages of -q off
     files.list_mode = ListMode::LIST_FILES;
     files.content_only = files.update_refs = true;
+    files.checks = CHECK_ALL;
     run_checker(in, files);
 
     CheckerSettings errors; // no option: error messages
     run_checker(in, errors);
+
+    CheckerSettings kinds; // --check=graphics,internal,fragments,applicability,comments -F
+    kinds.checks = ADDED_CHECKS;
+    kinds.fail_on_invalid = true;
+    run_checker(in, kinds);
     return 0;
 }

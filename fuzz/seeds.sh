@@ -97,6 +97,36 @@ cat >"$dir/entities.xml" <<'X'
 <content><graphic infoEntityIdent="ICN-EX-1"/><refdm><avee><modelic>&name;</modelic></avee><dmtitle>&deep;</dmtitle></refdm></content></dmodule>
 X
 
+# The kinds that the checker's --check adds: a source with ids and a target whose internal,
+# applicability, fragment, comment and graphic references hit and miss; a comment; an ICN
+# metadata file.
+cat >"$dir/kinds-source.xml" <<'X'
+<?xml version="1.0"?>
+<dmodule><identAndStatusSection><dmAddress><dmIdent><dmCode modelIdentCode="EX" systemDiffCode="A" systemCode="00" subSystemCode="0" subSubSystemCode="0" assyCode="00" disassyCode="00" disassyCodeVariant="A" infoCode="041" infoCodeVariant="A" itemLocationCode="D"/><language languageIsoCode="en" countryIsoCode="US"/><issueInfo issueNumber="001" inWork="00"/></dmIdent></dmAddress></identAndStatusSection>
+<content><levelledPara id="par-0001"><para id="p2">Text</para></levelledPara></content></dmodule>
+X
+cat >"$dir/kinds-target.xml" <<'X'
+<?xml version="1.0"?>
+<!DOCTYPE dmodule [<!NOTATION cgm SYSTEM "cgm"><!ENTITY ICN-EX-1 SYSTEM "ICN-EX-1.CGM" NDATA cgm><!ENTITY ICN-EX-2 SYSTEM "http://x/ICN-EX-2.CGM" NDATA cgm>]>
+<dmodule><identAndStatusSection><dmAddress><dmIdent><dmCode modelIdentCode="EX" systemDiffCode="A" systemCode="00" subSystemCode="0" subSubSystemCode="0" assyCode="00" disassyCode="00" disassyCodeVariant="A" infoCode="900" infoCodeVariant="A" itemLocationCode="D"/></dmIdent></dmAddress>
+<dmStatus><applic id="app1"><displayText><simplePara>All</simplePara></displayText></applic></dmStatus></identAndStatusSection>
+<content><referencedApplicGroup><applic id="app2"/></referencedApplicGroup>
+<figure id="fig1"><graphic infoEntityIdent="ICN-EX-1"/><graphic infoEntityIdent="ICN-EX-2"/><graphic infoEntityIdent="ICN-EX-3"/></figure>
+<para id="p1" applicRefId="app1"><internalRef internalRefId="fig1" internalRefTargetType="irtt01"/><internalRef internalRefId="p1" internalRefTargetType="irtt02"/><internalRef internalRefId="gone"/><xref xrefid="fig1" xidtype="table"/>
+<para applicRefId="p1"/><para applicRefId="gone"/><symbol boardno="ICN-EX-4"/><infoEntityRef infoEntityRefIdent="ICN-EX-5"/>
+<dmRef referredFragment="p2"><dmRefIdent><dmCode modelIdentCode="EX" systemDiffCode="A" systemCode="00" subSystemCode="0" subSubSystemCode="0" assyCode="00" disassyCode="00" disassyCodeVariant="A" infoCode="041" infoCodeVariant="A" itemLocationCode="D"/></dmRefIdent></dmRef>
+<dmRef referredFragment="p9"><dmRefIdent><dmCode modelIdentCode="EX" systemDiffCode="A" systemCode="00" subSystemCode="0" subSubSystemCode="0" assyCode="00" disassyCode="00" disassyCodeVariant="A" infoCode="041" infoCodeVariant="A" itemLocationCode="D"/><issueInfo issueNumber="001" inWork="00"/></dmRefIdent></dmRef>
+<commentRef><commentRefIdent><commentCode modelIdentCode="EX" senderIdent="S1" yearOfDataIssue="2026" seqNumber="00001" commentType="q"/><language languageIsoCode="en" countryIsoCode="US"/></commentRefIdent></commentRef></para></content></dmodule>
+X
+cat >"$dir/kinds-comment.xml" <<'X'
+<?xml version="1.0"?>
+<comment><identAndStatusSection><commentAddress><commentIdent><commentCode modelIdentCode="EX" senderIdent="S1" yearOfDataIssue="2026" seqNumber="00001" commentType="q"/><language languageIsoCode="en" countryIsoCode="US"/></commentIdent></commentAddress></identAndStatusSection></comment>
+X
+cat >"$dir/kinds-imf.xml" <<'X'
+<?xml version="1.0"?>
+<icnMetadataFile><imfAddress><imfIdent><imfCode imfIdentIcn="EX-1"/></imfIdent></imfAddress></icnMetadataFile>
+X
+
 # The checker: source, target and recode object in one input.
 sep() { printf '\0\0\0\0'; }
 join() { local first=1; for f in "$@"; do [ $first = 1 ] || sep; first=0; cat "$f"; done; }
@@ -107,6 +137,9 @@ join "$dir/pm-current.xml" "$dir/dm-current.xml" "$dir/pm-old.xml" >"$dir/checke
 join "$dir/extpubs.xml" "$dir/dm-current.xml" >"$dir/checker/extpubs.bin"
 join "$dir/entities.xml" "$dir/dm-old.xml" "$dir/entities.xml" >"$dir/checker/entities.bin"
 join "$dir/dm-current.xml" "$dir/pm-current.xml" "$dir/dm-old.xml" >"$dir/checker/dm-into-pm.bin"
+join "$dir/kinds-source.xml" "$dir/kinds-target.xml" >"$dir/checker/kinds.bin"
+join "$dir/kinds-comment.xml" "$dir/kinds-target.xml" >"$dir/checker/kinds-comment.bin"
+join "$dir/kinds-source.xml" "$dir/kinds-imf.xml" >"$dir/checker/kinds-imf.bin"
 if [ -d "$examples" ]; then
   ex=("$examples"/*.XML)
   for ((i = 0; i < ${#ex[@]}; i++)); do

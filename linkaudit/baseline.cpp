@@ -37,7 +37,8 @@ std::string joined(const FindingKey& key) {
 }
 
 Kind kind_named(const std::string& word) {
-    for (Kind kind : {Kind::DATA_MODULE, Kind::PUB_MODULE, Kind::EXTERNAL_PUB}) {
+    for (Kind kind : {Kind::DATA_MODULE, Kind::PUB_MODULE, Kind::EXTERNAL_PUB, Kind::GRAPHIC,
+                      Kind::INTERNAL, Kind::FRAGMENT, Kind::APPLICABILITY, Kind::COMMENT}) {
         if (word == kind_word(kind))
             return kind;
     }
@@ -81,7 +82,9 @@ bool FindingKey::operator<(const FindingKey& other) const {
 }
 
 FindingKey finding_key(const std::string& citing, const InvalidReference& ref) {
-    return {citing, ref.kind, ref.code, ref.issue, ref.language, reason_name(ref.reason)};
+    // A fragment is told apart from the others of its module by its id.
+    std::string code = ref.kind == Kind::FRAGMENT ? ref.code + "#" + ref.detail : ref.code;
+    return {citing, ref.kind, code, ref.issue, ref.language, reason_name(ref.reason)};
 }
 
 std::string fingerprint(const FindingKey& key) {

@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.hpp"
 #include "core/codes.hpp"
+#include "core/file_system.hpp"
 #include "core/frame.hpp"
 #include "core/output.hpp"
 #include "core/source_offsets.hpp"
@@ -10,6 +11,7 @@
 #include "core/xpath.hpp"
 #include "linkaudit/format_keeper.hpp"
 #include "linkaudit/item_form.hpp"
+#include "linkaudit/kind_checks.hpp"
 #include "linkaudit/linkaudit.hpp"
 #include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
@@ -45,14 +47,19 @@ std::string citing_code(xmlDoc* doc) {
 }
 
 // The address elements a source registers: with -e and an externalPubs root, each of its
-// externalPubAddress elements, else its first module address (which may be none).
-std::vector<xmlNode*> addresses_of(xmlDoc* doc, bool external) {
+// externalPubAddress elements, else its first module address (which may be none) or, with
+// `comments`, its first comment address when it has no module address.
+std::vector<xmlNode*> addresses_of(xmlDoc* doc, bool external, bool comments = false) {
     xmlNode* root = xmlDocGetRootElement(doc);
     if (external && root != nullptr && std::strcmp(node_name(root), "externalPubs") == 0) {
         static const XPathExpr expr("//externalPubAddress");
         return nodes_of(eval_xpath(doc, nullptr, expr));
     }
     xmlNode* address = first_address(doc);
+    if (address == nullptr && comments) {
+        static const XPathExpr expr("//commentAddress");
+        address = first_xpath_node(doc, nullptr, expr);
+    }
     if (address == nullptr)
         return {};
     return {address};
@@ -69,7 +76,19 @@ bool names_file(const std::string& path) {
 
 Checker::Checker(CheckerSettings settings)
     : settings_(std::move(settings)), reporter_(settings_, registry_),
-      resolver_(settings_, registry_), answers_(settings_, registry_, graph_) {}
+      resolver_(settings_, registry_), answers_(settings_, registry_, graph_) {
+    if (settings_.checks_kind(CHECK_GRAPHICS))
+        graphics_.add_search_paths(settings_.graphics_paths);
+}
+
+void Checker::prepare_graphics(const std::string& path) {
+    if (settings_.checks_kind(CHECK_GRAPHICS))
+        graphics_.add_folder(directory_of(path));
+}
+
+bool Checker::checks_added_kinds() const {
+    return (settings_.checks & ADDED_CHECKS) != 0;
+}
 
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool moved,
                                   bool record_references) const {
@@ -92,7 +111,8 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     std::optional<Likeness> forms;
     if (settings_.update_refs && !settings_.recode_object)
         forms = likeness_of(settings_);
-    for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs)) {
+    for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs,
+                                         settings_.checks_kind(CHECK_COMMENTS))) {
         std::optional<RegistryEntry> entry = prepare_entry(address, copy, moved, forms);
         if (!entry)
             continue;
@@ -106,7 +126,9 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     // In update mode a target whose file would change anyway is read again, so its
     // references are recorded only once that is ruled out (which a first differing byte
     // tells early).
-    if (record_references && (!settings_.update_refs || left_as_it_is(doc.get(), path, bytes))) {
+    bool recorded =
+        record_references && (!settings_.update_refs || left_as_it_is(doc.get(), path, bytes));
+    if (recorded) {
         RecordedReferences& refs = record.references.emplace();
         if (!record_references_of(doc.get(), refs)) {
             record.references.reset();
@@ -116,10 +138,26 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
                 refs.set_citing(citing_code(doc.get()));
         }
     }
+    // The kinds that --check adds are found in the same document, and the ids that
+    // fragments name registered with its module entry.
+    bool with_ids = settings_.checks_kind(CHECK_FRAGMENTS) && !record.entries.empty();
+    if ((record.references && checks_added_kinds()) || with_ids) {
+        std::vector<std::string> ids;
+        // A source that is no target is walked for its ids alone.
+        unsigned kinds = record.references ? settings_.checks : 0;
+        KindScan scan =
+            scan_kinds(doc.get(), path, settings_, graphics_, kinds, with_ids ? &ids : nullptr);
+        if (record.references)
+            record.references->kinds() = std::move(scan);
+        if (with_ids)
+            record.entries.front().ids = std::move(ids);
+    }
     return record;
 }
 
 bool Checker::record_references_of(xmlDoc* doc, RecordedReferences& refs) const {
+    if (!settings_.checks_kind(CHECK_REFERENCES))
+        return true;
     for (xmlNode* ref :
          select_references(doc, settings_.content_only, settings_.check_external_pubs)) {
         ReferenceIdentity id = identify_reference(ref);
@@ -174,8 +212,16 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
         return;
     if (settings_.verbose)
         print_registering(name);
-    for (xmlNode* address : addresses_of(doc, settings_.check_external_pubs))
-        registry_.add(address, moved);
+    std::vector<xmlNode*> addresses =
+        addresses_of(doc, settings_.check_external_pubs, settings_.checks_kind(CHECK_COMMENTS));
+    for (xmlNode* address : addresses) {
+        std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, moved);
+        if (!entry)
+            continue;
+        if (settings_.checks_kind(CHECK_FRAGMENTS) && address == addresses.front())
+            scan_kinds(doc, name, settings_, graphics_, 0, &entry->ids);
+        registry_.add(std::move(*entry));
+    }
     StandardStreams::get().flush();
 }
 
@@ -189,11 +235,15 @@ std::optional<TargetReport> Checker::check_recorded(const std::string& path,
     report.citing = references.citing();
     if (!settings_.update_refs) {
         resolver_.resolve_recorded(references, report);
+        if (checks_added_kinds())
+            resolver_.resolve_kinds(references.kinds(), report);
         render_graph(report);
         return report;
     }
     if (!resolver_.resolve_recorded_updates(references, report))
         return std::nullopt;
+    if (checks_added_kinds())
+        resolver_.resolve_kinds(references.kinds(), report);
     // Stopped by -F, the target is not written, as when it is read again; else its update
     // changes nothing.
     report.unchanged = report.resolution != Resolution::FAIL;
@@ -212,9 +262,16 @@ void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& re
         recode.translated = translated_address(address_kind(recode_address), recode_address);
     recode.address = RecodeAddress(recode_address, recode.translated.get());
     report.checked = true;
-    resolver_.resolve_references(
-        select_references(doc, settings_.content_only, settings_.check_external_pubs),
-        recode.address, report);
+    // Found before any update changes the target.
+    std::optional<KindScan> kinds;
+    if (checks_added_kinds())
+        kinds = scan_kinds(doc, report.path, settings_, graphics_, settings_.checks, nullptr);
+    std::vector<xmlNode*> refs;
+    if (settings_.checks_kind(CHECK_REFERENCES))
+        refs = select_references(doc, settings_.content_only, settings_.check_external_pubs);
+    resolver_.resolve_references(refs, recode.address, report);
+    if (kinds)
+        resolver_.resolve_kinds(*kinds, report);
 }
 
 Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
@@ -222,6 +279,7 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
         return Resolution::VALID;
     TargetReport report;
     report.path = name;
+    prepare_graphics(name);
     RecodeSource recode;
     resolve_document(doc, recode_doc, report, recode);
     print_target_report(report, settings_);
@@ -331,6 +389,7 @@ bool Checker::check_target(const std::string& path) {
     // read as written, so its batch is put in place first.
     if (must_finish_writes_before(path))
         finish_writes();
+    prepare_graphics(path);
     Worker worker;
     TargetReport report = read_target(worker, path);
     bool go_on = commit_target(report);

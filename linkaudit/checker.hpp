@@ -12,6 +12,7 @@
 #include "core/worker.hpp"
 #include "core/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
+#include "linkaudit/graphics_index.hpp"
 #include "linkaudit/queries.hpp"
 #include "linkaudit/recode.hpp"
 #include "linkaudit/reference_graph.hpp"
@@ -56,6 +57,10 @@ class Checker {
     const CheckerSettings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
     Reporter& reporter() { return reporter_; }
+
+    // Committer side, before workers read `path`: with --check=graphics, reads the names of
+    // its folder for the graphics it cites, unless they were read already.
+    void prepare_graphics(const std::string& path);
 
     // Worker side: reads the source `path` through `worker` and prepares its entries (with
     // copies of the addresses only in update mode) and, with `record_references`, its
@@ -142,6 +147,8 @@ class Checker {
     bool answer_query() { return answers_.finish(); }
 
   private:
+    // Whether any kind that --check adds is checked.
+    bool checks_added_kinds() const;
     // Records the references of `doc` into `refs` (in update mode with their address items);
     // false when an item cannot be judged by its form.
     bool record_references_of(xmlDoc* doc, RecordedReferences& refs) const;
@@ -161,6 +168,7 @@ class Checker {
     Registry registry_;
     Reporter reporter_;
     Resolver resolver_;
+    GraphicsIndex graphics_;
     ReferenceGraph graph_; // a query run's registered objects, by registry position
     QueryAnswers answers_;
     CommitBatch written_;

@@ -5,6 +5,11 @@
 #include "core/result.hpp"
 #include "linkaudit/linkaudit.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
 namespace pellux::linkaudit {
 namespace {
 
@@ -33,6 +38,8 @@ void usage() {
         "  -v             Verbose output.",
         "  --keep-format  With -u or -m, write only the changed elements anew.",
         "  --recover      Finish the writes that an interrupted run left unfinished.",
+        "  --check <kinds> Check these kinds of reference, comma-separated (default: references).",
+        "  --graphics-path <dir> Also look for graphics in <dir> and its subdirectories.",
         "  --cited-by <object>",
         "                 List the valid references to <object>.",
         "  --chains       With --cited-by, list the chains up to each publication module.",
@@ -67,7 +74,9 @@ constexpr int CHAINS_OPTION = 0x108;
 constexpr int CLOSURE_OPTION = 0x109;
 constexpr int GRAPH_OPTION = 0x10A;
 constexpr int ORPHANS_OPTION = 0x10B;
-constexpr int RECOVER_OPTION = 0x10C;
+constexpr int CHECK_OPTION = 0x10C;
+constexpr int GRAPHICS_PATH_OPTION = 0x10D;
+constexpr int RECOVER_OPTION = 0x10E;
 
 // The checker's long options (--keep-format, the queries, the CI options) and the reporting
 // options.
@@ -86,8 +95,46 @@ const std::vector<struct option> long_options = [] {
     table.push_back({"closure", required_argument, nullptr, CLOSURE_OPTION});
     table.push_back({"graph", no_argument, nullptr, GRAPH_OPTION});
     table.push_back({"orphans", no_argument, nullptr, ORPHANS_OPTION});
+    table.push_back({"check", required_argument, nullptr, CHECK_OPTION});
+    table.push_back({"graphics-path", required_argument, nullptr, GRAPHICS_PATH_OPTION});
     return table;
 }();
+
+// The names that --check takes, with their bits.
+constexpr std::pair<std::string_view, unsigned> CHECK_NAMES[] = {
+    {"references", CHECK_REFERENCES},
+    {"graphics", CHECK_GRAPHICS},
+    {"internal", CHECK_INTERNAL},
+    {"fragments", CHECK_FRAGMENTS},
+    {"applicability", CHECK_APPLICABILITY},
+    {"comments", CHECK_COMMENTS},
+    {"all", CHECK_ALL},
+};
+
+// What the option loop gathers besides the settings.
+struct Gathered {
+    unsigned queries = 0;                 // the query bits of every query option given
+    std::optional<unsigned> checks;       // the kinds of every --check, when one was given
+    std::optional<std::string> bad_check; // the first name --check does not know
+};
+
+// Adds the kinds of one --check value (names separated by commas) to `gathered`.
+void take_checks(Gathered& gathered, std::string_view value) {
+    unsigned& checks = gathered.checks.emplace(gathered.checks.value_or(0));
+    while (true) {
+        size_t comma = value.find(',');
+        std::string_view name = value.substr(0, comma);
+        auto known = std::find_if(std::begin(CHECK_NAMES), std::end(CHECK_NAMES),
+                                  [&](const auto& entry) { return entry.first == name; });
+        if (known != std::end(CHECK_NAMES))
+            checks |= known->second;
+        else if (!gathered.bad_check)
+            gathered.bad_check = std::string(name);
+        if (comma == std::string_view::npos)
+            break;
+        value.remove_prefix(comma + 1);
+    }
+}
 
 // The patterns of an --exclude-from file: one a line, without the blanks around it; blank
 // lines and lines whose first other character is '#' are left out.
@@ -171,10 +218,10 @@ void take_first(std::optional<std::string>& setting, const char* value) {
         setting = value;
 }
 
-void take_option(CheckerSettings& settings, unsigned& queries, int option, const char* value) {
+void take_option(CheckerSettings& settings, Gathered& gathered, int option, const char* value) {
     auto ask = [&](Query query) {
         settings.query = query;
-        queries |= query_bit(query);
+        gathered.queries |= query_bit(query);
     };
     switch (option) {
     case 's':
@@ -229,6 +276,12 @@ void take_option(CheckerSettings& settings, unsigned& queries, int option, const
     case RECOVER_OPTION:
         settings.recover = true;
         break;
+    case CHECK_OPTION:
+        take_checks(gathered, value);
+        break;
+    case GRAPHICS_PATH_OPTION:
+        settings.graphics_paths.emplace_back(value);
+        break;
     case EXCLUDE_OPTION:
         settings.exclude_patterns.push_back(value);
         settings.excluding = true;
@@ -276,16 +329,28 @@ void take_option(CheckerSettings& settings, unsigned& queries, int option, const
 CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CheckerSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
-    unsigned queries = 0;
+    Gathered gathered;
     auto take = [&](int option, const char* value) {
-        take_option(line.settings, queries, option, value);
+        take_option(line.settings, gathered, option, value);
     };
     line.exit_status = take_options_with_jobs(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
                                               line.operands, line.settings.jobs, long_options);
     if (!line.exit_status)
         line.exit_status = check_report_options(tool, line.settings.report);
     if (!line.exit_status)
-        line.exit_status = check_query(line.settings, queries);
+        line.exit_status = check_query(line.settings, gathered.queries);
+    if (!line.exit_status && gathered.bad_check) {
+        print_error(TOOL_NAME, "Unknown kind of check: %s\n", gathered.bad_check->c_str());
+        line.exit_status = 2;
+    }
+    if (gathered.checks)
+        line.settings.checks = *gathered.checks;
+    // Updates act on the module references: they must be checked.
+    if (!line.exit_status && line.settings.update_refs &&
+        !line.settings.checks_kind(CHECK_REFERENCES)) {
+        print_error(TOOL_NAME, "-u and -m update references: --check must include references.\n");
+        line.exit_status = 2;
+    }
     // The json, sarif and dot reports own standard output: -v has no lines to add there.
     Format format = line.settings.report.format;
     if (format == Format::JSON || format == Format::SARIF || format == Format::DOT)

@@ -190,6 +190,11 @@ class Run {
 
     void register_sources() {
         mark_recorded_sources();
+        // Targets recorded while registering are checked by the workers that read them.
+        for (const Step& step : sources_) {
+            if (step.record_references)
+                checker_.prepare_graphics(step.path);
+        }
         records_.resize(sources_.size());
         readable_.resize(sources_.size());
         run_ordered<SourceRecord>(
@@ -225,6 +230,10 @@ class Run {
                       (targets_share_files_ ? *targets_share_files_
                                             : shares_files(targets_, settings_.recode_object));
         bool serial = reads_input_twice(targets_) || shared;
+        for (const Step& step : targets_) {
+            if (step.message.empty() && !step.record)
+                checker_.prepare_graphics(step.path);
+        }
         return run_ordered<TargetReport>(
             targets_.size(), limits(serial), [&](size_t i) { return file_cost(targets_[i].path); },
             [&](Worker& worker, size_t i) {

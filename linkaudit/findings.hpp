@@ -20,6 +20,70 @@ enum class Resolution {
     EXCLUDED, // its code matches an --exclude pattern: not checked
 };
 
+// Why a reference is invalid (linkaudit/reasons.hpp has a row of what each says), in the order
+// of that table.
+enum class Reason {
+    UNKNOWN_CODE,                // no object of the code is registered
+    UNREGISTERED_ISSUE,          // the code is, but not the issue the reference names
+    UNREGISTERED_LANGUAGE,       // the code (and issue) is, but not the language
+    UNKNOWN_PUBLICATION,         // no such external publication in the -e file
+    GRAPHIC_MISSING,             // no file of the ICN's name, beside the target or on the paths
+    GRAPHIC_ENTITY_FILE_MISSING, // the file that the ICN's entity declares is not there
+    INTERNAL_UNKNOWN_ID,         // no element of the document has the id
+    INTERNAL_WRONG_TYPE,         // the element with the id is not of the target type
+    FRAGMENT_UNKNOWN_ID,         // no registered object the reference matches holds the id
+    APPLICABILITY_UNKNOWN_ID,    // no element of the document has the id
+    APPLICABILITY_WRONG_ELEMENT, // the element with the id is no applic or applicRef
+    COMMENT_UNREGISTERED,        // no comment of the code is registered
+};
+
+enum class FindingType {
+    INVALID_REFERENCE, // matched no registered address
+    UPDATED_REFERENCE, // its address items were refreshed from a match (-u)
+    RECODED_REFERENCE, // it was turned into a reference to the -m object
+};
+
+// One thing found in a target, in the order it was found.
+struct Finding {
+    FindingType type = FindingType::INVALID_REFERENCE;
+    Kind kind = Kind::NONE;
+    // INVALID: the code reported (no issue and no language part); UPDATED: the code that
+    // matched; RECODED: the code the reference now has.
+    std::string code;
+    // INVALID: the code as compared, with the issue and language parts the reference has.
+    std::string full_code;
+    bool with_issue = false;    // INVALID: whether the reference names an issue
+    bool with_language = false; // INVALID: whether the reference names a language
+    long line = 0;              // INVALID: the line of the reference
+    // INVALID: the issue ("001-00") and language ("en-US") the reference names, when the
+    // comparison takes them.
+    std::optional<std::string> issue;
+    std::optional<std::string> language;
+    bool known = false; // INVALID: in the --baseline, so not reported (set by the committer)
+    // The kinds that --check adds know their reason when they find it, and what it names
+    // besides the code: the file an entity declares, the element found at an id, the id of a
+    // fragment (detail); the target type, or the kind word of a fragment's module (type_name).
+    std::optional<Reason> reason;
+    std::string detail;
+    std::string type_name;
+};
+
+// A reference that needs the complete registry, recorded with its line: a fragment of a
+// module (identity of the module reference and the fragment's id) or a comment reference.
+struct PendingReference {
+    ReferenceIdentity id;
+    std::string fragment; // empty for a comment reference
+    long line = 0;
+};
+
+// What checking the kinds that --check adds found in one document: the findings that the
+// document alone decides, in document order, and the references that the registry decides.
+struct KindScan {
+    std::vector<Finding> findings;
+    std::vector<PendingReference> pending;
+    size_t references = 0; // references decided by the document alone
+};
+
 // The references of one object as recorded when it is read: all that resolving and reporting
 // them needs (identity, kind, switches, line), so the object need not be read again. Held
 // compactly, as the records of a whole CSDB wait together for the registry to be complete: the
@@ -38,6 +102,10 @@ class RecordedReferences {
     // The code and language of the recorded object's own address (see TargetReport::citing).
     void set_citing(std::string citing) { citing_ = std::move(citing); }
     const std::string& citing() const { return citing_; }
+
+    // What the kinds that --check adds found in the same read.
+    KindScan& kinds() { return kinds_; }
+    const KindScan& kinds() const { return kinds_; }
 
     size_t size() const { return entries_.size(); }
     // The identity of reference `i` (in the order added), built afresh.
@@ -75,31 +143,7 @@ class RecordedReferences {
     std::string citing_;
     std::vector<Entry> entries_;
     std::vector<Items> items_; // empty unless added with items
-};
-
-enum class FindingType {
-    INVALID_REFERENCE, // matched no registered address
-    UPDATED_REFERENCE, // its address items were refreshed from a match (-u)
-    RECODED_REFERENCE, // it was turned into a reference to the -m object
-};
-
-// One thing found in a target, in the order it was found.
-struct Finding {
-    FindingType type = FindingType::INVALID_REFERENCE;
-    Kind kind = Kind::NONE;
-    // INVALID: the code reported (no issue and no language part); UPDATED: the code that
-    // matched; RECODED: the code the reference now has.
-    std::string code;
-    // INVALID: the code as compared, with the issue and language parts the reference has.
-    std::string full_code;
-    bool with_issue = false;    // INVALID: whether the reference names an issue
-    bool with_language = false; // INVALID: whether the reference names a language
-    long line = 0;              // INVALID: the line of the reference
-    // INVALID: the issue ("001-00") and language ("en-US") the reference names, when the
-    // comparison takes them.
-    std::optional<std::string> issue;
-    std::optional<std::string> language;
-    bool known = false; // INVALID: in the --baseline, so not reported (set by the committer)
+    KindScan kinds_;
 };
 
 // A query run: one reference of a target and the registry entries it matches (their

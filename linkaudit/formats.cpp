@@ -57,8 +57,7 @@ std::string github_value(const std::string& text, bool property) {
 } // namespace
 
 std::string invalid_message(const InvalidReference& ref) {
-    return std::string("invalid reference to ") + kind_word(ref.kind) + " " + ref.code + " (" +
-           reason_text(ref) + ")";
+    return "invalid reference to " + reference_subject(ref) + " (" + reason_text(ref) + ")";
 }
 
 std::string gnu_line(const InvalidReference& ref) {
@@ -74,7 +73,7 @@ std::string github_line(const InvalidReference& ref) {
 }
 
 Json invalid_json(const InvalidReference& ref) {
-    return Json{{"type", "invalid-reference"},
+    Json record{{"type", "invalid-reference"},
                 {"file", ref.file},
                 {"line", ref.line},
                 {"kind", kind_word(ref.kind)},
@@ -83,6 +82,12 @@ Json invalid_json(const InvalidReference& ref) {
                 {"language", json_or_null(ref.language)},
                 {"reason", reason_name(ref.reason)},
                 {"registered", ref.registered}};
+    // What the kinds that --check adds name besides the code.
+    if (added_kind(ref.kind)) {
+        record["detail"] = ref.detail.empty() ? Json() : Json(ref.detail);
+        record["target_type"] = ref.type.empty() ? Json() : Json(ref.type);
+    }
+    return record;
 }
 
 Json summary_json(const RunSummary& summary) {
@@ -124,14 +129,23 @@ std::string summary_text(const RunSummary& s) {
            "\n";
 }
 
-SarifLog::SarifLog() : results_(Json::array()), notifications_(Json::array()) {}
+SarifLog::SarifLog(unsigned checks) : results_(Json::array()), notifications_(Json::array()) {
+    for (const ReasonInfo& info : reason_table()) {
+        if ((info.check & checks) != 0) {
+            rule_index_.push_back(static_cast<int>(rules_.size()));
+            rules_.push_back(info.reason);
+        } else {
+            rule_index_.push_back(-1);
+        }
+    }
+}
 
 void SarifLog::add(const InvalidReference& ref) {
     Json location{{"physicalLocation",
                    {{"artifactLocation", artifact_location(ref.file)},
                     {"region", {{"startLine", ref.line > 0 ? ref.line : 1}}}}}};
     results_.push_back({{"ruleId", reason_name(ref.reason)},
-                        {"ruleIndex", static_cast<int>(ref.reason)},
+                        {"ruleIndex", rule_index_[static_cast<size_t>(ref.reason)]},
                         {"level", "error"},
                         {"message", {{"text", invalid_message(ref)}}},
                         {"locations", Json::array({location})},
@@ -141,6 +155,11 @@ void SarifLog::add(const InvalidReference& ref) {
                           {"issue", json_or_null(ref.issue)},
                           {"language", json_or_null(ref.language)},
                           {"registered", ref.registered}}}});
+    if (added_kind(ref.kind)) {
+        Json& properties = results_.back()["properties"];
+        properties["detail"] = ref.detail.empty() ? Json() : Json(ref.detail);
+        properties["target_type"] = ref.type.empty() ? Json() : Json(ref.type);
+    }
     // Code-scanning services follow a finding across commits by it.
     if (!ref.fingerprint.empty())
         results_.back()["partialFingerprints"] = {{SARIF_FINGERPRINT, ref.fingerprint}};
@@ -160,11 +179,13 @@ void SarifLog::add_notification(const std::string& message) {
 
 std::string SarifLog::finish(const RunSummary& summary, std::optional<bool> invocation) {
     Json rules = Json::array();
-    for (const ReasonInfo& reason : reason_table())
+    for (Reason id : rules_) {
+        const ReasonInfo& reason = reason_info(id);
         rules.push_back({{"id", reason.name},
                          {"shortDescription", {{"text", reason.short_description}}},
                          {"fullDescription", {{"text", reason.full_description}}},
                          {"defaultConfiguration", {{"level", "error"}}}});
+    }
     Json figures = summary_json(summary);
     figures.erase("type");
     Json run{

@@ -37,7 +37,8 @@ struct UnreadableFile {
     std::string reason;
 };
 
-// "invalid reference to data module CODE (REASON)": the message of the gnu and sarif forms.
+// "invalid reference to data module CODE (REASON)" (or another subject, see
+// reference_subject): the message of the gnu and sarif forms.
 std::string invalid_message(const InvalidReference& ref);
 
 // "FILE:LINE: error: invalid reference to data module CODE (REASON) [reason-name]" and a
@@ -52,7 +53,8 @@ std::string gnu_line(const InvalidReference& ref);
 std::string github_line(const InvalidReference& ref);
 
 // The JSON Lines record of one invalid reference: type "invalid-reference", file, line, kind,
-// code, issue, language (null when the reference names none), reason, registered.
+// code, issue, language (null when the reference names none), reason, registered; for the
+// kinds that --check adds also detail and target_type (null when it has none).
 Json invalid_json(const InvalidReference& ref);
 
 // The JSON Lines record of the summary: type "summary" and the figures under their names.
@@ -70,11 +72,12 @@ inline constexpr const char* SARIF_URI_BASE = "%SRCROOT%";
 // which survives moved lines, renamed files and upissued citing modules.
 inline constexpr const char* SARIF_FINGERPRINT = "pelluxFinding/v1";
 
-// A SARIF 2.1.0 log of one run: one rule per reason, one result per invalid reference, added
-// in report order.
+// A SARIF 2.1.0 log of one run: one rule per reason of the kinds checked, one result per
+// invalid reference, added in report order.
 class SarifLog {
   public:
-    SarifLog();
+    // `checks`: the CheckKind bits of the run.
+    explicit SarifLog(unsigned checks);
     void add(const InvalidReference& ref);
     // A file that could not be read, as a tool execution notification (--strict).
     void add(const UnreadableFile& file);
@@ -87,6 +90,8 @@ class SarifLog {
   private:
     Json results_;
     Json notifications_;
+    std::vector<Reason> rules_;   // the reasons of the kinds checked, in table order
+    std::vector<int> rule_index_; // per reason, its place among rules_ (-1: not checked)
 };
 
 // A SARIF artifact location of the file name `path`: relative to SARIF_URI_BASE, or an

@@ -32,6 +32,8 @@ Kind address_kind(const xmlNode* address) {
         return Kind::PUB_MODULE;
     if (named(address, "externalPubAddress"))
         return Kind::EXTERNAL_PUB;
+    if (named(address, "commentAddress"))
+        return Kind::COMMENT;
     return Kind::NONE;
 }
 
@@ -43,6 +45,16 @@ const char* kind_word(Kind kind) {
         return "pub module";
     case Kind::EXTERNAL_PUB:
         return "external pub";
+    case Kind::GRAPHIC:
+        return "graphic";
+    case Kind::INTERNAL:
+        return "internal id";
+    case Kind::FRAGMENT:
+        return "fragment";
+    case Kind::APPLICABILITY:
+        return "applicability";
+    case Kind::COMMENT:
+        return "comment";
     case Kind::NONE:
         break;
     }
@@ -59,7 +71,7 @@ xmlNode* reference_ident(Kind kind, xmlNode* ref) {
         return first_xpath_node(nullptr, ref, pm);
     case Kind::EXTERNAL_PUB:
         return find_child(ref, "externalPubRefIdent");
-    case Kind::NONE:
+    default:
         break;
     }
     return nullptr;
@@ -75,7 +87,9 @@ xmlNode* address_ident(Kind kind, xmlNode* address) {
         return first_xpath_node(nullptr, address, pm);
     case Kind::EXTERNAL_PUB:
         return find_child(address, "externalPubIdent");
-    case Kind::NONE:
+    case Kind::COMMENT:
+        return find_child(address, "commentIdent");
+    default:
         break;
     }
     return nullptr;
@@ -131,7 +145,7 @@ ReferenceIdentity identify_reference(xmlNode* ref) {
         build_external_pub_code(id.bare, first_xpath_node(nullptr, ref, report_ident));
         break;
     }
-    case Kind::NONE:
+    default:
         break;
     }
     return id;

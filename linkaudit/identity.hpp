@@ -9,7 +9,19 @@
 
 namespace pellux::linkaudit {
 
-enum class Kind { NONE, DATA_MODULE, PUB_MODULE, EXTERNAL_PUB };
+// The kinds of reference and address. The last five are the kinds that --check adds: a
+// comment is registered like a module, the others are never registered.
+enum class Kind {
+    NONE,
+    DATA_MODULE,
+    PUB_MODULE,
+    EXTERNAL_PUB,
+    GRAPHIC,
+    INTERNAL,
+    FRAGMENT,
+    APPLICABILITY,
+    COMMENT,
+};
 
 // The current vocabulary (dmAddress, dmRef, dmCode with attributes, issueInfo, dmTitle with
 // techName, issueDate...) and the older one (dmaddres, refdm, avee with child elements,
@@ -20,10 +32,11 @@ enum class Vocabulary { CURRENT, OLDER };
 // Kind::NONE for any other node or null.
 Kind reference_kind(const xmlNode* ref);
 // The kind of an address element by its name (dmAddress/dmaddres, pmAddress/pmaddres,
-// externalPubAddress); Kind::NONE for any other node or null.
+// externalPubAddress, commentAddress); Kind::NONE for any other node or null.
 Kind address_kind(const xmlNode* address);
 
-// "data module", "pub module" or "external pub" (empty for Kind::NONE).
+// "data module", "pub module", "external pub", "graphic", "internal id", "fragment",
+// "applicability" or "comment" (empty for Kind::NONE).
 const char* kind_word(Kind kind);
 
 // The identification element of a reference of `kind` (dmRefIdent or the refdm itself,

@@ -30,7 +30,7 @@ std::string joined(const std::vector<std::string>& list) {
 InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string& file, long line,
                                  const Registry& registry) {
     InvalidReference ref{file, line, id.kind, id.bare, id.issue, id.language, Reason::UNKNOWN_CODE,
-                         {},   {}};
+                         {},   {},   {},      {}};
     if (id.kind == Kind::EXTERNAL_PUB) {
         ref.reason = Reason::UNKNOWN_PUBLICATION;
         return ref;
@@ -59,8 +59,24 @@ InvalidReference explain_invalid(const ReferenceIdentity& id, const std::string&
     return ref;
 }
 
+InvalidReference explain_found(const Finding& finding, const std::string& file) {
+    return InvalidReference{file,
+                            finding.line,
+                            finding.kind,
+                            finding.code,
+                            finding.issue,
+                            finding.language,
+                            finding.reason.value_or(Reason::UNKNOWN_CODE),
+                            {},
+                            {},
+                            finding.detail,
+                            finding.type_name};
+}
+
 InvalidReference explain_invalid(const Finding& finding, const std::string& file,
                                  const Registry& registry) {
+    if (finding.reason)
+        return explain_found(finding, file);
     ReferenceIdentity id;
     id.kind = finding.kind;
     id.bare = finding.code;
@@ -76,20 +92,69 @@ const std::vector<ReasonInfo>& reason_table() {
          "The reference names a data module or publication module whose code matches no "
          "object of the run, in no issue and no language: the object is missing from the "
          "CSDB, or the reference's code is mistyped. Objects outside the CSDB's scope (the "
-         "S1000D specification's own modules) are left out with --exclude."},
+         "S1000D specification's own modules) are left out with --exclude.",
+         CHECK_REFERENCES},
         {Reason::UNREGISTERED_ISSUE, "unregistered-issue",
          "A reference names an issue of an object that is not registered.",
          "Objects of the reference's code are registered, but not in the issue the "
          "reference names: the reference points at an issue that was superseded or not yet "
-         "released. The message lists the issues that are registered."},
+         "released. The message lists the issues that are registered.",
+         CHECK_REFERENCES},
         {Reason::UNREGISTERED_LANGUAGE, "unregistered-language",
          "A reference names a language of an object that is not registered.",
          "Objects of the reference's code (and issue) are registered, but not in the "
-         "language the reference names. The message lists the languages that are registered."},
+         "language the reference names. The message lists the languages that are registered.",
+         CHECK_REFERENCES},
         {Reason::UNKNOWN_PUBLICATION, "unknown-publication",
          "A reference names an external publication that is not registered.",
          "With -e, the external publication reference names no publication of the external "
-         "publications file given among the objects."},
+         "publications file given among the objects.",
+         CHECK_REFERENCES},
+        {Reason::GRAPHIC_MISSING, "graphic-missing",
+         "A graphic's ICN has no file beside the object or on the graphics paths.",
+         "With --check=graphics, the ICN that a graphic, symbol, infoEntityRef or boardno "
+         "cites (or an ICN metadata file's imfIdentIcn) has no declared entity, and no file "
+         "of its name, with any extension, is in the object's folder or under a "
+         "--graphics-path folder.",
+         CHECK_GRAPHICS},
+        {Reason::GRAPHIC_ENTITY_FILE_MISSING, "graphic-entity-file-missing",
+         "The file that a graphic's entity declares is missing.",
+         "With --check=graphics, the object's DOCTYPE declares the ICN as an entity whose "
+         "system identifier names a file, relative to the object's folder, that is not "
+         "there.",
+         CHECK_GRAPHICS},
+        {Reason::INTERNAL_UNKNOWN_ID, "internal-unknown-id",
+         "An internal reference names an id that no element of the object has.",
+         "With --check=internal, the internalRefId of an internalRef (or the xrefid of an "
+         "older xref) is the id of no element of the same object.",
+         CHECK_INTERNAL},
+        {Reason::INTERNAL_WRONG_TYPE, "internal-wrong-type",
+         "An internal reference names an element of another kind than its target type.",
+         "With --check=internal, the element with the id is not of a kind that the "
+         "reference's internalRefTargetType (or xidtype) allows: irtt01 a figure, irtt02 a "
+         "table, and so on; the manual page lists the types that are checked.",
+         CHECK_INTERNAL},
+        {Reason::FRAGMENT_UNKNOWN_ID, "fragment-unknown-id",
+         "A reference names a fragment that the registered object does not hold.",
+         "With --check=fragments, the referredFragment of a data module or publication "
+         "module reference is the id of no element of any registered object that the "
+         "reference matches.",
+         CHECK_FRAGMENTS},
+        {Reason::APPLICABILITY_UNKNOWN_ID, "applicability-unknown-id",
+         "An applicability reference names an id that no element of the object has.",
+         "With --check=applicability, an applicRefId is the id of no element of the same "
+         "object.",
+         CHECK_APPLICABILITY},
+        {Reason::APPLICABILITY_WRONG_ELEMENT, "applicability-wrong-element",
+         "An applicability reference names an element that is no applic or applicRef.",
+         "With --check=applicability, the element with the applicRefId's id is neither an "
+         "applic nor an applicRef, so the reference points at no applicability.",
+         CHECK_APPLICABILITY},
+        {Reason::COMMENT_UNREGISTERED, "comment-unregistered",
+         "A comment reference names a comment that is not registered.",
+         "With --check=comments, a commentRef names no comment (COM-) among the objects of "
+         "the run, in the language it names.",
+         CHECK_COMMENTS},
     };
     return table;
 }
@@ -113,8 +178,29 @@ std::string reason_text(const InvalidReference& ref) {
         return "language " + ref.language.value_or("") + " is not registered" + only;
     case Reason::UNKNOWN_PUBLICATION:
         return "no such publication in the external publications file";
+    case Reason::GRAPHIC_MISSING:
+        return "no file of this name beside the object or on the graphics paths";
+    case Reason::GRAPHIC_ENTITY_FILE_MISSING:
+        return "its entity's file " + ref.detail + " is missing";
+    case Reason::INTERNAL_UNKNOWN_ID:
+    case Reason::APPLICABILITY_UNKNOWN_ID:
+        return "no element of the object has this id";
+    case Reason::INTERNAL_WRONG_TYPE:
+        return "the element with this id is a " + ref.detail + ", not of target type " + ref.type;
+    case Reason::APPLICABILITY_WRONG_ELEMENT:
+        return "the element with this id is a " + ref.detail + ", not an applic or applicRef";
+    case Reason::FRAGMENT_UNKNOWN_ID:
+        return "no element of the registered object has this id";
+    case Reason::COMMENT_UNREGISTERED:
+        return "no comment of this code is registered";
     }
     return "";
+}
+
+std::string reference_subject(const InvalidReference& ref) {
+    if (ref.kind == Kind::FRAGMENT)
+        return "fragment " + ref.detail + " of " + ref.type + " " + ref.code;
+    return std::string(kind_word(ref.kind)) + " " + ref.code;
 }
 
 } // namespace pellux::linkaudit

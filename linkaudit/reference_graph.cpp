@@ -88,8 +88,7 @@ const char* dot_shape(Kind kind) {
         return "folder";
     case Kind::EXTERNAL_PUB:
         return "note";
-    case Kind::DATA_MODULE:
-    case Kind::NONE:
+    default:
         break;
     }
     return "box";

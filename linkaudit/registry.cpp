@@ -84,6 +84,10 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
     xmlNode* ident = address_ident(entry.kind, address);
     if (entry.kind == Kind::EXTERNAL_PUB) {
         build_external_pub_code(entry.codes[0], ident);
+    } else if (entry.kind == Kind::COMMENT) {
+        build_comment_code(entry.codes[0], ident, false);
+        build_comment_code(entry.codes[static_cast<size_t>(Switches{false, true}.index())], ident,
+                           true);
     } else if (entry.kind == Kind::DATA_MODULE || entry.kind == Kind::PUB_MODULE) {
         // The parts are read once; each combination composes them exactly as build_dm_code
         // and build_pm_code would with those switches.
@@ -119,7 +123,13 @@ void Registry::add(RegistryEntry&& entry) {
     moved_.push_back(entry.moved);
     forms_.push_back(std::move(entry.forms));
     translated_forms_.push_back(std::move(entry.translated_forms));
+    ids_.push_back(std::move(entry.ids));
     index(entry, entries_.size() - 1);
+}
+
+bool Registry::holds_id(size_t position, const std::string& id) const {
+    const std::vector<std::string>& ids = ids_[position];
+    return std::binary_search(ids.begin(), ids.end(), id);
 }
 
 void Registry::index(const RegistryEntry& entry, size_t position) {
@@ -127,6 +137,13 @@ void Registry::index(const RegistryEntry& entry, size_t position) {
     variant_keys_.push_back({nullptr, nullptr});
     if (entry.kind == Kind::EXTERNAL_PUB) {
         external_codes_[entry.codes[0]].push_back(at);
+        return;
+    }
+    if (entry.kind == Kind::COMMENT) {
+        for (int with_language = 0; with_language < 2; ++with_language) {
+            auto i = static_cast<size_t>(Switches{false, with_language == 1}.index());
+            comment_codes_[i][entry.codes[i]].push_back(at);
+        }
         return;
     }
     if (entry.kind != Kind::DATA_MODULE && entry.kind != Kind::PUB_MODULE)
@@ -166,7 +183,10 @@ size_t Registry::find(Kind kind, Switches switches, const std::string& code, siz
     case Kind::EXTERNAL_PUB:
         map = &external_codes_;
         break;
-    case Kind::NONE:
+    case Kind::COMMENT:
+        map = &comment_codes_[static_cast<size_t>(Switches{false, switches.with_language}.index())];
+        break;
+    default:
         return NPOS;
     }
     auto found = map->find(code);

@@ -33,6 +33,8 @@ struct RegistryEntry {
     // of the items (see item_forms_by_slot), and those of the translated items.
     std::unique_ptr<const ItemForms> forms;
     std::unique_ptr<const ItemForms> translated_forms;
+    // With --check=fragments: the ids of the source's elements, sorted, each once.
+    std::vector<std::string> ids;
 };
 
 // How much of an address an entry keeps.
@@ -43,7 +45,8 @@ enum class AddressCopy {
     WHOLE, // a deep copy of the address
 };
 
-// Prepares the entry of `address` (as Registry::add takes it), with the copy `copy` asks for
+// Prepares the entry of `address` (a data module, publication module, external publication
+// or comment address, as Registry::add takes it), with the copy `copy` asks for
 // and, given `forms`, the forms of its items judged so; `address` is only read. Returns
 // nullopt when the copy cannot be made.
 std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool moved,
@@ -80,6 +83,8 @@ class Registry {
     const ItemForms* forms(size_t position, Vocabulary vocabulary) const;
     // Whether entry number `position` was added as the object whose references move.
     bool moved(size_t position) const { return moved_[position]; }
+    // Whether entry number `position` was prepared with the id `id` among its source's ids.
+    bool holds_id(size_t position, const std::string& id) const;
 
     // The first position at or after `from` whose entry is of `kind` and whose code, built
     // with `switches`, equals `code`; NPOS when there is none. For the code shown for that
@@ -115,6 +120,9 @@ class Registry {
     std::array<CodeMap, 4> dm_codes_;
     std::array<CodeMap, 4> pm_codes_;
     CodeMap external_codes_;
+    // Comments: the code without the language part (0) and with it (2).
+    std::array<CodeMap, 4> comment_codes_;
+    std::vector<std::vector<std::string>> ids_; // per entry, empty unless prepared with ids
     // Per entry, its codes with the issue part alone and with the language part alone: keys
     // of the maps above, which never move (null for external publications).
     std::vector<std::array<const std::string*, 2>> variant_keys_;

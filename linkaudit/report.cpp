@@ -2,10 +2,17 @@
 
 #include "core/frame.hpp"
 #include "core/output.hpp"
+#include "linkaudit/formats.hpp"
 #include "linkaudit/linkaudit.hpp"
 
 namespace pellux::linkaudit {
 namespace {
+
+// What -l lists of a finding: its code, and for a fragment the module's code and "#" and
+// the fragment's id.
+std::string listed_code(const Finding& finding) {
+    return finding.kind == Kind::FRAGMENT ? finding.code + "#" + finding.detail : finding.code;
+}
 
 void print_invalid(const Finding& finding, const std::string& target,
                    const CheckerSettings& settings) {
@@ -13,9 +20,9 @@ void print_invalid(const Finding& finding, const std::string& target,
     switch (settings.list_mode) {
     case ListMode::LIST_REFS:
         if (settings.show_filename)
-            print_out(shown_on_out(target) + ": " + shown_on_out(finding.code) + "\n");
+            print_out(shown_on_out(target) + ": " + shown_on_out(listed_code(finding)) + "\n");
         else
-            print_out(shown_on_out(finding.code) + "\n");
+            print_out(shown_on_out(listed_code(finding)) + "\n");
         break;
     case ListMode::LIST_FILES:
         print_out(shown_on_out(target) + "\n");
@@ -24,6 +31,13 @@ void print_invalid(const Finding& finding, const std::string& target,
         if (!settings.quiet) {
             // Progress lines before it come first where both streams go to one log.
             StandardStreams::get().order_streams();
+            if (finding.reason) {
+                // The kinds that --check adds give their reason, which they know already.
+                std::string message = invalid_message(explain_found(finding, target));
+                print_error(TOOL_NAME, "%s (Line %ld): %s.\n", shown_on_err(target).c_str(),
+                            finding.line, shown_on_err(message).c_str());
+                break;
+            }
             print_error(TOOL_NAME, "%s (Line %ld): invalid reference to %s %s.\n",
                         shown_on_err(target).c_str(), finding.line, kind_word(finding.kind),
                         shown_on_err(finding.code).c_str());

@@ -9,7 +9,8 @@
 namespace pellux::linkaudit {
 
 Reporter::Reporter(const CheckerSettings& settings, const Registry& registry)
-    : settings_(settings), registry_(registry), progress_(TOOL_NAME, settings.report.progress) {
+    : settings_(settings), registry_(registry), sarif_(settings.checks),
+      progress_(TOOL_NAME, settings.report.progress) {
     if (settings.excluding)
         summary_.references_excluded = 0;
     if (settings.write_baseline)

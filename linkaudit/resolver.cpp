@@ -7,6 +7,7 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace pellux::linkaudit {
@@ -18,6 +19,20 @@ Finding change(FindingType type, Kind kind, const std::string& code) {
     finding.type = type;
     finding.kind = kind;
     finding.code = code;
+    return finding;
+}
+
+// The invalid-reference finding of a reference whose identity is `id`.
+Finding invalid_finding(const ReferenceIdentity& id, long line) {
+    Finding finding;
+    finding.kind = id.kind;
+    finding.code = id.bare;
+    finding.full_code = id.code;
+    finding.with_issue = id.switches.with_issue;
+    finding.with_language = id.switches.with_language;
+    finding.line = line;
+    finding.issue = id.issue;
+    finding.language = id.language;
     return finding;
 }
 
@@ -173,6 +188,76 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
     return true;
 }
 
+std::optional<Finding> Resolver::decide_pending(const PendingReference& ref) const {
+    Finding finding = invalid_finding(ref.id, ref.line);
+    finding.kind = ref.fragment.empty() ? Kind::COMMENT : Kind::FRAGMENT;
+    if (ref.fragment.empty()) {
+        if (registry_.find(Kind::COMMENT, ref.id.switches, ref.id.code, 0) != Registry::NPOS)
+            return std::nullopt;
+        finding.reason = Reason::COMMENT_UNREGISTERED;
+        return finding;
+    }
+    // A fragment is there when one of the objects that the reference matches holds it; a
+    // reference that matches none is the module references' to report.
+    bool matched = false;
+    bool held = false;
+    walk_matches(ref.id, [&](size_t position) {
+        matched = true;
+        held = registry_.holds_id(position, ref.fragment);
+        return !held;
+    });
+    if (!matched || held)
+        return std::nullopt;
+    finding.reason = Reason::FRAGMENT_UNKNOWN_ID;
+    finding.detail = ref.fragment;
+    finding.type_name = kind_word(ref.id.kind);
+    return finding;
+}
+
+void Resolver::resolve_kinds(const KindScan& scan, TargetReport& report) const {
+    std::vector<Finding> found = scan.findings;
+    for (const PendingReference& ref : scan.pending) {
+        if (std::optional<Finding> finding = decide_pending(ref))
+            found.push_back(std::move(*finding));
+    }
+    report.references += scan.references + scan.pending.size();
+    if (found.empty())
+        return;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    // Into document order among the invalid module references (updates and recodings stay
+    // where they are, before the invalid reference that follows them).
+    std::vector<Finding> merged;
+    merged.reserve(report.findings.size() + found.size());
+    auto next = found.begin();
+    for (Finding& finding : report.findings) {
+        if (finding.type == FindingType::INVALID_REFERENCE) {
+            for (; next != found.end() && next->line < finding.line; ++next)
+                merged.push_back(std::move(*next));
+        }
+        merged.push_back(std::move(finding));
+    }
+    for (; next != found.end(); ++next)
+        merged.push_back(std::move(*next));
+    // The first invalid reference in document order stops what it stops.
+    auto first = std::find_if(merged.begin(), merged.end(), [](const Finding& f) {
+        return f.type == FindingType::INVALID_REFERENCE;
+    });
+    if (settings_.fail_on_invalid) {
+        merged.erase(first + 1, merged.end());
+        report.resolution = Resolution::FAIL;
+    } else {
+        if (settings_.list_mode == ListMode::LIST_FILES)
+            merged.erase(std::remove_if(first + 1, merged.end(),
+                                        [](const Finding& f) {
+                                            return f.type == FindingType::INVALID_REFERENCE;
+                                        }),
+                         merged.end());
+        report.resolution = Resolution::INVALID;
+    }
+    report.findings = std::move(merged);
+}
+
 // -m moves the references to the -s object. A reference that matches another registered
 // object (with -d, every object of the directory is registered too) only gets the plain
 // update from it: recoding it as well would point every valid reference of the directory at
@@ -193,9 +278,7 @@ void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_
 
 Resolution Resolver::invalid(const ReferenceIdentity& id, long line,
                              std::vector<Finding>& findings) const {
-    findings.push_back({FindingType::INVALID_REFERENCE, id.kind, id.bare, id.code,
-                        id.switches.with_issue, id.switches.with_language, line, id.issue,
-                        id.language});
+    findings.push_back(invalid_finding(id, line));
     return settings_.fail_on_invalid ? Resolution::FAIL : Resolution::INVALID;
 }
 

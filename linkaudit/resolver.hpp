@@ -49,11 +49,19 @@ class Resolver {
     // is.
     bool resolve_recorded_updates(const RecordedReferences& refs, TargetReport& report) const;
 
+    // Decides the references of `scan` that wait for the registry (fragments, comment
+    // references) and puts its findings into `report` among the module references' in
+    // document order. The first invalid reference then ends the walk as it would among
+    // module references: with -F it is the last finding (Resolution::FAIL), in LIST_FILES
+    // mode the only invalid one.
+    void resolve_kinds(const KindScan& scan, TargetReport& report) const;
+
   private:
     // Resolves a reference that nothing updates into `report`: excluded by a pattern, else
     // valid when an entry matches. In a query run every matching entry is noted in
     // report.resolved.
     Resolution resolve_plain(ReferenceIdentity id, long line, TargetReport& report) const;
+    std::optional<Finding> decide_pending(const PendingReference& ref) const;
     bool searchable(const ReferenceIdentity& id) const;
     // Whether the reported code of `id` matches an --exclude pattern.
     bool excluded(const ReferenceIdentity& id) const;

@@ -3,9 +3,50 @@
 
 #include "core/xml_handles.hpp"
 
+#include <cstring>
 #include <vector>
 
 namespace pellux::linkaudit {
+
+// Whether `node` is a content element in no namespace.
+inline bool is_content_element(const xmlNode* node) {
+    return node->ns == nullptr &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), "content") == 0;
+}
+
+// Calls visit(element, in_content) for each element of the document tree of `doc` in
+// document order, `in_content` telling whether a content element (in no namespace) encloses
+// it. Like the XPath descendant axis, the walk visits the elements of the document tree only:
+// not the DTD, and not the declarations that entity reference nodes point at. `doc` must not
+// be null.
+template <class Visit> void walk_elements(xmlDoc* doc, Visit&& visit) {
+    // Number of content elements enclosing the current node.
+    int content_depth = 0;
+    xmlNode* node = doc->children;
+    while (node != nullptr) {
+        bool descend = false;
+        if (node->type == XML_ELEMENT_NODE) {
+            visit(node, content_depth > 0);
+            descend = node->children != nullptr;
+            if (descend && is_content_element(node))
+                ++content_depth;
+        }
+        if (descend) {
+            node = node->children;
+            continue;
+        }
+        // Up to the next node in document order, leaving the content elements passed.
+        while (node != nullptr && node->next == nullptr) {
+            node = node->parent;
+            if (node == nullptr || node->type != XML_ELEMENT_NODE)
+                node = nullptr;
+            else if (is_content_element(node))
+                --content_depth;
+        }
+        if (node != nullptr)
+            node = node->next;
+    }
+}
 
 // The reference elements of `doc`, in document order: every dmRef, pmRef and refpm, every
 // refdm that has a child element, and with `external` every externalPubRef; with

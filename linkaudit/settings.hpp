@@ -25,6 +25,17 @@ enum class Query {
     ORPHANS,  // --orphans: the objects that no target references
 };
 
+// The kinds of reference a run checks (--check), as bits.
+enum CheckKind : unsigned {
+    CHECK_REFERENCES = 1,     // data module, publication module and external publication references
+    CHECK_GRAPHICS = 2,       // the files of the ICNs a target cites
+    CHECK_INTERNAL = 4,       // internalRef and xref targets in the same document
+    CHECK_FRAGMENTS = 8,      // the referredFragment ids of references to registered objects
+    CHECK_APPLICABILITY = 16, // applicRefId targets in the same document
+    CHECK_COMMENTS = 32,      // commentRef to registered comments
+};
+inline constexpr unsigned CHECK_ALL = 63;
+
 struct CheckerSettings {
     bool content_only = false;                  // -c
     std::optional<std::string> directory;       // -d
@@ -59,6 +70,10 @@ struct CheckerSettings {
     bool fingerprints() const {
         return baseline || write_baseline || report.format == Format::SARIF;
     }
+    unsigned checks = CHECK_REFERENCES;      // --check: CheckKind bits
+    std::vector<std::string> graphics_paths; // --graphics-path, in the order given
+
+    bool checks_kind(unsigned kind) const { return (checks & kind) != 0; }
 };
 
 } // namespace pellux::linkaudit

@@ -31,6 +31,8 @@ const char* const usage_text =
     "  -l         Treat input as list of CSDB objects\n"
     "  -N         Assume filenames omit issue info\n"
     "  -q         Quiet mode\n"
+    "  --search <dir> Look for referenced files in <dir> too, after the working directory\n"
+    "  --search-recursive <dir> The same for <dir> and its subdirectories\n"
     "  --format <f> Print text or json (one JSON object per reference)\n"
     "  --strict   Exit with status 1 after an unmatched or unreadable object\n"
     "  --no-progress Show no progress line on a terminal\n"
@@ -310,6 +312,42 @@ TEST(CitationsCli, JsonAndStrict) {
     // An empty standard input is no document.
     expect_run(dir, bin, {"--strict", "-q"}, "", "-:1: parser error : Document is empty\n\n^\n", 1,
                "");
+}
+
+// --search and --search-recursive: folders after the working directory, in the order given;
+// the first folder with a match gives it, named with its folder.
+TEST(CitationsCli, SearchFolders) {
+    TempDir dir;
+    std::string refs;
+    for (const char* icn : {"ICN-HERE", "ICN-MEDIA", "ICN-DEEP", "ICN-BOTH", "ICN-NONE"})
+        refs += std::string("<infoEntityRef infoEntityRefIdent='") + icn + "'/>";
+    dir.write("src.XML", module("", refs));
+    dir.write("ICN-HERE.CGM", "");
+    dir.write("media/ICN-MEDIA.PNG", "");
+    dir.write("media/ICN-BOTH.PNG", "");
+    dir.write("media/sub/ICN-DEEP.CGM", "");
+    dir.write("other/ICN-BOTH.CGM", "");
+    auto unmatched = [](const std::string& code) {
+        return "pellux-citations: ERROR: Unmatched reference: " + code + "\n";
+    };
+    const pellux::test::RunCase cases[] = {
+        {{"src.XML"},
+         "ICN-HERE.CGM\n",
+         unmatched("ICN-MEDIA") + unmatched("ICN-DEEP") + unmatched("ICN-BOTH") +
+             unmatched("ICN-NONE"),
+         0},
+        {{"--search", "media/", "src.XML"},
+         "ICN-HERE.CGM\nmedia/ICN-MEDIA.PNG\nmedia/ICN-BOTH.PNG\n",
+         unmatched("ICN-DEEP") + unmatched("ICN-NONE"),
+         0},
+        {{"--search", "other", "--search-recursive", "media", "src.XML"},
+         "ICN-HERE.CGM\nmedia/ICN-MEDIA.PNG\nmedia/sub/ICN-DEEP.CGM\nother/ICN-BOTH.CGM\n",
+         unmatched("ICN-NONE"),
+         0},
+        {{"--search=missing", "-q", "src.XML"}, "ICN-HERE.CGM\n", "", 0},
+    };
+    for (const pellux::test::RunCase& c : cases)
+        expect_run(dir, bin, c.args, c.out, c.err, c.status);
 }
 
 // On a terminal neither a name nor a code can end an error line early or drive the terminal.

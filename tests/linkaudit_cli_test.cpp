@@ -32,6 +32,8 @@ const char* const usage_text =
     "  -v             Verbose output.\n"
     "  --keep-format  With -u or -m, write only the changed elements anew.\n"
     "  --recover      Finish the writes that an interrupted run left unfinished.\n"
+    "  --check <kinds> Check these kinds of reference, comma-separated (default: references).\n"
+    "  --graphics-path <dir> Also look for graphics in <dir> and its subdirectories.\n"
     "  --cited-by <object>\n"
     "                 List the valid references to <object>.\n"
     "  --chains       With --cited-by, list the chains up to each publication module.\n"

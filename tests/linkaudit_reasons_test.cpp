@@ -122,7 +122,7 @@ TEST(LinkauditFormats, GnuJsonAndSarifOfOneInvalidReference) {
                   code("040") +
                   "\",\"issue\":\"002-00\",\"language\":null,\"reason\":\"unregistered-issue\","
                   "\"registered\":[\"001-00\"]}\n");
-    SarifLog log;
+    SarifLog log(CHECK_ALL);
     log.add(ref);
     RunSummary summary;
     summary.objects_registered = summary.targets_checked = summary.references_checked = 1;
@@ -141,7 +141,7 @@ TEST(LinkauditFormats, GnuJsonAndSarifOfOneInvalidReference) {
     EXPECT_EQ(location["artifactLocation"]["uriBaseId"], "%SRCROOT%");
     std::string base = run["originalUriBaseIds"]["%SRCROOT%"]["uri"];
     EXPECT_EQ(base, file_uri(std::filesystem::current_path().string()) + "/");
-    // One rule per reason, each described in full.
+    // One rule per reason of the kinds checked (all of them here), each described in full.
     ASSERT_EQ(run["tool"]["driver"]["rules"].size(), reason_table().size());
     for (const Json& rule : run["tool"]["driver"]["rules"])
         EXPECT_FALSE(rule["fullDescription"]["text"].get<std::string>().empty()) << rule;

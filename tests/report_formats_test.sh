@@ -49,20 +49,25 @@ json_lines "pellux-citations --format=json" "$work/citations.json"
 
 "$linkaudit" --format=sarif -- *.XML >"$work/check.sarif" || fail "pellux-linkaudit --format=sarif: status $?"
 jq -e '.runs[0].results | length > 0' <"$work/check.sarif" >/dev/null || fail "the sarif log holds no result"
+"$linkaudit" --format=sarif --check=all -- *.XML >"$work/check-all.sarif" ||
+  fail "pellux-linkaudit --format=sarif --check=all: status $?"
 if [ ! -f "$schema" ]; then
   ((failures)) && finish "report formats"
   needed "no SARIF schema at $schema (scripts/ensure-deps.sh installs it as root)"
 fi
-/usr/bin/python3 - "$schema" "$work/check.sarif" <<'PY' || fail "the sarif log does not pass the SARIF 2.1.0 schema"
+/usr/bin/python3 - "$schema" "$work/check.sarif" "$work/check-all.sarif" <<'PY' || fail "a sarif log does not pass the SARIF 2.1.0 schema"
 import json, sys
 import jsonschema
 with open(sys.argv[1]) as f:
     schema = json.load(f)
-with open(sys.argv[2]) as f:
-    log = json.load(f)
-errors = list(jsonschema.Draft4Validator(schema).iter_errors(log))
-for error in errors[:10]:
-    print("schema:", list(error.absolute_path), error.message)
-sys.exit(1 if errors else 0)
+failed = False
+for name in sys.argv[2:]:
+    with open(name) as f:
+        log = json.load(f)
+    errors = list(jsonschema.Draft4Validator(schema).iter_errors(log))
+    for error in errors[:10]:
+        print("schema:", name, list(error.absolute_path), error.message)
+    failed = failed or bool(errors)
+sys.exit(1 if failed else 0)
 PY
 finish "report formats"

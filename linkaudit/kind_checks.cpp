@@ -1,0 +1,338 @@
+#include "linkaudit/kind_checks.hpp"
+
+#include "core/attribute_value.hpp"
+#include "core/codes.hpp"
+#include "core/file_system.hpp"
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "linkaudit/selection.hpp"
+
+#include <libxml/entities.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace pellux::linkaudit {
+namespace {
+
+// Target type values and the elements each allows, as the sample CSDBs use them; a value
+// that is not here is not type-checked. The older xidtype values follow.
+constexpr std::pair<std::string_view, std::string_view> TARGET_TYPES[] = {
+    {"irtt01", "figure"},
+    {"irtt02", "table"},
+    {"irtt04", "supplyDescr"},
+    {"irtt05", "supportEquipDescr"},
+    {"irtt05", "embeddedSupportEquipDescr"},
+    {"irtt05", "toolRef"},
+    {"irtt06", "spareDescr"},
+    {"irtt06", "embeddedSpareDescr"},
+    {"irtt07", "levelledPara"},
+    {"irtt08", "proceduralStep"},
+    {"irtt11", "hotspot"},
+    {"irtt13", "zoneRef"},
+    {"irtt14", "workLocation"},
+    {"figure", "figure"},
+    {"table", "table"},
+    {"hotspot", "hotspot"},
+};
+
+bool is(const void* name, const char* wanted) {
+    return std::strcmp(static_cast<const char*>(name), wanted) == 0;
+}
+
+// The names the scan looks for. Most attributes and elements of a module are none of them;
+// the first byte tells most apart before any whole comparison, which keeps the scan's walk
+// over every attribute of the document cheap.
+enum class Name {
+    OTHER,
+    ID,
+    APPLIC_REF_ID,
+    INFO_ENTITY_IDENT,
+    BOARDNO,
+    REFERRED_FRAGMENT,
+    INTERNAL_REF,
+    XREF,
+    INFO_ENTITY_REF,
+    IMF_CODE,
+    COMMENT_REF,
+};
+
+Name attribute_name(const xmlChar* name) {
+    switch (name[0]) {
+    case 'i':
+        if (name[1] == 'd' && name[2] == 0)
+            return Name::ID;
+        // "infoCode", "issueNumber", "inWork" and the like part before the end.
+        if (name[1] != 'n' || name[2] != 'f' || name[3] != 'o' || name[4] != 'E')
+            return Name::OTHER;
+        return is(name, "infoEntityIdent") ? Name::INFO_ENTITY_IDENT : Name::OTHER;
+    case 'a':
+        return is(name, "applicRefId") ? Name::APPLIC_REF_ID : Name::OTHER;
+    case 'b':
+        return is(name, "boardno") ? Name::BOARDNO : Name::OTHER;
+    case 'r':
+        return is(name, "referredFragment") ? Name::REFERRED_FRAGMENT : Name::OTHER;
+    default:
+        return Name::OTHER;
+    }
+}
+
+Name element_name(const xmlChar* name) {
+    switch (name[0]) {
+    case 'i':
+        if (name[1] == 'n')
+            return is(name, "internalRef")     ? Name::INTERNAL_REF
+                   : is(name, "infoEntityRef") ? Name::INFO_ENTITY_REF
+                                               : Name::OTHER;
+        return is(name, "imfCode") ? Name::IMF_CODE : Name::OTHER;
+    case 'x':
+        return is(name, "xref") ? Name::XREF : Name::OTHER;
+    case 'c':
+        return is(name, "commentRef") ? Name::COMMENT_REF : Name::OTHER;
+    default:
+        return Name::OTHER;
+    }
+}
+
+// A reference that the document alone decides, in document order.
+struct LocalReference {
+    Kind kind;
+    std::string value; // the id or the ICN
+    std::string type;  // an internal reference's target type, when it gives one
+    long line;
+};
+
+Finding invalid(Kind kind, const std::string& code, long line, Reason reason,
+                std::string detail = {}, std::string type_name = {}) {
+    Finding finding;
+    finding.kind = kind;
+    finding.code = code;
+    finding.full_code = code;
+    finding.line = line;
+    finding.reason = reason;
+    finding.detail = std::move(detail);
+    finding.type_name = std::move(type_name);
+    return finding;
+}
+
+// The file that an entity's system identifier names, for the target `path`: relative to the
+// target's folder; nullopt for a URI of another scheme than file, which is not looked for.
+std::optional<std::string> entity_file(const std::string& path, const std::string& system_id) {
+    std::string file = system_id;
+    if (file.rfind("file://", 0) == 0) {
+        file.erase(0, 7);
+        if (file.rfind("localhost/", 0) == 0)
+            file.erase(0, 9);
+    } else if (file.find("://") != std::string::npos) {
+        return std::nullopt;
+    }
+    if (!file.empty() && file[0] == '/')
+        return file;
+    return directory_of(path) + "/" + file;
+}
+
+class Scan {
+  public:
+    Scan(xmlDoc* doc, const std::string& path, const GraphicsIndex& graphics, unsigned kinds,
+         bool want_ids)
+        : doc_(doc), path_(path), graphics_(graphics), kinds_(kinds & ADDED_CHECKS),
+          want_ids_(want_ids || (kinds_ & (CHECK_INTERNAL | CHECK_APPLICABILITY)) != 0) {}
+
+    // One element; `in_scope` when its references count (-c: inside a content element).
+    void visit(xmlNode* node, bool in_scope) {
+        long line = -1;
+        auto line_of = [&] { return line >= 0 ? line : (line = element_line(node)); };
+        for (xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
+            if (attr->ns != nullptr)
+                continue;
+            switch (attribute_name(attr->name)) {
+            case Name::ID:
+                if (want_ids_) {
+                    if (std::optional<std::string> id = attribute_value(attr))
+                        by_id_.try_emplace(std::move(*id), node);
+                }
+                break;
+            case Name::APPLIC_REF_ID:
+                if (in_scope && (kinds_ & CHECK_APPLICABILITY))
+                    add_local(Kind::APPLICABILITY, attribute_value(attr), {}, line_of());
+                break;
+            case Name::INFO_ENTITY_IDENT:
+            case Name::BOARDNO:
+                if (in_scope && (kinds_ & CHECK_GRAPHICS))
+                    add_local(Kind::GRAPHIC, attribute_value(attr), {}, line_of());
+                break;
+            case Name::REFERRED_FRAGMENT:
+                if (in_scope && (kinds_ & CHECK_FRAGMENTS))
+                    add_fragment(node, attribute_value(attr), line_of());
+                break;
+            default:
+                break;
+            }
+        }
+        if (!in_scope || node->ns != nullptr)
+            return;
+        switch (element_name(node->name)) {
+        case Name::INTERNAL_REF:
+            if (kinds_ & CHECK_INTERNAL)
+                add_local(Kind::INTERNAL, get_prop(node, "internalRefId"),
+                          get_prop(node, "internalRefTargetType"), line_of());
+            break;
+        case Name::XREF:
+            if (kinds_ & CHECK_INTERNAL)
+                add_local(Kind::INTERNAL, get_prop(node, "xrefid"), get_prop(node, "xidtype"),
+                          line_of());
+            break;
+        case Name::INFO_ENTITY_REF:
+            if (kinds_ & CHECK_GRAPHICS)
+                add_local(Kind::GRAPHIC, get_prop(node, "infoEntityRefIdent"), {}, line_of());
+            break;
+        case Name::IMF_CODE:
+            if ((kinds_ & CHECK_GRAPHICS) && node->parent != nullptr &&
+                node->parent->type == XML_ELEMENT_NODE && node->parent->ns == nullptr &&
+                is(node->parent->name, "imfIdent"))
+                add_metadata_graphic(get_prop(node, "imfIdentIcn"), line_of());
+            break;
+        case Name::COMMENT_REF:
+            if (kinds_ & CHECK_COMMENTS)
+                add_comment(node, line_of());
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Decides the local references, in document order, into `scan`; the ids into `ids`.
+    void finish(KindScan& scan, std::vector<std::string>* ids) {
+        for (const LocalReference& ref : local_) {
+            ++scan.references;
+            if (std::optional<Finding> finding = decide(ref))
+                scan.findings.push_back(std::move(*finding));
+        }
+        scan.pending = std::move(pending_);
+        if (ids != nullptr) {
+            ids->clear();
+            ids->reserve(by_id_.size());
+            for (const auto& [id, node] : by_id_)
+                ids->push_back(id);
+            std::sort(ids->begin(), ids->end());
+        }
+    }
+
+  private:
+    void add_local(Kind kind, std::optional<std::string> value, std::optional<std::string> type,
+                   long line) {
+        // An empty value names nothing.
+        if (value && !value->empty())
+            local_.push_back({kind, std::move(*value), type.value_or(""), line});
+    }
+
+    // An ICN metadata file names its graphic's ICN without the "ICN-" of the file name (as
+    // the samples do) or with it.
+    void add_metadata_graphic(std::optional<std::string> icn, long line) {
+        if (!icn || icn->empty())
+            return;
+        if (icn->rfind("ICN-", 0) != 0)
+            icn->insert(0, "ICN-");
+        local_.push_back({Kind::GRAPHIC, std::move(*icn), {}, line});
+    }
+
+    void add_fragment(xmlNode* node, std::optional<std::string> fragment, long line) {
+        Kind kind = reference_kind(node);
+        if ((kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE) || !fragment ||
+            fragment->empty())
+            return;
+        pending_.push_back({identify_reference(node), std::move(*fragment), line});
+    }
+
+    void add_comment(xmlNode* node, long line) {
+        PendingReference ref;
+        ref.id.kind = Kind::COMMENT;
+        xmlNode* ident = find_child(node, "commentRefIdent");
+        ref.id.switches.with_language = find_child(ident, "language") != nullptr;
+        build_comment_code(ref.id.code, ident, ref.id.switches.with_language);
+        build_comment_code(ref.id.bare, ident, false);
+        ref.line = line;
+        pending_.push_back(std::move(ref));
+    }
+
+    std::optional<Finding> decide(const LocalReference& ref) const {
+        if (ref.kind == Kind::GRAPHIC)
+            return decide_graphic(ref);
+        auto found = by_id_.find(ref.value);
+        Reason unknown = ref.kind == Kind::INTERNAL ? Reason::INTERNAL_UNKNOWN_ID
+                                                    : Reason::APPLICABILITY_UNKNOWN_ID;
+        if (found == by_id_.end())
+            return invalid(ref.kind, ref.value, ref.line, unknown);
+        std::string_view name = node_name(found->second);
+        if (ref.kind == Kind::APPLICABILITY) {
+            if (name == "applic" || name == "applicRef")
+                return std::nullopt;
+            return invalid(ref.kind, ref.value, ref.line, Reason::APPLICABILITY_WRONG_ELEMENT,
+                           std::string(name));
+        }
+        std::vector<std::string_view> allowed = target_type_elements(ref.type);
+        if (allowed.empty() || std::find(allowed.begin(), allowed.end(), name) != allowed.end())
+            return std::nullopt;
+        return invalid(ref.kind, ref.value, ref.line, Reason::INTERNAL_WRONG_TYPE,
+                       std::string(name), ref.type);
+    }
+
+    // A declared entity names its file; otherwise a file of the ICN's name is looked for.
+    std::optional<Finding> decide_graphic(const LocalReference& ref) const {
+        xmlEntity* entity = xmlGetDocEntity(doc_, to_xml(ref.value.c_str()));
+        bool external = entity != nullptr && entity->SystemID != nullptr &&
+                        (entity->etype == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY ||
+                         entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY);
+        if (external) {
+            std::string system_id = reinterpret_cast<const char*>(entity->SystemID);
+            std::optional<std::string> file = entity_file(path_, system_id);
+            struct stat st;
+            if (!file || stat(file->c_str(), &st) == 0)
+                return std::nullopt;
+            return invalid(Kind::GRAPHIC, ref.value, ref.line, Reason::GRAPHIC_ENTITY_FILE_MISSING,
+                           system_id);
+        }
+        if (graphics_.has_graphic(directory_of(path_), ref.value))
+            return std::nullopt;
+        return invalid(Kind::GRAPHIC, ref.value, ref.line, Reason::GRAPHIC_MISSING);
+    }
+
+    xmlDoc* doc_;
+    const std::string& path_;
+    const GraphicsIndex& graphics_;
+    unsigned kinds_;
+    bool want_ids_;
+    std::unordered_map<std::string, const xmlNode*> by_id_; // the first element of each id
+    std::vector<LocalReference> local_;
+    std::vector<PendingReference> pending_;
+};
+
+} // namespace
+
+std::vector<std::string_view> target_type_elements(std::string_view type) {
+    std::vector<std::string_view> elements;
+    for (const auto& [value, element] : TARGET_TYPES) {
+        if (value == type)
+            elements.push_back(element);
+    }
+    return elements;
+}
+
+KindScan scan_kinds(xmlDoc* doc, const std::string& path, const CheckerSettings& settings,
+                    const GraphicsIndex& graphics, unsigned kinds, std::vector<std::string>* ids) {
+    KindScan scan;
+    if (doc == nullptr)
+        return scan;
+    Scan walk(doc, path, graphics, kinds, ids != nullptr);
+    walk_elements(doc, [&](xmlNode* node, bool in_content) {
+        walk.visit(node, !settings.content_only || in_content);
+    });
+    walk.finish(scan, ids);
+    return scan;
+}
+
+} // namespace pellux::linkaudit
