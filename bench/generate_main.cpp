@@ -13,10 +13,12 @@ namespace {
 constexpr unsigned MAX_OBJECTS_PER_KIND = 10240; // the object lister's limit per kind
 
 void usage() {
-    std::fputs("Usage: pellux-bench-gen [-r refs] [-s seed] [-z bytes] refs|mixed <N> <dir>\n"
+    std::fputs("Usage: pellux-bench-gen [-r refs] [-s seed] [-z bytes] refs|dense|mixed <N> <dir>\n"
                "\n"
-               "  refs   N data modules with <refs> references each (default 10), the\n"
-               "         publication modules they name and their ICN files\n"
+               "  refs   N data modules with <refs> references each (default 10, at most\n"
+               "         10000), the publication modules they name and their ICN files\n"
+               "  dense  the refs set of N data modules with 10 references each, and one\n"
+               "         more data module with <refs> references (at most 1000000)\n"
                "  mixed  N objects: data modules, publication modules, comments and ICN\n"
                "         metadata files, none of the four kinds above 10240\n"
                "  -s     seed of the generator (default 1)\n"
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
     while ((c = getopt(argc, argv, "r:s:z:h")) != -1) {
         switch (c) {
         case 'r':
-            if (!parse_number(optarg, value) || value == 0 || value > 10000) {
+            if (!parse_number(optarg, value) || value == 0 || value > 1000000) {
                 usage();
                 return 2;
             }
@@ -74,8 +76,12 @@ int main(int argc, char** argv) {
     const unsigned n = static_cast<unsigned>(value);
     pellux::bench::SyntheticCsdb csdb(argv[optind + 2], options);
     bool ok;
-    if (kind == "refs") {
-        ok = csdb.write_reference_set(n);
+    if (kind == "refs" || kind == "dense") {
+        if (kind == "refs" && options.references > 10000) {
+            usage();
+            return 2;
+        }
+        ok = kind == "refs" ? csdb.write_reference_set(n) : csdb.write_dense_set(n);
     } else if (kind == "mixed") {
         ok = csdb.write_mixed_set(n, MAX_OBJECTS_PER_KIND);
     } else {

@@ -4,7 +4,8 @@
 # split over as many processes as there are CPUs (the all-core floor); for runs that write, also
 # beside the replace-only floor (copy each file beside itself, rename it over). All at N and at
 # N/4 objects (the object lister at N/2 and N/8), all in this one run.
-# Usage: bench/run.sh [N]   (N data modules, default 20000; RUNS=n for other than 3 runs each;
+# Usage: bench/run.sh [N]   (N data modules, default 20000; RUNS=n for other than 3 runs each,
+# DENSE=n references in the one file of many, 0 for none;
 # see bench/README.md)
 set -uo pipefail
 
@@ -262,6 +263,38 @@ if [ -e "$work/$N/kept.stamp" ]; then
 fi
 run_mode "pellux-inventory -A -H <mixed dir>" inventory 0 - mixdir 0 -A -H
 
+# One target of many references (DENSE, default 400000, in one data module among 200 others):
+# an update replaces each of their titles in the one file, and --keep-format splices them all
+# into its bytes, which must cost about what the whole write costs (linear in the replacements).
+DENSE=${DENSE:-400000}
+if [ -n "${have[linkaudit]:-}" ] && [ "$DENSE" -gt 0 ]; then
+    printf '\nOne file of %d references among 200 data modules, -j 1, best of %d:\n' "$DENSE" "$RUNS"
+    if "$gen" -r "$DENSE" dense 200 "$work/dense/dm" >/dev/null; then
+        dense_copy() {
+            rm -rf "$work/dense/dmu"
+            cp -a "$work/dense/dm" "$work/dense/dmu"
+            sync
+        }
+        dense_files=($(cd "$work/dense/dm" && echo DM[CE]-*.XML PMC-*.XML))
+        b_plain="" b_kept=""
+        for ((i = 0; i < RUNS; i++)); do
+            once dense_copy "$work/dense/dmu" "${have[linkaudit]}" -j 1 -u "${dense_files[@]}"
+            keep_best b_plain
+            once dense_copy "$work/dense/dmu" "${have[linkaudit]}" -j 1 -u --keep-format \
+                "${dense_files[@]}"
+            keep_best b_kept
+        done
+        awk -v a="$b_plain" -v b="$b_kept" 'BEGIN {
+            split(a, A); split(b, B)
+            printf "  -u %7.3fs %7.1f MiB   -u --keep-format %7.3fs %7.1f MiB   ratio %5.2fx   status %s/%s\n",
+                A[1], A[2] / 1024, B[1], B[2] / 1024, (A[1] > 0 ? B[1] / A[1] : 0), A[3], B[3]
+        }'
+        rm -rf "$work/dense"
+    else
+        echo "  the dense set could not be generated"
+    fi
+fi
+
 cat <<EOF
 
 -j 1, -j $cores: best wall-clock time with one worker and with one per CPU. floor: the parse-only
@@ -271,5 +304,7 @@ processes at once beside -j $cores. replace: the replace-only floor (each file c
 itself, made durable in batches of 64, renamed over it), beside -j 1 and, on the line below,
 -j $cores. MiB: peak resident memory with -j 1. growth: the -j 1 time at N over that at N/4,
 the tool's and the floor's (about 4 when linear). status: the exit status at N (-j 1, and
--j $cores where it differs).
+-j $cores where it differs). The file of many references: -u with and without --keep-format,
+with peak memory, and the ratio of the two times (at most about 1.5 when --keep-format is
+linear in the replacements).
 EOF

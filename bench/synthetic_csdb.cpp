@@ -718,6 +718,24 @@ bool SyntheticCsdb::write_reference_set(unsigned data_modules) {
     return write_data_modules() && write_pub_modules() && write_icn_files(icn_count_);
 }
 
+bool SyntheticCsdb::write_dense_set(unsigned data_modules) {
+    const unsigned dense_references = options_.references;
+    options_.references = 10;
+    bool ok = write_reference_set(data_modules);
+    options_.references = dense_references;
+    if (!ok)
+        return false;
+    // After every planned module, so its code is no other's; modules_ does not move.
+    Module dense;
+    dense.index = static_cast<unsigned>(modules_.size());
+    dense.languages.push_back(EN);
+    const DmFile file{&dense, 1, EN};
+    if (!write_file(dm_file_name(file), data_module(file)))
+        return false;
+    ++counts_.data_modules;
+    return true;
+}
+
 bool SyntheticCsdb::write_mixed_set(unsigned total, unsigned max_per_kind) {
     const unsigned dm = std::min(total / 2, max_per_kind);
     const unsigned pm = std::min((total - dm) * 2 / 5, max_per_kind);

@@ -80,6 +80,12 @@ class SyntheticCsdb {
     // ICN files of their figures. False when a file cannot be written.
     bool write_reference_set(unsigned data_modules);
 
+    // The reference set of `data_modules` data modules with 10 references each, and one data
+    // module more, of a code of its own, with `options.references` references to them: the
+    // file of many references that an update replaces in one target. False when a file
+    // cannot be written.
+    bool write_dense_set(unsigned data_modules);
+
     // `total` objects of four kinds, all in the current vocabulary: half data modules, then
     // publication modules, comments and ICN metadata files (for 20000: 10000, 4000, 3000,
     // 3000). No kind exceeds `max_per_kind`; false when `total` cannot be split so, or when a

@@ -15,8 +15,9 @@ std::string directory_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool read_to_end(int fd, std::string& out) {
+bool read_to_end(int fd, std::string& out, size_t limit) {
     char block[1 << 16];
+    size_t taken = 0;
     for (;;) {
         ssize_t got = read(fd, block, sizeof block);
         if (got == 0)
@@ -26,7 +27,13 @@ bool read_to_end(int fd, std::string& out) {
                 continue;
             return false;
         }
-        out.append(block, static_cast<size_t>(got));
+        auto n = static_cast<size_t>(got);
+        if (n > limit - taken) {
+            errno = EFBIG;
+            return false;
+        }
+        taken += n;
+        out.append(block, n);
     }
 }
 

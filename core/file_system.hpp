@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,9 +14,9 @@ namespace pellux {
 std::string directory_of(const std::string& path);
 
 // Appends everything left to read from the descriptor `fd` to `out` (a read interrupted by a
-// signal is tried again). False, with errno set, when a read fails; `out` then holds what was
-// read before.
-bool read_to_end(int fd, std::string& out);
+// signal is tried again), at most `limit` bytes. False, with errno set, when a read fails, or
+// with EFBIG when there is more than `limit` to read; `out` then holds what was read before.
+bool read_to_end(int fd, std::string& out, size_t limit = SIZE_MAX);
 
 // What tells one state of a file from another without reading it: which file it is (device
 // and inode), its size and its modification and change times. A write by anyone changes the

@@ -219,11 +219,20 @@ class Crew {
 
 } // namespace
 
-bool run_pipeline(size_t count, const PipelineLimits& limits,
+unsigned workers_for(unsigned jobs, size_t count) {
+    size_t most = std::min<size_t>(count, size_t{WORKERS_PER_CPU} * available_cpus());
+    return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, most)));
+}
+
+bool run_pipeline(size_t count, const PipelineLimits& asked,
                   const std::function<size_t(size_t)>& cost,
                   const std::function<void(Worker&, size_t)>& work,
                   const std::function<bool(size_t)>& commit) {
-    if (limits.jobs <= 1 || count <= 1)
+    // The window of work in hand grows with the workers, so it is the workers started that
+    // count, not the number asked for.
+    PipelineLimits limits = asked;
+    limits.jobs = workers_for(asked.jobs, count);
+    if (limits.jobs <= 1)
         return run_alone(count, work, commit);
 
     std::vector<size_t> costs(count);
@@ -233,7 +242,7 @@ bool run_pipeline(size_t count, const PipelineLimits& limits,
     bool complete = true;
     {
         Crew crew(hand);
-        unsigned jobs = static_cast<unsigned>(std::min<size_t>(limits.jobs, count));
+        unsigned jobs = limits.jobs;
         // Signals go to the calling thread alone: it is the one that writes files, so a
         // handler that removes unfinished temporary files runs between its steps, as in a run
         // without workers. The workers start with every signal blocked.

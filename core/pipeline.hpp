@@ -12,9 +12,19 @@
 
 namespace pellux {
 
+// The most workers a run starts for each CPU it may run on (available_cpus): enough to keep
+// every CPU busy while some workers wait for their files; more would only cost each thread's
+// memory (a -j of hundreds of thousands once started tens of thousands of threads).
+inline constexpr unsigned WORKERS_PER_CPU = 4;
+
+// The workers a run of `count` objects starts for `jobs` asked: at most one per object and
+// WORKERS_PER_CPU per CPU, at least one.
+unsigned workers_for(unsigned jobs, size_t count);
+
 struct PipelineLimits {
-    unsigned jobs = 1;                    // workers; 1 runs everything on the calling thread
-    size_t batch_items = 16;              // objects handed to a worker at once, at most
+    unsigned jobs = 1;       // workers asked for (workers_for says how many start); 1 runs
+                             // everything on the calling thread
+    size_t batch_items = 16; // objects handed to a worker at once, at most
     size_t batch_bytes = size_t{1} << 20; // a batch ends once its files reach this size
     size_t window_batches = 2;            // batches per worker handed out but not yet committed
     // File bytes handed out but not yet committed, over all workers; a file bigger than this
@@ -25,7 +35,8 @@ struct PipelineLimits {
 // Calls work(worker, i) for every i in [0, count) and commit(i) in ascending order of i on
 // the calling thread, commit(i) after work(i) has returned. `cost(i)` is the size that item
 // i counts for in the byte budget (asked only with more than one job). With one job no
-// thread is started and the calling thread's worker does the work. Each worker is made on
+// thread is started and the calling thread's worker does the work; with more,
+// workers_for(limits.jobs, count) workers are started. Each worker is made on
 // its own thread and lives for the run. When commit returns false, no further item is
 // committed and no further work is started; the call returns false once the workers are
 // done. Returns true when every item was committed. libxml2 must be set up for threads

@@ -6,8 +6,10 @@
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 
@@ -167,14 +169,25 @@ void end_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, con
 XmlDoc read_xml_with_offsets(const std::string& path, int options, SourceOffsets& offsets) {
     offsets = SourceOffsets();
     return read_by_name(path, options, [&](int fd) -> XmlDoc {
+        static const char* const too_large = "the file is too large to be parsed from memory";
+        // The parser takes at most INT_MAX bytes from memory. A regular file's size tells
+        // before anything is read whether it fits; what has no size (standard input) is read
+        // up to that much, never further.
+        struct stat st;
+        bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (regular && st.st_size > INT_MAX) {
+            offsets.unusable_ = too_large;
+            return parse_descriptor_with_lines(fd, path, options);
+        }
         std::string bytes;
-        bool whole = read_to_end(fd, bytes);
-        if (whole && bytes.size() <= static_cast<size_t>(INT_MAX))
+        if (regular)
+            bytes.reserve(static_cast<size_t>(st.st_size));
+        if (read_to_end(fd, bytes, INT_MAX))
             return parse_xml_with_offsets(std::move(bytes), path, options, offsets);
         // libxml2 reads such a file itself from its start, with the messages and the outcome
         // of a read without offsets; a stream that cannot be read again gives nothing.
-        offsets.unusable_ = whole ? "the file is too large to be parsed from memory"
-                                  : "the file could not be read in one piece";
+        offsets.unusable_ = errno == EFBIG ? too_large : "the file could not be read in one piece";
+        std::string().swap(bytes);
         if (lseek(fd, 0, SEEK_SET) != 0)
             return nullptr;
         return parse_descriptor_with_lines(fd, path, options);

@@ -48,11 +48,21 @@ class SilentFileLayer {
     void* saved_context_ = nullptr;
 };
 
+// What the last read_by_name of this thread refused to read, and why; empty when it read or
+// left the failure to libxml2 (whose last error then says why).
+thread_local std::string refused_reason;
+
 // libxml2's file loader takes a name as a URI: when no file has the name itself, it reads the
 // name un-escaped ("DMC-%41.XML" as DMC-A.XML), strips "file://" and may fetch "http://".
 // So the file is opened here, under its name and nothing else, and libxml2 parses the open
 // descriptor with the name as the document's URL (its messages name the file as before).
-// "-" is standard input, as in libxml2.
+// "-" is standard input, as in libxml2, and is read whatever it is.
+//
+// Anything else is read only when it is a regular file (or a directory, which libxml2 fails
+// to read at once, in its own words). A FIFO would wait for a writer forever, a terminal for
+// its user, a device such as /dev/zero never ends: anyone who may put a file into a CSDB
+// could stall every run over it. So the name is opened without waiting (O_NONBLOCK: a FIFO
+// opens at once, with no writer), and what it names is told from the open descriptor.
 class FileByName {
   public:
     explicit FileByName(const std::string& path) {
@@ -60,8 +70,11 @@ class FileByName {
             fd_ = STDIN_FILENO;
             return;
         }
-        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         owned_ = fd_ >= 0;
+        struct stat st;
+        if (owned_ && fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            irregular_ = true;
     }
     ~FileByName() {
         if (owned_)
@@ -71,10 +84,13 @@ class FileByName {
     FileByName& operator=(const FileByName&) = delete;
 
     int fd() const { return fd_; }
+    // Whether the name is open but names something that is not read (see above).
+    bool irregular() const { return irregular_; }
 
   private:
     int fd_ = -1;
     bool owned_ = false;
+    bool irregular_ = false;
 };
 
 // A name that libxml2's loader opens as it stands (no escapes, no scheme).
@@ -103,10 +119,19 @@ thread_local ReadFile last_file;
 XmlDoc read_by_name(const std::string& path, int options,
                     const std::function<XmlDoc(int fd)>& parse) {
     SilentFileLayer silent(options);
+    refused_reason.clear();
     last_file = ReadFile();
     FileByName file(path);
     if (file.fd() < 0)
         return report_unopened(path, options);
+    if (file.irregular()) {
+        refused_reason = NOT_A_REGULAR_FILE;
+        // Said as libxml2 says that a file cannot be read, where its errors are shown.
+        if ((options & XML_PARSE_NOERROR) == 0)
+            xmlGenericError(xmlGenericErrorContext, "I/O error : %s: %s\n", path.c_str(),
+                            NOT_A_REGULAR_FILE);
+        return nullptr;
+    }
     struct stat st;
     if (fstat(file.fd(), &st) == 0)
         last_file.stamp = FileStamp::of(st);
@@ -243,10 +268,13 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
     if (!ready_to_read(parser))
         return nullptr;
     return read_by_name(path, options, [&](int fd) {
+        // Only what the parser can take from memory (INT_MAX bytes) is read into it: a
+        // larger file is known by its size before anything is read, and a file that grows
+        // while it is read is read no further.
         struct stat st;
-        if (path != "-" && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (path != "-" && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT_MAX) {
             bytes.reserve(static_cast<size_t>(st.st_size));
-            if (read_to_end(fd, bytes) && bytes.size() <= static_cast<size_t>(INT_MAX)) {
+            if (read_to_end(fd, bytes, INT_MAX)) {
                 XmlDoc doc = unless_out_of_memory(
                     parser,
                     XmlDoc(xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
@@ -271,6 +299,8 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
 }
 
 std::string last_read_error() {
+    if (!refused_reason.empty())
+        return refused_reason;
     const xmlError* error = xmlGetLastError();
     std::string message = error != nullptr && error->message != nullptr ? error->message : "";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))

@@ -22,11 +22,16 @@ void prepare_libxml2_for_threads();
 // document.
 XmlDoc read_xml(const std::string& path, int options);
 
+// Why a name is not read: it names a FIFO, a device or a socket, not a regular file.
+inline constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
+
 // The one way the tools open a file to read it: opens the file named `path` under that very
-// name ("-" is standard input), silences libxml2's file layer as XML_PARSE_NOERROR in
-// `options` asks, and returns what `parse` makes of the open descriptor (which it must not
-// close). A file that cannot be opened is reported as xmlReadFile reports it (within
-// `options`) and gives null without calling `parse`.
+// name ("-" is standard input), without waiting, silences libxml2's file layer as
+// XML_PARSE_NOERROR in `options` asks, and returns what `parse` makes of the open descriptor
+// (which it must not close). A file that cannot be opened is reported as xmlReadFile reports
+// it (within `options`) and gives null without calling `parse`; so does a name (but "-")
+// that opens as neither a regular file nor a directory, reported as "I/O error : PATH: not a
+// regular file" unless XML_PARSE_NOERROR is given, and then the reason of last_read_error.
 XmlDoc read_by_name(const std::string& path, int options,
                     const std::function<XmlDoc(int fd)>& parse);
 
@@ -73,8 +78,9 @@ const ReadFile& last_read_file();
 // -1 when it parsed memory.
 void note_parse_end(xmlParserCtxt* parser, int fd);
 
-// Why the last read of this thread failed, in libxml2's words (its last error message,
-// without the line end); "cannot be read" when libxml2 gave none.
+// Why the last read of this thread failed: NOT_A_REGULAR_FILE when it refused the name, else
+// libxml2's words (its last error message, without the line end); "cannot be read" when
+// libxml2 gave none.
 std::string last_read_error();
 
 // Why the file `path` could not be read, asked on the thread that tried: the system's words

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,9 +44,11 @@ inline std::string write_named(const test::TempDir& dir, const std::string& name
     return name;
 }
 
-// Longer than any of these runs takes under the sanitizers; a run beyond it has lost its bound.
+// Longer than any of these runs takes under the sanitizers; a run beyond it has lost its bound
+// and is killed.
 inline constexpr double TIME_BOUND_SECONDS = 60;
-// Peak memory bound, generous for AddressSanitizer's shadow memory and quarantine.
+// Peak memory bound, generous for AddressSanitizer's shadow memory and quarantine; a run that
+// grows beyond it is killed.
 inline constexpr long MEMORY_BOUND_KIB = 2L * 1024 * 1024;
 
 struct Measured {
@@ -54,10 +57,14 @@ struct Measured {
     long peak_kib = 0; // the largest child so far; CTest runs each case in its own process
 };
 
+// Runs `command` held to the bounds: killed once it passes either.
 inline Measured run_measured(const test::Command& command) {
+    test::Command bounded = command;
+    bounded.time_limit_seconds = TIME_BOUND_SECONDS;
+    bounded.memory_limit_kib = MEMORY_BOUND_KIB;
     Measured m;
     auto start = std::chrono::steady_clock::now();
-    m.run = test::run(command);
+    m.run = test::run(bounded);
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
@@ -75,6 +82,7 @@ inline void expect_bounded(const std::string& label, const test::Command& comman
         account = account.substr(0, 4000) + "...";
     for (const char* marker : {"Sanitizer", "runtime error:", "Segmentation", "Aborted"})
         EXPECT_EQ(m.run.err.find(marker), std::string::npos) << account;
+    EXPECT_EQ(m.run.limit, "") << account;
     EXPECT_LT(m.run.status, 128) << account;
     EXPECT_LT(m.seconds, TIME_BOUND_SECONDS) << account;
     EXPECT_LT(m.peak_kib, MEMORY_BOUND_KIB) << account;
@@ -100,16 +108,16 @@ inline bool looks_like_libxml2_diagnostics(const std::string& err) {
     return err.find("error") != std::string::npos || err.find("warning") != std::string::npos;
 }
 
-// The run ended with status 0, standard output `out` whole ("<BIG>" expanded), standard error
+// The run ended with `status`, standard output `out` whole ("<BIG>" expanded), standard error
 // `err` whole or, when it is nullopt, libxml2's diagnostics, and the secret nowhere.
 inline void expect_outcome(const Measured& m, const std::string& out,
-                           const std::optional<std::string>& err) {
+                           const std::optional<std::string>& err, int status) {
     EXPECT_TRUE(same_text(m.run.out, expand_big(out)));
     if (err)
         EXPECT_TRUE(same_text(m.run.err, *err));
     else
         EXPECT_TRUE(looks_like_libxml2_diagnostics(m.run.err)) << m.run.err;
-    EXPECT_EQ(m.run.status, 0);
+    EXPECT_EQ(m.run.status, status);
     EXPECT_EQ(m.run.out.find(secret), std::string::npos);
     EXPECT_EQ(m.run.err.find(secret), std::string::npos);
 }
@@ -164,6 +172,14 @@ inline Setup dangling_link(std::string name) {
     };
 }
 
+// A FIFO `name` that nothing writes to: a read of it would wait for ever.
+inline Setup fifo_named(std::string name) {
+    return [name](const test::TempDir& d) {
+        EXPECT_EQ(mkfifo((d / name).c_str(), 0644), 0);
+        return name;
+    };
+}
+
 // One hostile input of a tool's table of cases.
 struct Case {
     const char* name;
@@ -174,6 +190,8 @@ struct Case {
     bool list = false;              // the operand is a list of file names
     // Checks the files after the run; what null means is up to the tool's test.
     std::function<void(const test::TempDir&)> check = nullptr;
+    std::vector<std::string> options = {}; // given before the tool's own options of the run
+    int status = 0;                        // the exit status
 };
 
 // Names the case in failure messages instead of dumping its bytes.
@@ -195,10 +213,11 @@ class HostileTest : public ::testing::TestWithParam<Case> {
     // Runs `binary` in the directory with `args`, checks that the run stayed within its
     // bounds (the figures line names `tool` and the case) and ended with the case's outcome.
     Measured run_case(const char* binary, const char* tool, std::vector<std::string> args) {
+        args.insert(args.begin(), GetParam().options.begin(), GetParam().options.end());
         test::Command command{binary, std::move(args), dir.path(), "", ""};
         Measured m = run_measured(command);
         expect_bounded(std::string(tool) + " " + GetParam().name, command, m);
-        expect_outcome(m, GetParam().out, GetParam().err);
+        expect_outcome(m, GetParam().out, GetParam().err, GetParam().status);
         return m;
     }
 

@@ -16,6 +16,7 @@
 #include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
 #include "linkaudit/target_file.hpp"
+#include "linkaudit/update.hpp"
 #include "linkaudit/vocabulary.hpp"
 
 #include <sys/stat.h>
@@ -258,8 +259,12 @@ void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& re
         recode_doc = recode.own_copy.get();
     }
     xmlNode* recode_address = recode_doc != nullptr ? first_address(recode_doc) : nullptr;
-    if (recode_address != nullptr)
+    if (recode_address != nullptr) {
         recode.translated = translated_address(address_kind(recode_address), recode_address);
+        // The translation belongs to no document: its entity references are expanded while
+        // the object's entities are at hand, as replace_node expands those of the address.
+        expand_entity_references(recode.translated.get(), recode_doc);
+    }
     recode.address = RecodeAddress(recode_address, recode.translated.get());
     report.checked = true;
     // Found before any update changes the target.
@@ -322,7 +327,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         keeper.emplace(doc.get(), offsets);
     resolve_document(doc.get(), recode_doc.get(), report, recode);
     render_graph(report);
-    if (report.resolution == Resolution::FAIL || !settings_.update_refs)
+    if (report.resolution == Resolution::FAIL || !settings_.update_refs || report.unwritable)
         return report;
     if (keeper) {
         FormatKeeper::Outcome outcome = keeper->outcome();
@@ -367,7 +372,8 @@ bool Checker::commit_target(TargetReport& report) {
     if (!settings_.update_refs || report.unchanged)
         return true;
     if (!report.bytes) {
-        report_failures({{report.path, "the document cannot be encoded"}});
+        report_failures(
+            {{report.path, report.unwritable.value_or("the document cannot be encoded")}});
         return true;
     }
     // Written back, the document would take the place of the whole file and lose the rest.

@@ -180,6 +180,9 @@ struct TargetReport {
     bool cut_short = false;
     // --keep-format: why the target is written in full after all (nullopt when it is not).
     std::optional<std::string> rewritten_whole;
+    // Update mode: why the target must not be written at all (its bytes are then not made);
+    // nullopt when it may be.
+    std::optional<std::string> unwritable;
     // A query run: every reference in document order with what it matched, and for --graph
     // the lines that show them, rendered by the worker.
     std::vector<ResolvedReference> resolved;

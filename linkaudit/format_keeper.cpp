@@ -98,14 +98,6 @@ bool holds_reference(const xmlNode* node) {
     return false;
 }
 
-bool inside(const xmlNode* node, const xmlNode* ancestor) {
-    for (const xmlNode* up = node; up != nullptr; up = up->parent) {
-        if (up == ancestor)
-            return true;
-    }
-    return false;
-}
-
 bool holds_entity_reference(const xmlNode* node) {
     if (node->type == XML_ENTITY_REF_NODE)
         return true;
@@ -204,6 +196,27 @@ bool FormatKeeper::inside_current(const xmlNode* node) const {
     return false;
 }
 
+bool FormatKeeper::inside_pending(const xmlNode* node) const {
+    for (const xmlNode* up = node; up != nullptr; up = up->parent) {
+        if (pending_at_.count(up) != 0)
+            return true;
+    }
+    return false;
+}
+
+void FormatKeeper::drop_pending_within(const xmlNode* node) {
+    if (pending_at_.empty())
+        return;
+    if (auto found = pending_at_.find(node); found != pending_at_.end()) {
+        pending_[found->second].old = nullptr;
+        pending_at_.erase(found);
+    }
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            drop_pending_within(child);
+    }
+}
+
 bool FormatKeeper::leave(xmlNode* old, xmlNode* replacement) {
     // A reference inside old must go with it, as it would without the option (the resolver
     // passes over references that replacements took out).
@@ -211,17 +224,16 @@ bool FormatKeeper::leave(xmlNode* old, xmlNode* replacement) {
         holds_entity_reference(replacement) || holds_reference(old) ||
         !same_but_blanks(old, replacement, old->name))
         return false;
-    for (Pending& pending : pending_) {
-        if (pending.old == old) {
-            pending.replacement = replacement; // the last one counts, as when copied
-            return true;
-        }
-        // Without the option old would be a copy's element by now; it means the same.
-        if (inside(old, pending.old)) {
-            exact_ = false;
-            return true;
-        }
+    if (auto found = pending_at_.find(old); found != pending_at_.end()) {
+        pending_[found->second].replacement = replacement; // the last one counts, as when copied
+        return true;
     }
+    // Without the option old would be a copy's element by now; it means the same.
+    if (inside_pending(old->parent)) {
+        exact_ = false;
+        return true;
+    }
+    pending_at_[old] = pending_.size();
     pending_.push_back({old, replacement});
     return true;
 }
@@ -229,11 +241,9 @@ bool FormatKeeper::leave(xmlNode* old, xmlNode* replacement) {
 void FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
     replaced_any_ = true;
     // Replacements left out within old, or of old itself, are made void: old goes.
-    std::erase_if(pending_, [&](const Pending& pending) { return inside(pending.old, old); });
-    for (const Pending& pending : pending_) {
-        if (inside(old, pending.old))
-            exact_ = false;
-    }
+    drop_pending_within(old);
+    if (inside_pending(old->parent))
+        exact_ = false;
     if (inserted != nullptr && holds_entity_reference(inserted))
         give_up("a replaced element holds an entity reference");
     // A site's element replaced again: the site now holds the newest copy.
@@ -257,16 +267,17 @@ void FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
         give_up("a replaced element holds an entity reference");
     bool comparable = true;
     // Earlier sites inside this element go with it; as the element is no longer as it was
-    // read, its new form is written whatever it is.
-    for (Site& inner : sites_) {
-        if (!inner.removed && inner.span.begin >= span->begin && inner.span.end <= span->end) {
-            if (inner.current != nullptr)
-                current_.erase(inner.current);
-            inner.removed = true;
-            comparable = false;
-        }
+    // read, its new form is written whatever it is. Elements nest or stand apart, so those
+    // are the sites that begin within its bytes.
+    for (auto inner = site_at_.lower_bound(span->begin);
+         inner != site_at_.end() && inner->first < span->end;) {
+        if (const xmlNode* current = sites_[inner->second].current)
+            current_.erase(current);
+        comparable = false;
+        inner = site_at_.erase(inner);
     }
     sites_.push_back({*span, comparable ? XmlNode(xmlCopyNode(old, 1)) : XmlNode(), inserted});
+    site_at_[span->begin] = sites_.size() - 1;
     if (inserted != nullptr)
         current_[inserted] = sites_.size() - 1;
 }
@@ -275,9 +286,12 @@ void FormatKeeper::complete_whole_write() {
     if (doc_ != nullptr)
         doc_->_private = nullptr;
     RemovedNodes removed;
-    for (const Pending& pending : pending_)
-        replace_node(pending.old, pending.replacement, removed);
+    for (const Pending& pending : pending_) {
+        if (pending.old != nullptr)
+            replace_node(pending.old, pending.replacement, removed);
+    }
     pending_.clear();
+    pending_at_.clear();
 }
 
 FormatKeeper::Outcome FormatKeeper::outcome() {
@@ -297,10 +311,10 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
     if (!unsafe_.empty())
         return whole(unsafe_);
 
+    // In document order: the sites not removed, by where they begin.
     std::vector<const Site*> changed;
-    for (const Site& site : sites_) {
-        if (site.removed)
-            continue;
+    for (const auto& [begin, index] : site_at_) {
+        const Site& site = sites_[index];
         if (site.current != nullptr && site.original &&
             same_but_blanks(site.original.get(), site.current))
             continue;
@@ -317,8 +331,6 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
     if (!open || !close || open->empty() || close->empty())
         return whole("its encoding " + encoding + " cannot be written back byte for byte");
 
-    std::sort(changed.begin(), changed.end(),
-              [](const Site* a, const Site* b) { return a->span.begin < b->span.begin; });
     const std::string& original = offsets_.bytes();
     std::string element;
     size_t kept_from = 0;

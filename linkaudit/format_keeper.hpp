@@ -5,6 +5,7 @@
 #include "core/source_offsets.hpp"
 #include "core/xml_handles.hpp"
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,10 +70,9 @@ class FormatKeeper {
     // One place in the original bytes whose element was replaced, and what stands there now.
     struct Site {
         ByteSpan span;
-        XmlNode original;     // a copy of the element read there; null when replacements
-                              // inside it had changed it first
-        xmlNode* current;     // null once removed
-        bool removed = false; // taken into a later site
+        XmlNode original; // a copy of the element read there; null when replacements
+                          // inside it had changed it first
+        xmlNode* current; // null once removed
     };
     struct Pending {
         xmlNode* old;
@@ -83,13 +83,19 @@ class FormatKeeper {
     void replaced(xmlNode* old, xmlNode* inserted);
     void give_up(const char* reason);
     bool inside_current(const xmlNode* node) const;
+    bool inside_pending(const xmlNode* node) const;
+    void drop_pending_within(const xmlNode* node);
     void complete_whole_write();
 
+    // Every lookup below is by node or by place, never a scan of the earlier entries: a file
+    // of hundreds of thousands of references costs one pass over its replacements.
     xmlDoc* doc_;
     const SourceOffsets& offsets_;
-    std::vector<Site> sites_;
+    std::vector<Site> sites_;          // a site taken into a later one stays, out of site_at_
+    std::map<size_t, size_t> site_at_; // where a site not taken begins -> its index
     std::unordered_map<const xmlNode*, size_t> current_; // a site's current node -> its index
-    std::vector<Pending> pending_;                       // replacements left out, in order
+    std::vector<Pending> pending_; // replacements left out, in order (old null: made void)
+    std::unordered_map<const xmlNode*, size_t> pending_at_; // a left-out old -> its index
     std::string unsafe_; // why splicing is not safe; empty when it is
     bool exact_ = true;
     bool replaced_any_ = false; // whether replace_node made any replacement

@@ -72,6 +72,10 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
                                                 : copy_items(address, items);
         if (!entry.copy)
             return std::nullopt;
+        // While the source's entities are at hand: the copy belongs to no document, and what
+        // a reference to one of them stands for is known only here. A reference that cannot
+        // be expanded stays, and a target that would take it is not written (replace_node).
+        expand_entity_references(entry.copy.get(), address->doc);
         // A reference in the other vocabulary copies from the translation, made once here.
         entry.translated = translated_address(entry.kind, entry.copy.get());
     }

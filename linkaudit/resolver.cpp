@@ -134,6 +134,8 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
         if (note(r, report))
             break;
     }
+    if (!removed.refused().empty())
+        report.unwritable = removed.refused();
     return report.resolution;
 }
 

@@ -139,8 +139,10 @@ bool walked_as_target(xmlDoc* doc, std::string_view bytes) {
                       bytes.substr(before.size(), bytes.size() - before.size() - after.size()));
 }
 
+// Both compare only a regular file, opened without waiting: something else put in its place
+// (a FIFO) must not stall the run.
 bool file_holds_target(xmlDoc* doc, const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
@@ -177,7 +179,7 @@ Result write_standard_output(const std::string& data) {
 }
 
 bool file_holds(const std::string& path, const std::string& data) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;

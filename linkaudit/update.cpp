@@ -5,51 +5,113 @@
 
 #include <libxml/entities.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pellux::linkaudit {
 
 namespace {
 
-bool declares_parsed_entity(xmlDoc* doc, const xmlChar* name) {
-    xmlEntity* entity = doc != nullptr ? xmlGetDocEntity(doc, name) : nullptr;
-    return entity != nullptr && entity->etype != XML_EXTERNAL_GENERAL_UNPARSED_ENTITY;
-}
+// Deeper nesting than libxml2 lets a document have; what is deeper is a loop.
+constexpr int MAX_ENTITY_NESTING = 64;
 
-void adopt_entity_references(xmlNode* node, xmlDoc* doc);
+class Expansion {
+  public:
+    explicit Expansion(xmlDoc* doc) : doc_(doc) {}
 
-void adopt_list(xmlNode* nodes, xmlDoc* doc) {
-    for (xmlNode* node = nodes; node != nullptr;) {
-        xmlNode* next = node->next;
-        adopt_entity_references(node, doc);
-        node = next;
-    }
-}
-
-// An entity reference in `node` or below it (attribute values included) that `doc` does not
-// declare as a parsed entity would make the written document ill-formed; it becomes the
-// text "&name;" it stood for, so the reference shows what its source said without the
-// entity's content ever being read. `node` may be replaced (and freed) itself.
-void adopt_entity_references(xmlNode* node, xmlDoc* doc) {
-    if (node->type == XML_ENTITY_REF_NODE) {
-        if (declares_parsed_entity(doc, node->name))
-            return;
-        std::string text = std::string("&") + node_name(node) + ";";
-        xmlNode* replacement = xmlNewDocText(doc, to_xml(text.c_str()));
-        if (replacement != nullptr) {
-            xmlReplaceNode(node, replacement);
-            XmlNode gone(node);
+    // Expands the references among the children of `parent` (an element or an attribute)
+    // and below them.
+    void within(xmlNode* parent, int depth) {
+        if (parent->type == XML_ELEMENT_NODE) {
+            for (xmlAttr* attr = parent->properties; attr != nullptr; attr = attr->next)
+                within(reinterpret_cast<xmlNode*>(attr), depth);
         }
-        return;
+        for (xmlNode* child = parent->children; child != nullptr;) {
+            if (child->type == XML_ENTITY_REF_NODE) {
+                child = replace(child, depth);
+                continue;
+            }
+            if (child->type == XML_ELEMENT_NODE)
+                within(child, depth);
+            child = child->next;
+        }
     }
-    if (node->type != XML_ELEMENT_NODE)
-        return;
-    for (xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next)
-        adopt_list(attr->children, doc);
-    adopt_list(node->children, doc);
-}
+
+    const std::optional<std::string>& unexpanded() const { return unexpanded_; }
+
+  private:
+    // Puts the expansion of the reference `ref` in its place, or leaves it and notes it.
+    // Returns the node to go on with: the first one after the expansion.
+    xmlNode* replace(xmlNode* ref, int depth) {
+        xmlNode* after = ref->next;
+        std::vector<xmlNode*> nodes;
+        if (!expand(ref->name, depth, nodes)) {
+            for (xmlNode* node : nodes)
+                XmlNode discard(node);
+            if (!unexpanded_)
+                unexpanded_ = node_name(ref);
+            return after;
+        }
+        // Text beside text is merged into it (and freed), into one text node as the parser
+        // reads the expanded text, so that a copy compares equal to a target that has it.
+        for (xmlNode* node : nodes)
+            xmlAddPrevSibling(ref, node);
+        xmlUnlinkNode(ref);
+        XmlNode gone(ref);
+        if (after != nullptr && after->type == XML_TEXT_NODE && after->prev != nullptr &&
+            after->prev->type == XML_TEXT_NODE && after->prev->name == after->name) {
+            xmlNode* before = after->prev;
+            xmlTextMerge(before, after);
+            return before->next;
+        }
+        return after;
+    }
+
+    // Appends to `nodes` unlinked copies of what the entity `name` stands for, their own
+    // references expanded; false when that cannot be done.
+    bool expand(const xmlChar* name, int depth, std::vector<xmlNode*>& nodes) {
+        xmlEntity* entity = xmlGetDocEntity(doc_, name);
+        if (entity == nullptr || depth >= MAX_ENTITY_NESTING)
+            return false;
+        if (entity->etype == XML_INTERNAL_PREDEFINED_ENTITY) {
+            xmlNode* text = xmlNewText(entity->content);
+            nodes.push_back(text);
+            return text != nullptr;
+        }
+        // An internal entity that the document refers to was parsed by libxml2 into its
+        // nodes; one without them, or an external one, has no text this run has read.
+        if (entity->etype != XML_INTERNAL_GENERAL_ENTITY || entity->children == nullptr)
+            return false;
+        for (xmlNode* part = entity->children; part != nullptr; part = part->next) {
+            if (part->type == XML_ENTITY_REF_NODE) {
+                if (!expand(part->name, depth + 1, nodes))
+                    return false;
+                continue;
+            }
+            xmlNode* copy = xmlDocCopyNode(part, nullptr, 1);
+            if (copy == nullptr)
+                return false;
+            nodes.push_back(copy);
+            if (copy->type == XML_ELEMENT_NODE)
+                within(copy, depth + 1);
+        }
+        return true;
+    }
+
+    xmlDoc* doc_;
+    std::optional<std::string> unexpanded_;
+};
 
 } // namespace
+
+std::optional<std::string> expand_entity_references(xmlNode* node, xmlDoc* doc) {
+    if (node == nullptr)
+        return std::nullopt;
+    Expansion expansion(doc);
+    expansion.within(node, 0);
+    return expansion.unexpanded();
+}
 
 bool in_tree(const xmlNode* node) {
     while (node != nullptr && node->type != XML_DOCUMENT_NODE)
@@ -68,15 +130,22 @@ void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed) {
         // Copied outside any document and adopted by old's on insertion, so the copy owns
         // its strings whatever dictionary either document uses.
         xmlNode* copy = xmlCopyNode(replacement, 1);
+        // A reference to an entity of replacement's document would mean something else in
+        // old's, or nothing (the written target would not be well-formed): it is written as
+        // what it stands for, and where that is not known, the target is not written.
+        if (std::optional<std::string> entity = expand_entity_references(copy, replacement->doc)) {
+            removed.refuse(std::string("the ") + node_name(old) +
+                           " copied into it refers to the entity &" + *entity +
+                           ";, whose text is not known");
+            XmlNode discard(copy);
+            return;
+        }
         if (copy != nullptr) {
             xmlNodeSetName(copy, old->name);
-            if (xmlAddNextSibling(old, copy) == nullptr) {
+            if (xmlAddNextSibling(old, copy) == nullptr)
                 XmlNode discard(copy);
-            } else {
-                // An element copy stays itself; only entity references below it are changed.
-                adopt_entity_references(copy, old->doc);
+            else
                 inserted = copy;
-            }
         }
     }
     FormatKeeper::note_replacement(old, inserted);

@@ -6,6 +6,8 @@
 #include "linkaudit/identity.hpp"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace pellux::linkaudit {
@@ -19,15 +21,35 @@ namespace pellux::linkaudit {
 // removed element is no longer part of the target (in_tree says so) and is passed over.
 // Destroy it before the target's document: the names of its nodes may live in the
 // document's dictionary.
+//
+// It also keeps why the target must not be written at all: a replacement that could not be
+// copied faithfully (see replace_node).
 class RemovedNodes {
   public:
     // Takes `node`, already unlinked from its tree, until this object goes.
     void keep(xmlNode* node) { nodes_.emplace_back(node); }
     size_t size() const { return nodes_.size(); }
 
+    // Notes why the target must not be written; the first reason counts.
+    void refuse(std::string reason) {
+        if (refused_.empty())
+            refused_ = std::move(reason);
+    }
+    // Why the target must not be written; empty when it may be.
+    const std::string& refused() const { return refused_; }
+
   private:
     std::vector<XmlNode> nodes_;
+    std::string refused_;
 };
+
+// Replaces every entity reference within the element `node` (attribute values included) by a
+// copy of what the entity stands for in `doc`, itself expanded: the text and elements of an
+// internal entity, the character of a predefined one. A reference to an entity whose text
+// `doc` does not hold (an external entity, which is never read, or one declared nowhere that
+// was read) stays as it is; returns the name of the first such entity, nullopt when every
+// reference was expanded. The copies belong to no document, as `node` may not.
+std::optional<std::string> expand_entity_references(xmlNode* node, xmlDoc* doc);
 
 // Whether `node` still hangs in its document's tree: false once it or an ancestor has been
 // unlinked (or for a node that was never in a document).
@@ -35,9 +57,12 @@ bool in_tree(const xmlNode* node);
 
 // Puts a deep copy of `replacement` in the place of `old`, under old's element name, and
 // hands old to `removed`; when replacement is null, old is only removed. The copy belongs to
-// old's document; replacement is only read. Does nothing when old is null. In a document that
-// a FormatKeeper watches, old is left in place when the copy would differ from it only in
-// white space.
+// old's document and means what replacement means in its own: every entity reference in it
+// is expanded with the entities of replacement's document (expand_entity_references). Where
+// one cannot be, old is left in place and `removed` notes that the target must not be
+// written, and why. replacement is only read. Does nothing when old is null. In a document
+// that a FormatKeeper watches, old is left in place when the copy would differ from it only
+// in white space.
 void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed);
 
 // The address items an update replaces, by slot: for data and publication modules the issue

@@ -83,6 +83,9 @@ const Case cases[] = {
      directory_named("DMC-DIR.XML", data_module("040", "Inside", dm_ref("EX", "041"))), "",
      std::nullopt},
     {"DanglingSymbolicLinkNamedLikeAnObject", dangling_link("DMC-LINK.XML"), "", std::nullopt},
+    // Never waited on: no writer will ever come.
+    {"FifoNamedLikeAnObject", fifo_named("DMC-FIFO.XML"), "",
+     "I/O error : DMC-FIFO.XML: not a regular file\n"},
     {"ListWithNulBytesAndVeryLongLines", hostile_list(),
      line("DMC-A.XML", "DMC-EX-A-00-00-00-00A-041A-D") +
          line("DMC-B.XML", "DMC-EX-A-00-00-00-00A-040A-D"),

@@ -1,6 +1,7 @@
 // The run pipeline: results committed in order whatever the workers' speed, the stop rule,
 // whole batches for a slow committer, the byte budget, one thread for one job, and libxml2's
 // messages kept with their object.
+#include "core/frame.hpp"
 #include "core/pipeline.hpp"
 #include "core/xml_io.hpp"
 #include "tests/support/cli_harness.hpp"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <set>
@@ -244,5 +246,58 @@ TEST(Pipeline, WorkersThatMeetMissingFilesLetTheRunEnd) {
             FAIL() << "round " << round << ": the run did not end";
         }
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+}
+
+namespace {
+
+// The threads of this process now.
+size_t threads_now() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// However many workers are asked for, a run starts at most WORKERS_PER_CPU per CPU and one
+// per object; asking for more is no error, and the run is the same.
+TEST(Pipeline, StartsBoundedWorkersWhateverTheJobsAsked) {
+    // A sanitizer's runtime starts a thread of its own with the first thread started.
+    std::thread([] {}).join();
+    const size_t before = threads_now();
+    const size_t most = size_t{WORKERS_PER_CPU} * available_cpus();
+    struct Case {
+        unsigned jobs;
+        size_t count;
+        size_t workers;
+    };
+    const Case cases[] = {
+        {999999, 4000, most},
+        {static_cast<unsigned>(most + 1), 4000, most},
+        {2, 4000, 2},
+    };
+    EXPECT_EQ(workers_for(999999, 3), std::min<size_t>(3, most));
+    EXPECT_EQ(workers_for(1, 4000), 1u);
+    for (const Case& c : cases) {
+        EXPECT_EQ(workers_for(c.jobs, c.count), c.workers) << c.jobs << " for " << c.count;
+        // Every worker has started by the time the first result is committed, and none has
+        // ended: there is more work than the window holds.
+        size_t during = 0;
+        size_t committed = 0;
+        bool complete = run_pipeline(
+            c.count, with_jobs(c.jobs), [](size_t) { return size_t{1}; }, [](Worker&, size_t) {},
+            [&](size_t i) {
+                if (i == 0)
+                    during = threads_now();
+                ++committed;
+                return true;
+            });
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(committed, c.count);
+        EXPECT_EQ(during - before, c.workers) << c.jobs << " for " << c.count;
     }
 }

@@ -12,7 +12,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <thread>
 
 using namespace pellux;
 using pellux::test::TempDir;
@@ -96,15 +95,9 @@ TEST(ReadKeepingBytes, SameAsThePlainRead) {
     for (const Case& c : cases) {
         std::string path = dir / c.name;
         auto read = [&](bool keep, std::string& bytes) {
-            // A pipe's writer waits for the read to open it.
-            std::thread writer;
-            if (std::string(c.name) == "fifo.xml")
-                writer = std::thread([&] { dir.write(c.name, "<r>fifo</r>"); });
             Worker worker;
             XmlDoc doc = keep ? worker.read(path, c.options, true, bytes)
                               : worker.read(path, c.options, true);
-            if (writer.joinable())
-                writer.join();
             return std::make_pair(std::move(doc), worker.take_messages());
         };
         std::string unused;

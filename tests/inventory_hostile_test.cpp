@@ -75,6 +75,9 @@ const Case cases[] = {
      "", std::nullopt},
     // Not readable, so skipped without a word.
     {"DanglingSymbolicLinkNamedLikeAnObject", dangling_link("DMC-LINK.XML"), "", ""},
+    // Never waited on: no writer will ever come.
+    {"FifoNamedLikeAnObject", fifo_named("DMC-FIFO.XML"), "",
+     "I/O error : DMC-FIFO.XML: not a regular file\n"},
 };
 
 class InventoryHostile : public HostileTest {};

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 
 using namespace pellux;
@@ -47,9 +49,36 @@ Written written(const TempDir& dir, const std::string& name) {
     return w;
 }
 
-// The run is `-u -v <file> DMC-PEER.XML`, or `-v -L <file>` for a list. A case's `check`
+// The run is `-u -v <file> DMC-PEER.XML` (after the case's options), or `-v -L <file>` for a
+// list. A case's `check`
 // looks at the files after the run; null: the hostile file is unreadable and must be left
 // exactly as it was, while the peer is written back with its reference unchanged.
+
+// "DMC-ENTITY.XML", titled "Title &x;" where x stands for "&y; text" and y for "expanded",
+// and the peer, which refers to it, with `peer_prolog`.
+Setup entity_in_title(std::string peer_prolog) {
+    return [peer_prolog](const TempDir& d) {
+        d.write(peer, data_module("099", "Peer", dm_ref("EX", "040"), peer_prolog));
+        return write_named(d, "DMC-ENTITY.XML",
+                           data_module("040", "Title &x;", dm_ref("EX", "099"),
+                                       "<!DOCTYPE dmodule [<!ENTITY y \"expanded\">"
+                                       "<!ENTITY x \"&y; text\">]>\n"));
+    };
+}
+
+const std::string entity_out =
+    "Registering DMC-ENTITY.XML...\nRegistering DMC-PEER.XML...\n"
+    "Checking refs in DMC-ENTITY.XML...\n"
+    "    Updating reference to data module EX-A-00-00-00-00A-099A-D...\n"
+    "Checking refs in DMC-PEER.XML...\n"
+    "    Updating reference to data module EX-A-00-00-00-00A-040A-D...\n";
+
+void expect_expanded_title(const TempDir& d) {
+    EXPECT_EQ(written(d, peer).ref_title, "Title expanded text") << d.read(peer);
+    EXPECT_NE(d.read(peer).find("<techName>Title expanded text</techName>"), std::string::npos)
+        << d.read(peer);
+    EXPECT_EQ(written(d, "DMC-ENTITY.XML").ref_title, "Peer");
+}
 
 const std::string unreadable_out =
     "Registering DMC-PEER.XML...\nChecking refs in DMC-PEER.XML...\n";
@@ -78,17 +107,35 @@ const Case cases[] = {
      "Checking refs in DMC-PEER.XML...\n"
      "    Updating reference to data module EX-A-00-00-00-00A-040A-D...\n",
      "pellux-linkaudit: ERROR: DMC-EXTERNAL.XML (Line 9): invalid reference to data module "
-     "-A-00-00-00-00A-041A-D.\n",
+     "-A-00-00-00-00A-041A-D.\n"
+     "pellux-linkaudit: ERROR: Could not write DMC-PEER.XML: the dmTitle copied into it refers "
+     "to the entity &secret;, whose text is not known\n",
      false,
      [](const TempDir& d) {
-         // The peer takes the title of the object whose title names the entity: it must stay
-         // well-formed and must not get the file's content.
+         // The peer would take the title of the object whose title names the entity, whose
+         // text is never read: it is not written, and nothing gets the file's content.
          for (const std::string& name : {std::string("DMC-EXTERNAL.XML"), peer}) {
              EXPECT_TRUE(written(d, name).well_formed) << name << ":\n" << d.read(name);
              EXPECT_EQ(d.read(name).find(secret), std::string::npos) << name;
          }
          EXPECT_EQ(written(d, "DMC-EXTERNAL.XML").ref_title, "Peer");
-     }},
+         EXPECT_EQ(d.read(peer), peer_module());
+     },
+     {},
+     3},
+    // A copied title means what it meant in its source: an entity reference in it is written
+    // as the text it stands for (entities within entities too), whether the target declares
+    // no such entity (it would not be well-formed) or one of its own (it would mean that).
+    {"CopiedTitleWithAnEntityTheTargetLacks",
+     entity_in_title(""),
+     entity_out,
+     "",
+     false,
+     [](const TempDir& d) { expect_expanded_title(d); },
+     {"--keep-format"}},
+    {"CopiedTitleWithAnEntityTheTargetDeclaresOtherwise",
+     entity_in_title("<!DOCTYPE dmodule [<!ENTITY x \"the peer's own meaning\">]>\n"), entity_out,
+     "", false, [](const TempDir& d) { expect_expanded_title(d); }},
     {"NestingDeeperThanLibxml2Allows",
      [](const TempDir& d) {
          return write_named(d, "DMC-DEEP.XML",
@@ -170,13 +217,40 @@ const Case cases[] = {
      unreadable_out, unreadable_err},
     {"DanglingSymbolicLinkNamedLikeAnObject", dangling_link("DMC-LINK.XML"), unreadable_out,
      unreadable_err},
+    // Never waited on: no writer will ever come.
+    {"FifoNamedLikeAnObject", fifo_named("DMC-FIFO.XML"), unreadable_out, unreadable_err},
+    // Endless: not a regular file, so never read, with --keep-format either.
+    {"KeepFormatTargetLinkedToDevUrandom",
+     [](const TempDir& d) {
+         EXPECT_EQ(symlink("/dev/urandom", (d / "DMC-RANDOM.XML").c_str()), 0);
+         return std::string("DMC-RANDOM.XML");
+     },
+     "Registering DMC-PEER.XML...\n",
+     "",
+     false,
+     nullptr,
+     {"--keep-format", "-t", "DMC-RANDOM.XML"}},
+    // Beyond what the parser takes from memory (INT_MAX bytes), known by its size: it is not
+    // read into memory at all, but parsed from the file, which holds no document.
+    {"KeepFormatSparseTargetBeyondTheParsersReach",
+     [](const TempDir& d) {
+         d.write("DMC-SPARSE.XML", "");
+         std::filesystem::resize_file(d / "DMC-SPARSE.XML", std::uintmax_t{1} << 31);
+         return std::string("DMC-SPARSE.XML");
+     },
+     "Registering DMC-PEER.XML...\n",
+     "",
+     false,
+     nullptr,
+     {"--keep-format", "-t", "DMC-SPARSE.XML"}},
     {"ListWithNulBytesAndVeryLongLines", hostile_list(),
      "Registering DMC-A.XML...\nRegistering DMC-B.XML...\n"
      "Checking refs in DMC-A.XML...\nChecking refs in DMC-B.XML...\n",
      "", true, [](const TempDir&) {}},
 };
 
-// Every entry of the directory (links not followed) with its bytes, or "<dir>"/"-> target".
+// Every entry of the directory (links not followed) with its bytes, or "<dir>"/"-> target",
+// "<fifo>", or for a file too big to hold here its size, inode and modification time.
 std::map<std::string, std::string> snapshot(const TempDir& dir) {
     std::map<std::string, std::string> files;
     for (const std::string& name : dir.list()) {
@@ -188,6 +262,13 @@ std::map<std::string, std::string> snapshot(const TempDir& dir) {
             files[name] = "-> " + target.substr(0, n > 0 ? static_cast<size_t>(n) : 0);
         } else if (S_ISDIR(st.st_mode)) {
             files[name] = "<dir>";
+        } else if (S_ISFIFO(st.st_mode)) {
+            files[name] = "<fifo>";
+        } else if (st.st_size > (64 << 20)) {
+            files[name] = "<" + std::to_string(st.st_size) + " bytes, inode " +
+                          std::to_string(st.st_ino) + ", modified " +
+                          std::to_string(st.st_mtim.tv_sec) + "." +
+                          std::to_string(st.st_mtim.tv_nsec) + ">";
         } else {
             files[name] = dir.read(name);
         }

@@ -1,5 +1,6 @@
 // --keep-format: a target keeps its own bytes but those of the elements replaced, unchanged
 // targets are not written, and the kept file means what the whole write means.
+#include "core/xml_io.hpp"
 #include "fuzz/keep_format_check.hpp"
 #include "tests/linkaudit_fixtures.hpp"
 
@@ -171,4 +172,55 @@ TEST(LinkauditKeepFormat, FailedWriteLeavesTheOriginalAndEndsWithThree) {
     EXPECT_EQ(r.err, "pellux-linkaudit: ERROR: Could not write DMC-T.XML: File too large\n");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(dir.read("DMC-T.XML"), big);
+}
+
+// UTF-32 as the libxml2 in use reads it: only big-endian with no byte-order mark, declared as
+// UTF-32BE or UCS-4; such a target is spliced like any other. With a byte-order mark,
+// little-endian, or declared plainly as UTF-32, the file cannot be read at all: it is skipped
+// as a target that is not well-formed, and left as it was.
+TEST(LinkauditKeepFormat, Utf32IsSplicedWhereLibxml2ReadsIt) {
+    // The Latin-1 fixture's text (read as windows-1252, which has a dash), declared as
+    // `encoding` and written in `in` (with `mark`).
+    auto as = [](const std::string& latin1, const std::string& encoding, const std::string& in,
+                 const std::string& mark) {
+        std::string text = *pellux::decode_text(latin1, "WINDOWS-1252");
+        const std::string declared = "encoding=\"ISO-8859-1\"";
+        text.replace(text.find(declared), declared.size(), "encoding=\"" + encoding + "\"");
+        return mark + *pellux::encode_text(text, in);
+    };
+    const std::string big_mark("\0\0\xfe\xff", 4), little_mark("\xff\xfe\0\0", 4);
+    struct Case {
+        const char* encoding;
+        const char* in;
+        std::string mark;
+        bool read;
+    } cases[] = {
+        {"UTF-32BE", "UTF-32BE", "", true},      {"UCS-4", "UTF-32BE", "", true},
+        {"UTF-32", "UTF-32BE", big_mark, false}, {"UTF-32", "UTF-32LE", little_mark, false},
+        {"UTF-32LE", "UTF-32LE", "", false},     {"UTF-32", "UTF-32BE", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + " in " + c.in + (c.mark.empty() ? "" : " marked"));
+        std::string target = as(fixture("iso-8859-1.XML"), c.encoding, c.in, c.mark);
+        TempDir dir;
+        lay_out(dir, target);
+        FileId before = identify(dir / "DMC-T.XML");
+        expect_run(dir, PELLUX_LINKAUDIT_BIN,
+                   {"--keep-format", "-u", "-v", "-s", "DMC-S.XML", "DMC-T.XML"},
+                   c.read
+                       ? std::string("Registering DMC-S.XML...\nChecking refs in DMC-T.XML...\n") +
+                             update_line
+                       : "Registering DMC-S.XML...\n",
+                   "", 0);
+        if (c.read) {
+            // The new title's dash, which Latin-1 lacks, is written as itself.
+            std::string expected = fixture("iso-8859-1.expected");
+            const std::string reference = "&#8211;";
+            expected.replace(expected.find(reference), reference.size(), "\x96");
+            EXPECT_TRUE(dir.read("DMC-T.XML") == as(expected, c.encoding, c.in, c.mark));
+        } else {
+            EXPECT_TRUE(dir.read("DMC-T.XML") == target);
+            expect_untouched(before, identify(dir / "DMC-T.XML"), "DMC-T.XML");
+        }
+    }
 }

@@ -183,22 +183,27 @@ TEST(LinkauditRecode, PublicationModulesUnreadableObjectAndOtherKinds) {
                   pm_ref("00001", "", items_old), pm_ref("00001", "", items_old), dir);
 }
 
-TEST(LinkauditUpdate, EntityReferencesTheTargetDoesNotDeclareBecomeText) {
+// A copy means what its source meant: an entity reference in it is written as the text it
+// stands for in the source, whatever the target declares (nothing, which would make it
+// ill-formed, or an entity of that name, whose meaning the copy would take).
+TEST(LinkauditUpdate, EntityReferencesInACopyAreWrittenAsTheirText) {
     TempDir dir;
-    const std::string subset = "<!DOCTYPE dmodule [<!ENTITY prod \"Wren\">]>\n";
-    auto with_subset = [&](std::string text) {
-        return text.insert(text.find("<dmodule>"), subset);
+    auto with_subset = [&](std::string text, const std::string& meaning) {
+        return text.insert(text.find("<dmodule>"),
+                           "<!DOCTYPE dmodule [<!ENTITY prod \"" + meaning + "\">]>\n");
     };
-    dir.write("DMC-S.XML", with_subset(data_module(Module().info("040").title("&prod; drone"))));
+    dir.write("DMC-S.XML",
+              with_subset(data_module(Module().info("040").title("&prod; drone")), "Wren"));
     std::vector<std::string> args = {"-u", "-s", "DMC-S.XML", "DMC-T.XML"};
     std::string old_ref = dm_ref("040", "", dm_items("Old", "2020"));
-    // Without a declaration the reference would make the target ill-formed: it keeps the text.
-    expect_update(args, old_ref, dm_ref("040", "", dm_items("&amp;prod; drone", "2020")), dir);
-    // A target that declares the entity keeps the reference to it.
-    std::string target = with_subset(data_module(Module().info("050").content(old_ref)));
-    dir.write("DMC-T.XML", target);
-    ASSERT_EQ(linkaudit(dir, args).status, 0);
-    expect_written(dir, "DMC-T.XML",
-                   with_subset(data_module(Module().info("050").content(
-                       dm_ref("040", "", dm_items("&prod; drone", "2020"))))));
+    std::string new_ref = dm_ref("040", "", dm_items("Wren drone", "2020"));
+    expect_update(args, old_ref, new_ref, dir);
+    for (const char* meaning : {"Wren", "Kestrel"}) {
+        SCOPED_TRACE(meaning);
+        dir.write("DMC-T.XML",
+                  with_subset(data_module(Module().info("050").content(old_ref)), meaning));
+        ASSERT_EQ(linkaudit(dir, args).status, 0);
+        expect_written(dir, "DMC-T.XML",
+                       with_subset(data_module(Module().info("050").content(new_ref)), meaning));
+    }
 }

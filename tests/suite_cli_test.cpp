@@ -2,6 +2,7 @@
 #include "tests/linkaudit_fixtures.hpp"
 
 #include <libxml/xmlversion.h>
+#include <sys/stat.h>
 
 #include <iterator>
 #include <regex>
@@ -110,6 +111,40 @@ TEST(SuiteCommandLine, AMissingOptionValueIsAUsageError) {
                    std::string(PELLUX_LINKAUDIT_BIN) + ": option requires an argument -- '" +
                        (option + 1) + "'\n",
                    2);
+    }
+}
+
+// A name that opens as anything but a regular file (a FIFO here, which no one writes to) is
+// never waited on, wherever it comes from (a directory walk, an operand): it is reported as
+// not a regular file, a problem under --strict. Standard input is read, pipe or not.
+TEST(SuiteCommandLine, NamesThatAreNotRegularFilesAreNotRead) {
+    TempDir dir;
+    dir.write("DMC-A.XML", data_module(Module()));
+    ASSERT_EQ(mkfifo((dir / "DMC-FIFO.XML").c_str(), 0644), 0);
+    const std::string refused = "I/O error : DMC-FIFO.XML: not a regular file\n";
+    struct Case {
+        std::string bin;
+        RunCase run;
+        std::string input = "";
+    };
+    const Case cases[] = {
+        {PELLUX_INVENTORY_BIN,
+         {{"--strict", "-c"}, "DMC-A.XML\tEX-A-00-00-00-00A-040A-D\t\n", refused, 1}},
+        {PELLUX_LINKAUDIT_BIN,
+         {{"--strict", "-d", "."},
+          "",
+          "pellux-linkaudit: ERROR: Could not read ./DMC-FIFO.XML: not a regular file\n",
+          1}},
+        {PELLUX_CITATIONS_BIN,
+         {{"--strict", "-a", "--", "DMC-FIFO.XML", "DMC-A.XML"}, "", refused, 1}},
+        {PELLUX_CITATIONS_BIN,
+         {{"-a", "-"}, "DMC-EX-A-00-00-00-00A-999A-D\n", "", 0},
+         data_module(Module().content(dm_ref("999")))},
+    };
+    for (const Case& c : cases) {
+        Command command{c.bin, c.run.args, dir.path(), c.input, ""};
+        command.time_limit_seconds = 60;
+        expect_run(command, c.run.out, c.run.err, c.run.status);
     }
 }
 

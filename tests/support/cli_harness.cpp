@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -242,6 +243,57 @@ std::string quote(const std::string& s) {
 
 } // namespace
 
+namespace {
+
+// The time and memory bounds of one command's run: check() kills the command once it has
+// passed one and notes which.
+class BoundsWatch {
+  public:
+    BoundsWatch(const Command& command, pid_t pid, std::string& limit)
+        : command_(command), pid_(pid), limit_(limit),
+          deadline_(std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(command.time_limit_seconds))) {}
+
+    bool active() const {
+        return limit_.empty() && (command_.time_limit_seconds > 0 || command_.memory_limit_kib > 0);
+    }
+
+    // How long a wait may last before the bounds are checked again (-1: for ever).
+    int poll_timeout_ms() const { return active() ? 20 : -1; }
+
+    void check() {
+        if (!active())
+            return;
+        if (command_.time_limit_seconds > 0 && std::chrono::steady_clock::now() >= deadline_)
+            kill_for("time limit of " + std::to_string(command_.time_limit_seconds) + " s");
+        else if (command_.memory_limit_kib > 0 && resident_kib() > command_.memory_limit_kib)
+            kill_for("memory limit of " + std::to_string(command_.memory_limit_kib) + " KiB");
+    }
+
+  private:
+    // The command's resident memory now (0 once it has ended).
+    long resident_kib() const {
+        std::ifstream statm("/proc/" + std::to_string(pid_) + "/statm");
+        long size = 0, resident = 0;
+        if (!(statm >> size >> resident))
+            return 0;
+        return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    }
+
+    void kill_for(const std::string& bound) {
+        limit_ = bound;
+        kill(pid_, SIGKILL);
+    }
+
+    const Command& command_;
+    pid_t pid_;
+    std::string& limit_;
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+} // namespace
+
 Run run(const Command& command) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
@@ -340,6 +392,7 @@ Run run(const Command& command) {
     }
     bool out_open = true, err_open = true;
     char buffer[65536];
+    BoundsWatch bounds(command, pid, result.limit);
     while (out_open || err_open) {
         pollfd fds[3];
         int n = 0;
@@ -356,8 +409,10 @@ Run run(const Command& command) {
             fds[n] = {in_fd, POLLOUT, 0};
             in_index = n++;
         }
-        if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
-            if (errno == EINTR)
+        int ready = poll(fds, static_cast<nfds_t>(n), bounds.poll_timeout_ms());
+        bounds.check();
+        if (ready <= 0) {
+            if (ready == 0 || errno == EINTR)
                 continue;
             break;
         }
@@ -388,7 +443,11 @@ Run run(const Command& command) {
     close(out_pipe[0]);
     close(err_pipe[0]);
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    // A command that closed its streams may still run: it is held to its bounds until it ends.
+    while (waitpid(pid, &wstatus, bounds.active() ? WNOHANG : 0) == 0) {
+        poll(nullptr, 0, bounds.poll_timeout_ms());
+        bounds.check();
+    }
     sigaction(SIGPIPE, &saved_pipe, nullptr);
     if (WIFEXITED(wstatus))
         result.status = WEXITSTATUS(wstatus);
@@ -417,6 +476,8 @@ std::string describe(const Command& command, const Run& result, const std::strin
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
             s << "  " << fs::relative(it->path(), dir, ec).string() << "\n";
     }
+    if (!result.limit.empty())
+        s << "killed at its " << result.limit << "\n";
     s << "status: " << result.status << "\n--- stdout ---\n"
       << result.out << "--- stderr ---\n"
       << result.err << "---\n";

@@ -43,7 +43,8 @@ class TempDir {
 struct Run {
     std::string out;
     std::string err;
-    int status = -1; // the exit status, or 128 + signal when the program was killed
+    int status = -1;   // the exit status, or 128 + signal when the program was killed
+    std::string limit; // the bound of the Command the run was killed at ("" when none)
 };
 
 // Where a command's standard output goes.
@@ -65,6 +66,11 @@ struct Command {
     // Runs as the unprivileged user `nobody` when the tests run as root (see
     // unprivileged_skip_reason); as the tests' own user otherwise.
     bool as_nobody = false;
+    // Bounds of the run: a command still running after `time_limit_seconds`, or whose
+    // resident memory grows beyond `memory_limit_kib`, is killed (SIGKILL, status 137) and
+    // Run::limit says which bound it passed. 0: no bound.
+    double time_limit_seconds = 0;
+    long memory_limit_kib = 0;
 };
 
 // Why `binary` cannot run unprivileged here with `as_nobody` (root, but no user `nobody`, or
