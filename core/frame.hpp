@@ -65,7 +65,7 @@ std::string error_text(const char* tool, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // printf into a std::string, of any length.
-std::string format_text(const char* format, va_list args);
+std::string format_text(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // The number of CPUs this process may run on (at least 1): the default number of jobs.
 unsigned available_cpus();

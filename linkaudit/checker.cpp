@@ -238,6 +238,7 @@ std::optional<TargetReport> Checker::check_recorded(const std::string& path,
         resolver_.resolve_recorded(references, report);
         if (checks_added_kinds())
             resolver_.resolve_kinds(references.kinds(), report);
+        note_found_kinds(report);
         render_graph(report);
         return report;
     }
@@ -277,6 +278,7 @@ void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& re
     resolver_.resolve_references(refs, recode.address, report);
     if (kinds)
         resolver_.resolve_kinds(*kinds, report);
+    note_found_kinds(report);
 }
 
 Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
@@ -351,6 +353,23 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         report.bytes = std::move(data);
     }
     return report;
+}
+
+void Checker::note_found_kinds(TargetReport& report) const {
+    if (settings_.query == Query::NONE)
+        return;
+    for (const Finding& finding : report.findings) {
+        if (finding.type != FindingType::INVALID_REFERENCE || !finding.reason)
+            continue;
+        ResolvedReference& ref = report.resolved.emplace_back();
+        ref.id.kind = finding.kind;
+        ref.id.code = finding.full_code.empty() ? finding.code : finding.full_code;
+        ref.id.bare = finding.code;
+        ref.id.issue = finding.issue;
+        ref.id.language = finding.language;
+        ref.line = finding.line;
+        ref.found = finding;
+    }
 }
 
 void Checker::render_graph(TargetReport& report) const {

@@ -159,6 +159,9 @@ class Checker {
     // -m), which `recode` keeps, with its translation, until the target's write is made.
     void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
                           RecodeSource& recode) const;
+    // A query run: adds the invalid references of the kinds that --check adds, found after
+    // the module references, to the report's resolved references.
+    void note_found_kinds(TargetReport& report) const;
     // --graph: renders the report's edges into its graph lines.
     void render_graph(TargetReport& report) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);

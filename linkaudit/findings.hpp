@@ -153,6 +153,8 @@ struct ResolvedReference {
     ReferenceIdentity id;
     long line = 0;
     std::vector<uint32_t> cited;
+    // An invalid reference of a kind that --check adds: its finding, which holds its reason.
+    std::optional<Finding> found;
 };
 
 // The result of checking one target.

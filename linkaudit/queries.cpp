@@ -261,8 +261,7 @@ void QueryAnswers::answer_closure(const std::vector<uint32_t>& roots) {
     for (auto [t, r] : missing) {
         const ResolvedReference& ref = references_[t][r];
         if (json) {
-            print_out(
-                json_line(invalid_json(explain_invalid(ref.id, citing_[t], ref.line, registry_))));
+            print_out(json_line(invalid_json(explain(ref, citing_[t], registry_))));
         } else if (!settings_.quiet) {
             StandardStreams::get().order_streams();
             print_error(TOOL_NAME, "%s (Line %ld): invalid reference to %s %s.\n",
@@ -278,8 +277,8 @@ void QueryAnswers::answer_orphans() {
     for (bool publications : {false, true}) {
         for (size_t position = 0; position < graph_.size(); ++position) {
             const GraphNode& node = graph_.node(position);
-            if (cited_[position] || node.kind == Kind::EXTERNAL_PUB ||
-                (node.kind == Kind::PUB_MODULE) != publications)
+            bool module = node.kind == Kind::DATA_MODULE || node.kind == Kind::PUB_MODULE;
+            if (cited_[position] || !module || (node.kind == Kind::PUB_MODULE) != publications)
                 continue;
             if (settings_.report.format == Format::JSON)
                 print_out(json_line(node_json(node, "object")));

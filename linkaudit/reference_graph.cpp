@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string_view>
 
@@ -94,20 +95,44 @@ const char* dot_shape(Kind kind) {
     return "box";
 }
 
-Json edge_json(const std::string& citing, const ResolvedReference& ref, const GraphNode* cited,
-               const std::optional<InvalidReference>& invalid) {
-    return Json{{"type", "edge"},
-                {"file", citing},
-                {"line", ref.line},
-                {"kind", kind_word(ref.id.kind)},
-                {"code", ref.id.bare},
-                {"issue", json_or_null(ref.id.issue)},
-                {"language", json_or_null(ref.id.language)},
-                {"cited", cited != nullptr ? Json(cited->file) : Json(nullptr)},
-                {"cited_code", cited != nullptr ? Json(cited->full_code) : Json(nullptr)},
-                {"valid", cited != nullptr},
-                {"reason", invalid ? Json(reason_name(invalid->reason)) : Json(nullptr)}};
-}
+// The json records of one target's edges. The record's fields are made once and filled
+// anew for each edge: a record built from an initializer list for each of a CSDB's
+// references cost a third of the run.
+class EdgeRecords {
+  public:
+    explicit EdgeRecords(const std::string& citing) {
+        // The fields first: adding one may move the values of the others.
+        for (const char* field : FIELDS)
+            record_[field] = nullptr;
+        for (size_t i = 0; i < FIELDS.size(); ++i)
+            slots_[i] = &record_[FIELDS[i]];
+        *slots_[0] = "edge";
+        *slots_[1] = citing;
+    }
+    EdgeRecords(const EdgeRecords&) = delete;
+    EdgeRecords& operator=(const EdgeRecords&) = delete;
+
+    std::string line(const ResolvedReference& ref, const GraphNode* cited,
+                     const InvalidReference* invalid) {
+        *slots_[2] = ref.line;
+        *slots_[3] = kind_word(ref.id.kind);
+        *slots_[4] = ref.id.bare;
+        *slots_[5] = json_or_null(ref.id.issue);
+        *slots_[6] = json_or_null(ref.id.language);
+        *slots_[7] = cited != nullptr ? Json(cited->file) : Json(nullptr);
+        *slots_[8] = cited != nullptr ? Json(cited->full_code) : Json(nullptr);
+        *slots_[9] = cited != nullptr;
+        *slots_[10] = invalid != nullptr ? Json(reason_name(invalid->reason)) : Json(nullptr);
+        return json_line(record_);
+    }
+
+  private:
+    static constexpr std::array<const char*, 11> FIELDS = {
+        "type",     "file",  "line",       "kind",  "code",  "issue",
+        "language", "cited", "cited_code", "valid", "reason"};
+    Json record_ = Json::object();
+    std::array<Json*, 11> slots_{}; // the fields' values in record_, which never grows again
+};
 
 // `text` escaped for a DOT quoted string, without the quotes.
 std::string dot_escaped(const std::string& text) {
@@ -215,7 +240,12 @@ std::vector<uint32_t> latest_issues(const ReferenceGraph& graph,
 }
 
 std::string dot_quoted(const std::string& text) {
-    return "\"" + dot_escaped(text) + "\"";
+    // Appended, not concatenated: g++ 12 warns falsely (-Wrestrict) of "\"" + text in a
+    // Release build.
+    std::string quoted = "\"";
+    quoted += dot_escaped(text);
+    quoted += '"';
+    return quoted;
 }
 
 std::string graph_node_line(const GraphNode& node, Format format) {
@@ -249,6 +279,12 @@ std::string citation_text(const std::string& citing, long line, const GraphNode&
            " reference to " + cited.full_code;
 }
 
+InvalidReference explain(const ResolvedReference& ref, const std::string& file,
+                         const Registry& registry) {
+    return ref.found ? explain_found(*ref.found, file)
+                     : explain_invalid(ref.id, file, ref.line, registry);
+}
+
 std::string missing_node_id(const ResolvedReference& ref) {
     return std::string("missing ") + kind_word(ref.id.kind) + " " + ref.id.code;
 }
@@ -262,12 +298,15 @@ std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& g
                              const Registry& registry, Format format) {
     std::string lines;
     const std::string& citing = report.path;
+    std::optional<EdgeRecords> records;
+    if (format == Format::JSON)
+        records.emplace(citing);
     for (const ResolvedReference& ref : report.resolved) {
         if (ref.cited.empty()) {
-            InvalidReference invalid = explain_invalid(ref.id, citing, ref.line, registry);
+            InvalidReference invalid = explain(ref, citing, registry);
             switch (format) {
             case Format::JSON:
-                lines += json_line(edge_json(citing, ref, nullptr, invalid));
+                lines += records->line(ref, nullptr, &invalid);
                 break;
             case Format::DOT:
                 lines += "  " + dot_quoted(citing) + " -> " + dot_quoted(missing_node_id(ref)) +
@@ -284,7 +323,7 @@ std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& g
             const GraphNode& cited = graph.node(position);
             switch (format) {
             case Format::JSON:
-                lines += json_line(edge_json(citing, ref, &cited, std::nullopt));
+                lines += records->line(ref, &cited, nullptr);
                 break;
             case Format::DOT:
                 lines += "  " + dot_quoted(citing) + " -> " + dot_quoted(node_id(cited)) + ";\n";

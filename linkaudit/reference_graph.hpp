@@ -7,6 +7,7 @@
 #include "core/report_options.hpp"
 #include "core/xml_handles.hpp"
 #include "linkaudit/findings.hpp"
+#include "linkaudit/reasons.hpp"
 #include "linkaudit/registry.hpp"
 
 #include <cstdint>
@@ -71,6 +72,11 @@ std::string graph_node_line(const GraphNode& node, Format format);
 // object, one for an invalid reference (with its reason, found in `registry`).
 std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& graph,
                              const Registry& registry, Format format);
+
+// Why the invalid `ref` of the target `file` is invalid: its finding's reason for a kind that
+// --check adds, else the nearest that `registry` tells.
+InvalidReference explain(const ResolvedReference& ref, const std::string& file,
+                         const Registry& registry);
 
 // The DOT identifier of the node drawn for an unregistered target of the invalid `ref`.
 std::string missing_node_id(const ResolvedReference& ref);

@@ -46,8 +46,8 @@ const char* const expressions[] = {
     "dmTitle|dmtitle",
     "//content|//dmlContent|//dml",
     "//dmAddress|//dmaddres|//pmAddress|//pmaddres",
-    ".//dmRef|.//refdm|.//addresdm|.//pmRef|.//refpm|.//infoEntityRef|//@infoEntityIdent|"
-    "//@boardno|.//commentRef",
+    (".//dmRef|.//refdm|.//addresdm|.//pmRef|.//refpm|.//infoEntityRef|//@infoEntityIdent|"
+     "//@boardno|.//commentRef"),
     "//externalPubAddress",
     "//@infoEntityIdent|//dmRef|//@boardno|//refdm",
     "//x|//@x",

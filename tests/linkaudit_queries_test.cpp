@@ -57,8 +57,11 @@ struct Fixture {
 
 std::vector<std::string> with_files(std::vector<std::string> args,
                                     const std::map<std::string, std::string>& files) {
-    for (const auto& [name, content] : files)
-        args.push_back(name);
+    // The objects: a graphic beside them is no operand.
+    for (const auto& [name, content] : files) {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".XML")
+            args.push_back(name);
+    }
     return args;
 }
 
@@ -175,6 +178,23 @@ TEST(LinkauditQueries, SmallFixtures) {
              {{"--cited-by", "DMC-A.XML"}, cites("DMC-A.XML", full("040")), "", 0},
              {{"--orphans"}, "DMC-A.XML\nDMC-B.XML\n", "", 0},
              {{"--closure", "DMC-A.XML"}, "DMC-A.XML\n", "", 0},
+         }},
+        {"the graphics that --check adds",
+         {{"DMC-A.XML", module("040", "<figure><graphic infoEntityIdent=\"ICN-EX-00001-001-01\"/>"
+                                      "</figure><figure><graphic "
+                                      "infoEntityIdent=\"ICN-EX-00002-001-01\"/></figure>")},
+          {"ICN-EX-00002-001-01.CGM", ""}},
+         {
+             {{"--check", "references,graphics", "--closure", "DMC-A.XML"},
+              "DMC-A.XML\n",
+              "pellux-linkaudit: ERROR: DMC-A.XML (Line 3): invalid reference to graphic "
+              "ICN-EX-00001-001-01.\n",
+              0},
+             {{"--check", "references,graphics", "--graph"},
+              "DMC-A.XML (Line 3): invalid reference to graphic ICN-EX-00001-001-01 (no file of "
+              "this name beside the object or on the graphics paths)\n",
+              "",
+              0},
          }},
         {"what a closure cites that is not there",
          {{"DMC-A.XML", module("040", dm_ref("041") + dm_ref("999"))},
@@ -437,6 +457,15 @@ void expect_answers_agree_with_graph(const TempDir& dir) {
         }
     }
     EXPECT_EQ(text_lines(linkaudit(dir, {"--orphans", "-d", "."}).out), orphans);
+
+    // Graphviz draws the whole graph as it is.
+    Command render{"/bin/sh",
+                   {"-c", std::string(PELLUX_LINKAUDIT_BIN) +
+                              " --graph --format dot -d . | dot -Tsvg >/dev/null"},
+                   dir.path(),
+                   "",
+                   ""};
+    expect_run(render, "", "", 0);
 }
 
 } // namespace
