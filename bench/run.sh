@@ -246,22 +246,22 @@ run_mode() {
     }'
 }
 
-run_mode "pellux-citations -f <DMs>" citations 2048 - dms 0 -f
-run_mode "pellux-citations -a -c <DMs>" citations 2048 - dms 0 -a -c
-run_mode "pellux-linkaudit <DMs+PMs>" linkaudit 2144 - objects 0
-run_mode "pellux-linkaudit -l -n <DMs+PMs>" linkaudit 2144 - objects 0 -l -n
-run_mode "pellux-linkaudit --check=all <DMs+PMs>" linkaudit 2144 - objects 0 --check=all
-run_mode "pellux-linkaudit --graph --format json" linkaudit 2144 - objects 0 --graph --format json
-run_mode "pellux-linkaudit --orphans <DMs+PMs>" linkaudit 2144 - objects 0 --orphans
-run_mode "pellux-linkaudit -u (fresh copy)" linkaudit 2144 fresh_copy objects 1 -u
-run_mode "pellux-linkaudit -u (second run)" linkaudit 2144 updated_copy objects 1 -u
-run_mode "pellux-linkaudit -u --keep-format (again)" linkaudit 2144 kept_copy objects 1 -u \
+run_mode "pellux-citations -f <DMs>" citations 6144 - dms 0 -f
+run_mode "pellux-citations -a -c <DMs>" citations 6144 - dms 0 -a -c
+run_mode "pellux-linkaudit <DMs+PMs>" linkaudit 6240 - objects 0
+run_mode "pellux-linkaudit -l -n <DMs+PMs>" linkaudit 6240 - objects 0 -l -n
+run_mode "pellux-linkaudit --check=all <DMs+PMs>" linkaudit 6240 - objects 0 --check=all
+run_mode "pellux-linkaudit --graph --format json" linkaudit 6240 - objects 0 --graph --format json
+run_mode "pellux-linkaudit --orphans <DMs+PMs>" linkaudit 6240 - objects 0 --orphans
+run_mode "pellux-linkaudit -u (fresh copy)" linkaudit 6240 fresh_copy objects 1 -u
+run_mode "pellux-linkaudit -u (second run)" linkaudit 6240 updated_copy objects 1 -u
+run_mode "pellux-linkaudit -u --keep-format (again)" linkaudit 6240 kept_copy objects 1 -u \
     --keep-format
 if [ -e "$work/$N/kept.stamp" ]; then
     printf '%-34s %d files written by the timed runs\n' "  (-u --keep-format, again)" \
         "$(find "$work/$N/dmk" -type f -newer "$work/$N/kept.stamp" | wc -l)"
 fi
-run_mode "pellux-inventory -A -H <mixed dir>" inventory 0 - mixdir 0 -A -H
+run_mode "pellux-inventory -A -H <mixed dir>" inventory 4096 - mixdir 0 -A -H
 
 # One target of many references (DENSE, default 400000, in one data module among 200 others):
 # an update replaces each of their titles in the one file, and --keep-format splices them all
@@ -298,9 +298,9 @@ fi
 cat <<EOF
 
 -j 1, -j $cores: best wall-clock time with one worker and with one per CPU. floor: the parse-only
-floor over the same files with the same read options (2048 for pellux-citations, 2144 for
-pellux-linkaudit, 0 for pellux-inventory), on one core beside -j 1 and split over $cores
-processes at once beside -j $cores. replace: the replace-only floor (each file copied beside
+floor over the same files with the same read options (6144 for pellux-citations, 6240 for
+pellux-linkaudit, 4096 for pellux-inventory: the tools' workers read without a dictionary), on
+one core beside -j 1 and split over $cores processes at once beside -j $cores. replace: the replace-only floor (each file copied beside
 itself, made durable in batches of 64, renamed over it), beside -j 1 and, on the line below,
 -j $cores. MiB: peak resident memory with -j 1. growth: the -j 1 time at N over that at N/4,
 the tool's and the floor's (about 4 when linear). status: the exit status at N (-j 1, and
@@ -308,3 +308,40 @@ the tool's and the floor's (about 4 when linear). status: the exit status at N (
 with peak memory, and the ratio of the two times (at most about 1.5 when --keep-format is
 linear in the replacements).
 EOF
+
+# curve <label> <tool> <options...>: the speed-up over -j 1 at N with 1, 2, 4, 8 and one worker
+# per CPU, on every data and publication module of the reference set; the job counts take
+# turns in each round, and each figure is the median of the rounds.
+curve() {
+    local label=$1 tool=$2
+    shift 2
+    local bin=${have[$tool]:-}
+    [ -n "$bin" ] || return 0
+    local dir=$work/$N/dm files=() counts=(1 2 4 8) j i line=""
+    files=($(cd "$dir" && echo DM[CE]-*.XML PMC-*.XML))
+    fits "${files[@]}" || return 0
+    [ "$cores" -gt 8 ] && counts+=("$cores")
+    local -A times=()
+    for ((i = 0; i < RUNS; i++)); do
+        for j in "${counts[@]}"; do
+            once - "$dir" "$bin" -j "$j" "$@" "${files[@]}"
+            times[$j]+="${once%% *} "
+        done
+    done
+    for j in "${counts[@]}"; do
+        line+="$j $(printf '%s\n' ${times[$j]} | sort -g | awk '{ t[NR] = $1 }
+            END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }') "
+    done
+    awk -v l="$label" -v s="$line" 'BEGIN {
+        n = split(s, F, " ")
+        printf "%-34s", l
+        for (k = 1; k < n; k += 2)
+            printf " -j %-2s %6.3fs %5.2fx", F[k], F[k + 1], F[k + 1] > 0 ? F[2] / F[k + 1] : 0
+        printf "\n"
+    }'
+}
+
+printf '\nSpeed-up over -j 1 at N = %d (median of %d rounds, the job counts in turn):\n\n' \
+    "$N" "$RUNS"
+curve "pellux-linkaudit <DMs+PMs>" linkaudit
+curve "pellux-citations -f <DMs+PMs>" citations -f

@@ -21,17 +21,31 @@
 namespace pellux {
 namespace {
 
+// Items a worker sizes at once (see Hand::take).
+constexpr size_t SIZING_CHUNK = 64;
+
 // The state the workers and the committer share; every field is guarded by `lock`.
 class Hand {
   public:
-    Hand(size_t count, const PipelineLimits& limits, std::vector<size_t> costs)
-        : count_(count), limits_(limits), costs_(std::move(costs)), done_(count, false) {}
+    Hand(size_t count, const PipelineLimits& limits, const std::function<size_t(size_t)>& cost)
+        : count_(count), limits_(limits), cost_(cost), costs_(count, 0), known_(count, false),
+          done_(count, false) {}
 
     // Waits until a batch may be handed out and returns [first, last), or nothing when the
-    // run is over.
+    // run is over. An item's cost is asked by the worker that finds it missing, a chunk of
+    // items at a time and outside the lock, so that the workers size the items in parallel
+    // as they go: asked on the calling thread before the run (a stat per file), it kept the
+    // other cores idle at the start of every run and cost a list of missing names more than
+    // the rest of its work. The costs are still known before an item is handed out, so the
+    // byte budget holds as it did.
     std::optional<std::pair<size_t, size_t>> take() {
         std::unique_lock<std::mutex> guard(lock_);
-        workers_wait_.wait(guard, [&] { return ready(); });
+        while (!ready()) {
+            if (claimed_ < count_)
+                size_chunk(guard);
+            else
+                workers_wait_.wait(guard);
+        }
         if (stopped_ || next_ >= count_)
             return std::nullopt;
         size_t first = next_;
@@ -52,12 +66,15 @@ class Hand {
         return batch;
     }
 
-    void finished(size_t i) {
+    // Items [first, last) are done: marked at once per batch, so that a run of small
+    // objects does not take the lock (and wake the committer) for each one.
+    void finished(size_t first, size_t last) {
         bool next = false;
         {
             std::lock_guard<std::mutex> guard(lock_);
-            done_[i] = true;
-            next = i == committed_;
+            for (size_t i = first; i < last; ++i)
+                done_[i] = true;
+            next = first <= committed_ && committed_ < last;
         }
         // Woken after the lock is released, so that the committer does not wake only to
         // wait for it.
@@ -65,20 +82,30 @@ class Hand {
             committer_wait_.notify_one();
     }
 
-    // Waits until item i is done; false when a worker failed first (see fail()).
-    bool wait_for(size_t i) {
+    // Waits until item i is done and returns the end of the done items from i on (at most a
+    // batch of them, so that the committer makes room at least once a batch); 0 when a
+    // worker failed first (see fail()).
+    size_t wait_for(size_t i) {
         std::unique_lock<std::mutex> guard(lock_);
         committer_wait_.wait(guard, [&] { return done_[i] || failure_ != nullptr; });
-        return failure_ == nullptr;
+        if (failure_ != nullptr)
+            return 0;
+        size_t end = i + 1;
+        size_t most = i + std::max<size_t>(1, limits_.batch_items);
+        while (end < count_ && end < most && done_[end])
+            ++end;
+        return end;
     }
 
-    void committed(size_t i) {
+    // Every item before `end` is committed.
+    void committed(size_t end) {
         bool wake = false;
         {
             std::lock_guard<std::mutex> guard(lock_);
             bool was_ready = ready();
-            committed_ = i + 1;
-            held_ -= costs_[i];
+            for (size_t i = committed_; i < end; ++i)
+                held_ -= costs_[i];
+            committed_ = end;
             // A waiting worker is woken only when there is a batch for it again (the one
             // that takes it wakes the next): when the committer is the slower side (a run
             // that writes), waking every worker on every commit to find one free slot cost
@@ -121,12 +148,36 @@ class Hand {
     }
 
     // Whether a waiting worker can go on: the run is over, or a whole batch (or the rest of
-    // the items) fits the window and the next item fits the byte budget.
+    // the items) is sized and fits the window, and the next item fits the byte budget.
     bool ready() const {
         if (stopped_ || next_ >= count_)
             return true;
         size_t batch = std::min(std::max<size_t>(1, limits_.batch_items), count_ - next_);
-        return next_ - committed_ + batch <= window() && fits(costs_[next_]);
+        return sized_ >= next_ + batch && next_ - committed_ + batch <= window() &&
+               fits(costs_[next_]);
+    }
+
+    // Asks the costs of the next chunk of items not yet asked, with `guard` released meanwhile.
+    void size_chunk(std::unique_lock<std::mutex>& guard) {
+        size_t first = claimed_;
+        size_t last = std::min(count_, first + SIZING_CHUNK);
+        claimed_ = last;
+        std::vector<size_t> sizes;
+        sizes.reserve(last - first);
+        guard.unlock();
+        for (size_t i = first; i < last; ++i)
+            sizes.push_back(cost_(i));
+        guard.lock();
+        for (size_t i = first; i < last; ++i) {
+            costs_[i] = sizes[i - first];
+            known_[i] = true;
+        }
+        bool was_ready = ready();
+        while (sized_ < count_ && known_[sized_])
+            ++sized_;
+        // A worker that waits for these costs (sized by another) can go on.
+        if (!was_ready && ready())
+            workers_wait_.notify_all();
     }
 
     // Whether an item of `bytes` may join the work in hand; one bigger than the budget
@@ -135,7 +186,11 @@ class Hand {
 
     const size_t count_;
     const PipelineLimits& limits_;
-    const std::vector<size_t> costs_;
+    const std::function<size_t(size_t)>& cost_;
+    std::vector<size_t> costs_;
+    std::vector<bool> known_; // whether costs_[i] is asked
+    size_t sized_ = 0;        // items whose costs, and those of every item before, are known
+    size_t claimed_ = 0;      // first item whose cost no worker has begun to ask
     std::mutex lock_;
     std::condition_variable workers_wait_;
     std::condition_variable committer_wait_;
@@ -203,10 +258,9 @@ class Crew {
         try {
             Worker worker;
             while (auto batch = hand_.take()) {
-                for (size_t i = batch->first; i < batch->second; ++i) {
+                for (size_t i = batch->first; i < batch->second; ++i)
                     work(worker, i);
-                    hand_.finished(i);
-                }
+                hand_.finished(batch->first, batch->second);
             }
         } catch (...) {
             hand_.fail(std::current_exception());
@@ -235,10 +289,7 @@ bool run_pipeline(size_t count, const PipelineLimits& asked,
     if (limits.jobs <= 1)
         return run_alone(count, work, commit);
 
-    std::vector<size_t> costs(count);
-    for (size_t i = 0; i < count; ++i)
-        costs[i] = cost(i);
-    Hand hand(count, limits, std::move(costs));
+    Hand hand(count, limits, cost);
     bool complete = true;
     {
         Crew crew(hand);
@@ -256,10 +307,13 @@ bool run_pipeline(size_t count, const PipelineLimits& asked,
             if (crew.size() == 0)
                 return run_alone(count, work, commit);
         }
-        for (size_t i = 0; i < count && complete; ++i) {
-            if (!hand.wait_for(i))
+        size_t i = 0;
+        while (i < count && complete) {
+            size_t end = hand.wait_for(i);
+            if (end == 0)
                 break;
-            complete = commit(i);
+            for (; i < end && complete; ++i)
+                complete = commit(i);
             hand.committed(i);
         }
     }

@@ -34,9 +34,10 @@ struct PipelineLimits {
 
 // Calls work(worker, i) for every i in [0, count) and commit(i) in ascending order of i on
 // the calling thread, commit(i) after work(i) has returned. `cost(i)` is the size that item
-// i counts for in the byte budget (asked only with more than one job). With one job no
-// thread is started and the calling thread's worker does the work; with more,
-// workers_for(limits.jobs, count) workers are started. Each worker is made on
+// i counts for in the byte budget (asked only with more than one job, by the workers, on
+// their threads, before item i is handed out). With one job no thread is started and the
+// calling thread's worker does the work; with more, workers_for(limits.jobs, count) workers
+// are started. Each worker is made on
 // its own thread and lives for the run. When commit returns false, no further item is
 // committed and no further work is started; the call returns false once the workers are
 // done. Returns true when every item was committed. libxml2 must be set up for threads

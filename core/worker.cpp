@@ -32,12 +32,13 @@ XmlDoc Worker::read(const std::string& path, int options, bool true_lines) {
     xmlParserCtxt* parser = true_lines ? lines_.get() : plain_.get();
     if (parser == nullptr)
         return nullptr;
-    return read_xml_in(parser, path, options);
+    return read_xml_in(parser, path, options | WORKER_READ_OPTIONS);
 }
 
 XmlDoc Worker::read(const std::string& path, int options, bool true_lines, std::string& bytes) {
     // read_xml_in clears the bytes and gives null for a context that could not be made.
-    return read_xml_in(true_lines ? lines_.get() : plain_.get(), path, options, bytes);
+    return read_xml_in(true_lines ? lines_.get() : plain_.get(), path,
+                       options | WORKER_READ_OPTIONS, bytes);
 }
 
 std::string Worker::take_messages() {

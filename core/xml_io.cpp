@@ -99,12 +99,19 @@ bool taken_literally(const std::string& path) {
            strncasecmp(path.c_str(), "file:", 5) != 0;
 }
 
-// Reports a file that cannot be opened with libxml2's own message. For a name the loader
-// takes literally, libxml2 tries it and fails the same way, reporting through its handlers;
-// any other name is not handed to it (it would read another file), and its message is
-// written here in the form libxml2 gives it.
-XmlDoc report_unopened(const std::string& path, int options) {
-    if (taken_literally(path))
+// The name the last read_by_name of this thread could not open because it is not there, and
+// why (ENOENT, ENOTDIR); 0 after any other read. read_failure says so without asking again.
+thread_local std::string missing_path;
+thread_local int missing_error = 0;
+
+// Reports a file that cannot be opened (`error`: why not) with libxml2's own message. For a
+// name the loader takes literally, libxml2 tries it and fails the same way, reporting through
+// its handlers; any other name is not handed to it (it would read another file), and its
+// message is written here in the form libxml2 gives it. So is it for a name that is not
+// there at all: libxml2 would look it up a dozen times (once per input handler) to say only
+// that, and a list of missing names cost as many calls to the system per name.
+XmlDoc report_unopened(const std::string& path, int options, int error) {
+    if (taken_literally(path) && error != ENOENT && error != ENOTDIR)
         return XmlDoc(xmlReadFile(path.c_str(), nullptr, options));
     if ((options & XML_PARSE_NOWARNING) == 0)
         xmlGenericError(xmlGenericErrorContext,
@@ -119,11 +126,18 @@ thread_local ReadFile last_file;
 XmlDoc read_by_name(const std::string& path, int options,
                     const std::function<XmlDoc(int fd)>& parse) {
     SilentFileLayer silent(options);
+    missing_error = 0;
     refused_reason.clear();
     last_file = ReadFile();
     FileByName file(path);
-    if (file.fd() < 0)
-        return report_unopened(path, options);
+    if (file.fd() < 0) {
+        int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            missing_path = path;
+            missing_error = error;
+        }
+        return report_unopened(path, options, error);
+    }
     if (file.irregular()) {
         refused_reason = NOT_A_REGULAR_FILE;
         // Said as libxml2 says that a file cannot be read, where its errors are shown.
@@ -309,6 +323,9 @@ std::string last_read_error() {
 }
 
 std::string read_failure(const std::string& path) {
+    // The read that just failed found no such file: stat would say the same.
+    if (missing_error != 0 && path == missing_path)
+        return std::strerror(missing_error);
     struct stat st;
     if (path != "-" && stat(path.c_str(), &st) != 0)
         return std::strerror(errno);

@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.hpp"
 
+#include "core/worker.hpp"
+
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
@@ -41,7 +43,7 @@ XmlDoc parse(const uint8_t* data, size_t size, int options) {
     if (size > INT_MAX)
         return nullptr;
     return XmlDoc(xmlReadMemory(reinterpret_cast<const char*>(data), static_cast<int>(size),
-                                "fuzz-input.xml", nullptr, options));
+                                "fuzz-input.xml", nullptr, options | WORKER_READ_OPTIONS));
 }
 
 CheckerInput split_checker_input(const uint8_t* data, size_t size) {

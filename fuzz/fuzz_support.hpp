@@ -20,8 +20,9 @@ namespace pellux::fuzz {
 // dropped and standard output goes to /dev/null (the tools print their results there).
 void setup();
 
-// Parses `size` bytes as a tool parses a file with the given xmlReadFile options. Returns null
-// when they are not a document; the caller owns the result.
+// Parses `size` bytes as a tool's worker parses a file with the given xmlReadFile options
+// (and WORKER_READ_OPTIONS). Returns null when they are not a document; the caller owns the
+// result.
 XmlDoc parse(const uint8_t* data, size_t size, int options);
 XmlDoc parse(std::string_view bytes, int options);
 

@@ -6,6 +6,7 @@
 // - BUT_BLANKS: --keep-format leaves the replacement out (FormatKeeper::leaves_in_place).
 // That is what lets a settled target come out as one read again.
 #include "core/source_offsets.hpp"
+#include "core/worker.hpp"
 #include "core/xml_io.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "linkaudit/format_keeper.hpp"
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SourceOffsets offsets;
     XmlDoc doc = parse_xml_with_offsets(
         std::string(reinterpret_cast<const char*>(data), size), "DMC-TARGET.XML",
-        XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET, offsets);
+        XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET | WORKER_READ_OPTIONS, offsets);
     if (!doc)
         return 0;
     std::vector<xmlNode*> elements = elements_of(doc.get());

@@ -28,11 +28,13 @@
 
 namespace pellux::linkaudit {
 
-// libxml2 options for sources and targets: no messages for unreadable files, no network.
+// libxml2 options for sources and targets: no messages for unreadable files, no network, and
+// no dictionary, as a worker reads (WORKER_READ_OPTIONS), also where a target is read
+// otherwise (--keep-format).
 inline constexpr int CHECKER_READ_OPTIONS =
-    XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET;
+    XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET | WORKER_READ_OPTIONS;
 // libxml2 options for the -m object, whose read errors libxml2 reports itself.
-inline constexpr int RECODE_READ_OPTIONS = XML_PARSE_NONET;
+inline constexpr int RECODE_READ_OPTIONS = XML_PARSE_NONET | WORKER_READ_OPTIONS;
 
 // What reading one source found: its registry entries and, when it is also a target, its
 // references, so it need not be read again: in a run that writes nothing always, in update

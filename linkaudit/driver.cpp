@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <utility>
@@ -197,9 +198,10 @@ class Run {
         }
         records_.resize(sources_.size());
         readable_.resize(sources_.size());
+        source_costs_.assign(sources_.size(), UNSIZED);
         run_ordered<SourceRecord>(
             sources_.size(), limits(reads_input_twice(sources_)),
-            [&](size_t i) { return file_cost(sources_[i].path); },
+            [&](size_t i) { return source_costs_[i] = file_cost(sources_[i].path); },
             [&](Worker& worker, size_t i) {
                 const Step& step = sources_[i];
                 if (!step.message.empty())
@@ -234,8 +236,15 @@ class Run {
             if (step.message.empty() && !step.record)
                 checker_.prepare_graphics(step.path);
         }
+        // A target that is a source is sized as the source was: a file looked at once.
+        auto cost = [&](size_t i) {
+            const Step& step = targets_[i];
+            if (step.record && source_costs_[*step.record] != UNSIZED)
+                return source_costs_[*step.record];
+            return file_cost(step.path);
+        };
         return run_ordered<TargetReport>(
-            targets_.size(), limits(serial), [&](size_t i) { return file_cost(targets_[i].path); },
+            targets_.size(), limits(serial), cost,
             [&](Worker& worker, size_t i) {
                 const Step& step = targets_[i];
                 if (!step.message.empty())
@@ -342,6 +351,10 @@ class Run {
     // Per source: the references recorded for the target phase, dropped once checked.
     std::vector<std::optional<RecordedReferences>> records_;
     std::vector<bool> readable_; // per source, whether it could be read
+    // Per source, its cost in the source phase (asked by the workers that sized it, each
+    // once), UNSIZED where it was not asked (a phase on the calling thread alone).
+    static constexpr size_t UNSIZED = SIZE_MAX;
+    std::vector<size_t> source_costs_;
     // Update mode without -m, when the targets are the sources: whether two are one file.
     std::optional<bool> targets_share_files_;
 };

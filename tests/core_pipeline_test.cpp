@@ -1,6 +1,6 @@
 // The run pipeline: results committed in order whatever the workers' speed, the stop rule,
-// whole batches for a slow committer, the byte budget, one thread for one job, and libxml2's
-// messages kept with their object.
+// whole batches for a slow committer, costs asked by the workers, the byte budget, one thread
+// for one job, and libxml2's messages kept with their object.
 #include "core/frame.hpp"
 #include "core/pipeline.hpp"
 #include "core/xml_io.hpp"
@@ -21,6 +21,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace pellux;
 using pellux::test::TempDir;
@@ -148,6 +149,34 @@ TEST(Pipeline, OneJobStartsNoThread) {
         [&](Worker&, size_t) { seen.insert(std::this_thread::get_id()); },
         [](size_t) { return true; });
     EXPECT_EQ(seen, std::set<std::thread::id>{caller});
+}
+
+// The calling thread does not size the objects one by one before the workers start (a stat
+// per file, while every other core waited): the workers ask each cost once, as they go.
+TEST(Pipeline, WorkersAskEachCostOnceAndTheCallingThreadNone) {
+    constexpr size_t count = 500;
+    std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::atomic<int>> asked(count);
+    std::atomic<bool> asked_by_caller = false;
+    std::vector<size_t> committed;
+    run_pipeline(
+        count, with_jobs(8),
+        [&](size_t i) {
+            ++asked[i];
+            if (std::this_thread::get_id() == caller)
+                asked_by_caller = true;
+            return i % 3;
+        },
+        [](Worker&, size_t i) { uneven_pause(i); },
+        [&](size_t i) {
+            committed.push_back(i);
+            return true;
+        });
+    EXPECT_FALSE(asked_by_caller);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(asked[i], 1) << i;
+    ASSERT_EQ(committed.size(), count);
+    EXPECT_TRUE(std::is_sorted(committed.begin(), committed.end()));
 }
 
 TEST(Pipeline, ByteBudgetBoundsTheWorkInHandAndABigItemRunsAlone) {
