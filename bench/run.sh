@@ -5,8 +5,8 @@
 # beside the replace-only floor (copy each file beside itself, rename it over). All at N and at
 # N/4 objects (the object lister at N/2 and N/8), all in this one run.
 # Usage: bench/run.sh [N]   (N data modules, default 20000; RUNS=n for other than 3 runs each,
-# DENSE=n references in the one file of many, 0 for none;
-# see bench/README.md)
+# DENSE=n references in the one file of many, 0 for none; MODES=text for only the modes whose
+# label holds text; see bench/README.md)
 set -uo pipefail
 
 N=${1:-20000}
@@ -165,6 +165,7 @@ run_mode() {
     shift 6
     local bin=${have[$tool]:-}
     [ -n "$bin" ] || return 0
+    [[ -z ${MODES:-} || $label == *"$MODES"* ]] || return 0
     local size one=() all=() f1=() fall=() rep=()
     for size in "$N" "$Q"; do
         local dir fdir files=() operands=() prep=-
@@ -250,6 +251,8 @@ run_mode "pellux-citations -f <DMs>" citations 6144 - dms 0 -f
 run_mode "pellux-citations -a -c <DMs>" citations 6144 - dms 0 -a -c
 run_mode "pellux-linkaudit <DMs+PMs>" linkaudit 6240 - objects 0
 run_mode "pellux-linkaudit -l -n <DMs+PMs>" linkaudit 6240 - objects 0 -l -n
+run_mode "pellux-linkaudit --format json" linkaudit 6240 - objects 0 --format json
+run_mode "pellux-linkaudit --format html" linkaudit 6240 - objects 0 --format html
 run_mode "pellux-linkaudit --check=all <DMs+PMs>" linkaudit 6240 - objects 0 --check=all
 run_mode "pellux-linkaudit --graph --format json" linkaudit 6240 - objects 0 --graph --format json
 run_mode "pellux-linkaudit --orphans <DMs+PMs>" linkaudit 6240 - objects 0 --orphans

@@ -53,7 +53,7 @@ _pellux_linkaudit()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
-    _pellux_complete_format 'text gnu github json sarif dot' && return
+    _pellux_complete_format 'text gnu github json sarif dot html' && return
     _pellux_complete_value --check 'references graphics internal fragments applicability comments all' && return
     _pellux_complete_value --graphics-path '' && { _pellux_complete_paths dirs; return; }
     case $prev in

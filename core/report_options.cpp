@@ -17,6 +17,8 @@ const char* format_name(Format format) {
         return "sarif";
     case Format::DOT:
         return "dot";
+    case Format::HTML:
+        return "html";
     }
     return "";
 }

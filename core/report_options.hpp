@@ -14,7 +14,7 @@
 namespace pellux {
 
 // How results are written: `text` is each tool's own output.
-enum class Format { TEXT, GNU, GITHUB, JSON, SARIF, DOT };
+enum class Format { TEXT, GNU, GITHUB, JSON, SARIF, DOT, HTML };
 
 // The reporting options of one tool, as the command line set them.
 struct ReportOptions {
@@ -45,7 +45,8 @@ bool take_report_option(ReportOptions& report, int option, const char* value,
 // unusable -j value does); otherwise nullopt.
 std::optional<int> check_report_options(const ToolFrame& tool, const ReportOptions& report);
 
-// The name of a format as --format takes it ("text", "gnu", "github", "json", "sarif", "dot").
+// The name of a format as --format takes it ("text", "gnu", "github", "json", "sarif", "dot",
+// "html").
 const char* format_name(Format format);
 
 } // namespace pellux

@@ -106,9 +106,11 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     if (!doc)
         return record;
     record.readable = true;
-    // Updates copy the items; without -m, targets may be settled from their records, which
-    // compare the forms of the items.
-    AddressCopy copy = settings_.update_refs ? AddressCopy::ITEMS : AddressCopy::NONE;
+    // Updates copy the items, and the html report tells which references an update would
+    // change; without -m, targets may be settled from their records, which compare the forms
+    // of the items.
+    bool items = settings_.update_refs || settings_.report.format == Format::HTML;
+    AddressCopy copy = items ? AddressCopy::ITEMS : AddressCopy::NONE;
     std::optional<Likeness> forms;
     if (settings_.update_refs && !settings_.recode_object)
         forms = likeness_of(settings_);
@@ -194,6 +196,7 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     if (settings_.verbose)
         print_registering(path);
     print_out(record.graph_lines);
+    reporter_.registered(path, record.entries);
     for (RegistryEntry& entry : record.entries)
         registry_.add(std::move(entry));
     // The nodes keep the registry's positions.

@@ -47,7 +47,7 @@ void usage() {
         "                 List every object that <object> reaches through valid references.",
         "  --graph        List every object and every reference.",
         "  --orphans      List the registered objects that no target references.",
-        "  --format <f>   Report invalid references as text, gnu, github, json or sarif.",
+        "  --format <f>   Report invalid references as text, gnu, github, json, sarif or html.",
         "                 (queries: text, json; gnu with --cited-by, dot with --graph)",
         "  --no-progress  Show no progress line on a terminal.",
         "  --strict       Exit with status 1 when any problem was reported.",
@@ -163,6 +163,7 @@ bool query_writes(Query query, Format format) {
         return query == Query::GRAPH;
     case Format::GITHUB:
     case Format::SARIF:
+    case Format::HTML:
         return false;
     }
     return false;
@@ -317,9 +318,9 @@ void take_option(CheckerSettings& settings, Gathered& gathered, int option, cons
         ask(Query::ORPHANS);
         break;
     default:
-        take_report_option(
-            settings.report, option, value,
-            {Format::TEXT, Format::GNU, Format::GITHUB, Format::JSON, Format::SARIF, Format::DOT});
+        take_report_option(settings.report, option, value,
+                           {Format::TEXT, Format::GNU, Format::GITHUB, Format::JSON, Format::SARIF,
+                            Format::DOT, Format::HTML});
         break;
     }
 }
@@ -351,9 +352,10 @@ CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
         print_error(TOOL_NAME, "-u and -m update references: --check must include references.\n");
         line.exit_status = 2;
     }
-    // The json, sarif and dot reports own standard output: -v has no lines to add there.
+    // The json, sarif, dot and html reports own standard output: -v has no lines to add there.
     Format format = line.settings.report.format;
-    if (format == Format::JSON || format == Format::SARIF || format == Format::DOT)
+    if (format == Format::JSON || format == Format::SARIF || format == Format::DOT ||
+        format == Format::HTML)
         line.settings.verbose = false;
     if (!line.exit_status && line.settings.recode_object && !line.settings.source_object) {
         print_error(TOOL_NAME, "Source object must be specified with -s to be moved with -m.\n");

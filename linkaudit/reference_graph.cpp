@@ -269,6 +269,7 @@ std::string graph_node_line(const GraphNode& node, Format format) {
     case Format::GNU:
     case Format::GITHUB:
     case Format::SARIF:
+    case Format::HTML:
         break;
     }
     return "";

@@ -4,9 +4,23 @@
 #include "core/frame.hpp"
 #include "core/json_output.hpp"
 #include "core/output.hpp"
+#include "core/xml_io.hpp"
+#include "linkaudit/checker.hpp"
 #include "linkaudit/linkaudit.hpp"
 
+#include <algorithm>
+
 namespace pellux::linkaudit {
+namespace {
+
+// Whether the file name `path` is that of a publication module ("PMC-..." or "PME-...").
+bool publication_name(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string_view name(path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+    return name.starts_with("PMC-") || name.starts_with("PME-");
+}
+
+} // namespace
 
 Reporter::Reporter(const CheckerSettings& settings, const Registry& registry)
     : settings_(settings), registry_(registry), sarif_(settings.checks),
@@ -43,11 +57,25 @@ void Reporter::mark_known(TargetReport& report) {
     }
 }
 
+void Reporter::registered(const std::string& path, const std::vector<RegistryEntry>& entries) {
+    if (settings_.report.format != Format::HTML)
+        return;
+    for (const RegistryEntry& entry : entries) {
+        if (entry.kind == Kind::PUB_MODULE)
+            publication_sources_.insert(path);
+    }
+}
+
 void Reporter::target(const TargetReport& report) {
     if (report.unreadable)
         unreadable(report.path, *report.unreadable);
     if (!report.checked)
         return;
+    if (settings_.report.format == Format::HTML && report.path != "-" &&
+        (publication_sources_.count(report.path) > 0 || publication_name(report.path)) &&
+        std::find(publication_targets_.begin(), publication_targets_.end(), report.path) ==
+            publication_targets_.end())
+        publication_targets_.push_back(report.path);
     ++summary_.targets_checked;
     ++objects_read_;
     summary_.references_checked += report.references;
@@ -97,10 +125,23 @@ void Reporter::render(const InvalidReference& ref) {
     case Format::SARIF:
         sarif_.add(ref);
         break;
+    case Format::HTML:
+        html_.add(ref);
+        break;
     case Format::TEXT:
     case Format::DOT:
         break;
     }
+}
+
+std::vector<PublicationTree> Reporter::publication_trees() const {
+    std::vector<PublicationTree> trees;
+    for (const std::string& path : publication_targets_) {
+        XmlDoc doc = read_xml_with_lines(path, CHECKER_READ_OPTIONS);
+        if (is_publication_module(doc.get()))
+            trees.push_back(publication_tree(doc.get(), path, registry_, settings_));
+    }
+    return trees;
 }
 
 void Reporter::unreadable(const std::string& path, const std::string& reason) {
@@ -189,6 +230,9 @@ void Reporter::finish() {
     case Format::SARIF:
         print_out(sarif_.finish(summary_, settings_.report.strict ? std::optional<bool>(!fails())
                                                                   : std::nullopt));
+        return;
+    case Format::HTML:
+        print_out(html_.finish(summary_, publication_trees()));
         return;
     case Format::TEXT:
     case Format::GNU:

@@ -1,6 +1,6 @@
 // The committer's side of the report formats and of the run's figures: renders invalid
-// references in the gnu, json and sarif formats (the text format is the checker's own),
-// counts what --summary shows, reports unreadable files under --strict, keeps the progress
+// references in the gnu, github, json, sarif and html formats (the text format is the checker's
+// own), counts what --summary shows, reports unreadable files under --strict, keeps the progress
 // line, and writes the end of the report.
 #pragma once
 
@@ -8,12 +8,14 @@
 #include "linkaudit/baseline.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/formats.hpp"
+#include "linkaudit/html_report.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
 
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace pellux::linkaudit {
 
@@ -30,9 +32,14 @@ class Reporter {
         return settings_.report.format != Format::TEXT && settings_.query == Query::NONE;
     }
 
+    // A source was registered with `entries` (before they go into the registry): the html
+    // report draws the trees of the publication modules among the targets.
+    void registered(const std::string& path, const std::vector<RegistryEntry>& entries);
+
     // What checking one target found, in commit order: an unreadable target is counted (see
     // unreadable); a checked one is counted with its references, and its invalid references
-    // are counted and, in the gnu, json and sarif formats, reported with their reasons.
+    // are counted and, in the gnu, github, json, sarif and html formats, reported with their
+    // reasons.
     void target(const TargetReport& report);
 
     // The named file `path` could not be read or parsed (`reason`, libxml2's words). Counted
@@ -61,8 +68,10 @@ class Reporter {
     // `done` of `total` objects of `phase` ("registering", "checking") are done.
     void progress(size_t done, size_t total, const char* phase);
 
-    // The end of the report: the json summary line or the whole sarif log on standard
-    // output, the --summary line on standard error (text and gnu formats).
+    // The end of the report: the json summary line, the whole sarif log or the whole html
+    // page on standard output, the --summary line on standard error (text, gnu and github
+    // formats). The html page's publication trees are read here, from the publication
+    // modules among the targets, once the registry and every write are complete.
     void finish();
 
     // Reads the --baseline file, if any; false after reporting that it cannot be read (the
@@ -88,11 +97,15 @@ class Reporter {
     // --write-baseline file.
     void finish_baseline();
     void record_unreadable(const UnreadableFile& file);
+    std::vector<PublicationTree> publication_trees() const;
 
     const CheckerSettings& settings_;
     const Registry& registry_;
     RunSummary summary_;
     SarifLog sarif_;
+    HtmlReport html_;
+    std::set<std::string> publication_sources_;    // html: sources registered as pm
+    std::vector<std::string> publication_targets_; // html: checked targets that may be pm
     std::set<std::string> unreadable_;
     size_t objects_read_ = 0; // sources read and targets checked
     bool nothing_read_ = false;

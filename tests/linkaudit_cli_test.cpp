@@ -41,7 +41,7 @@ const char* const usage_text =
     "                 List every object that <object> reaches through valid references.\n"
     "  --graph        List every object and every reference.\n"
     "  --orphans      List the registered objects that no target references.\n"
-    "  --format <f>   Report invalid references as text, gnu, github, json or sarif.\n"
+    "  --format <f>   Report invalid references as text, gnu, github, json, sarif or html.\n"
     "                 (queries: text, json; gnu with --cited-by, dot with --graph)\n"
     "  --no-progress  Show no progress line on a terminal.\n"
     "  --strict       Exit with status 1 when any problem was reported.\n"

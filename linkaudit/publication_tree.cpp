@@ -1,0 +1,165 @@
+#include "linkaudit/publication_tree.hpp"
+
+#include "core/xml_io.hpp"
+#include "core/xpath.hpp"
+#include "linkaudit/item_form.hpp"
+#include "linkaudit/update.hpp"
+
+#include <cstring>
+#include <optional>
+
+namespace pellux::linkaudit {
+namespace {
+
+bool named(const xmlNode* node, const char* a, const char* b) {
+    return node->type == XML_ELEMENT_NODE &&
+           (std::strcmp(node_name(node), a) == 0 || std::strcmp(node_name(node), b) == 0);
+}
+
+// The text of a title element: its element children's texts joined by " - " (a dmTitle's
+// techName and infoName), or its own text.
+std::string title_text(const xmlNode* title) {
+    if (title == nullptr)
+        return {};
+    std::string text;
+    bool parts = false;
+    for (const xmlNode* child = title->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        std::string part = node_content(child).value_or("");
+        if (part.empty())
+            continue;
+        text += (parts ? " - " : "") + part;
+        parts = true;
+    }
+    return parts ? text : node_content(title).value_or("");
+}
+
+// Whether putting `source`'s item in the place of `current` would change it: their forms
+// differ, or, where a form cannot tell (an entity reference, say), their texts.
+bool differs(xmlNode* current, const std::optional<std::string>& current_form, xmlNode* source,
+             const std::optional<std::string>& source_form) {
+    if (current_form && source_form)
+        return *current_form != *source_form;
+    return node_content(current) != node_content(source);
+}
+
+class TreeReader {
+  public:
+    TreeReader(const Registry& registry, const CheckerSettings& settings)
+        : registry_(registry), settings_(settings) {}
+
+    // The entries below `parent`, in document order, each with its own.
+    std::vector<TreeEntry> entries_of(xmlNode* parent) const {
+        std::vector<TreeEntry> entries;
+        for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
+            if (!named(child, "pmEntry", "pmentry"))
+                continue;
+            TreeEntry entry;
+            for (xmlNode* part = child->children; part != nullptr; part = part->next) {
+                if (named(part, "pmEntryTitle", "title"))
+                    entry.title = node_content(part).value_or("");
+                else if (std::optional<TreeReference> ref = reference(part))
+                    entry.references.push_back(std::move(*ref));
+            }
+            entry.entries = entries_of(child);
+            entries.push_back(std::move(entry));
+        }
+        return entries;
+    }
+
+  private:
+    // The reference `node` as the tree shows it; nullopt for an element that is no
+    // reference the run checks.
+    std::optional<TreeReference> reference(xmlNode* node) const {
+        if (node->type != XML_ELEMENT_NODE)
+            return std::nullopt;
+        ReferenceIdentity id = identify_reference(node);
+        if (id.kind == Kind::NONE ||
+            (id.kind == Kind::EXTERNAL_PUB && !settings_.check_external_pubs))
+            return std::nullopt;
+        TreeReference ref;
+        ref.kind = id.kind;
+        ref.code = id.bare;
+        ref.line = element_line(node);
+        AddressItems items = reference_items(id.kind, node);
+        ref.title = title_text(items[1]);
+        judge(id, items, ref);
+        return ref;
+    }
+
+    // Follows what -u does: every matching entry in registry order puts its items in the
+    // places of the items the reference has (removing those it lacks, adding none), so the
+    // last match decides what each item becomes (each copies from the address written in the
+    // reference's own vocabulary).
+    void judge(const ReferenceIdentity& id, const AddressItems& items, TreeReference& ref) const {
+        ItemForms original = item_forms_by_slot(items, Likeness::BUT_BLANKS);
+        AddressItems current = items;
+        ItemForms forms = original;
+        std::array<bool, 5> changed{};
+        bool found = false;
+        for (size_t at = registry_.find(id.kind, id.switches, id.code, 0); at != Registry::NPOS;
+             at = registry_.find(id.kind, id.switches, id.code, at + 1)) {
+            found = true;
+            xmlNode* address = registry_.entry(at, id.vocabulary);
+            if (address == nullptr)
+                continue; // registered without its items: nothing to compare
+            AddressItems source = source_items(id.kind, address);
+            ItemForms source_forms = item_forms_by_slot(source, Likeness::BUT_BLANKS);
+            for (size_t slot = 0; slot < current.size(); ++slot) {
+                if (current[slot] == nullptr)
+                    continue;
+                if (source[slot] == nullptr ||
+                    differs(current[slot], forms[slot], source[slot], source_forms[slot]))
+                    changed[slot] = true;
+                current[slot] = source[slot];
+                forms[slot] = source_forms[slot];
+            }
+        }
+        if (!found) {
+            ref.state = EntryState::MISSING;
+            return;
+        }
+        // An item changed by one match and put back by a later one is as it was: compare the
+        // last state with the first.
+        for (size_t slot = 0; slot < items.size(); ++slot) {
+            if (!changed[slot] || items[slot] == nullptr)
+                continue;
+            bool same = current[slot] != nullptr &&
+                        !differs(items[slot], original[slot], current[slot], forms[slot]);
+            if (same)
+                continue;
+            (slot == 0 ? ref.stale_date : ref.stale_title) = true;
+        }
+        ref.state = ref.stale_date || ref.stale_title ? EntryState::STALE : EntryState::VALID;
+    }
+
+    const Registry& registry_;
+    const CheckerSettings& settings_;
+};
+
+} // namespace
+
+bool is_publication_module(xmlDoc* doc) {
+    xmlNode* root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
+    return root != nullptr && named(root, "pmodule", "pm");
+}
+
+PublicationTree publication_tree(xmlDoc* doc, const std::string& path, const Registry& registry,
+                                 const CheckerSettings& settings) {
+    PublicationTree tree;
+    tree.path = path;
+    xmlNode* root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
+    if (root == nullptr)
+        return tree;
+    static const XPathExpr title_expr("identAndStatusSection/pmAddress/pmAddressItems/pmTitle|"
+                                      "idstatus/pmaddres/pmtitle");
+    tree.title = first_xpath_text(doc, root, title_expr).value_or("");
+    static const XPathExpr content_expr("content|pmcontent");
+    xmlNode* content = first_xpath_node(doc, root, content_expr);
+    if (content != nullptr)
+        tree.entries = TreeReader(registry, settings).entries_of(content);
+    return tree;
+}
+
+} // namespace pellux::linkaudit

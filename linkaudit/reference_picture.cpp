@@ -1,0 +1,338 @@
+#include "linkaudit/reference_picture.hpp"
+
+#include <graphviz/gvc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace pellux::linkaudit {
+namespace {
+
+std::vector<std::string> segments(const std::string& code) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (;;) {
+        size_t dash = code.find('-', from);
+        parts.push_back(code.substr(from, dash - from));
+        if (dash == std::string::npos)
+            return parts;
+        from = dash + 1;
+    }
+}
+
+// A DOT string of `lines`: quoted, with backslashes (which Graphviz would read as escapes
+// such as \N) and quotes escaped, control characters as spaces, and the lines centred.
+std::string dot_string(const std::vector<std::string>& lines) {
+    std::string out = "\"";
+    for (const std::string& line : lines) {
+        if (&line != &lines.front())
+            out += "\\n";
+        for (char c : line) {
+            if (c == '\\' || c == '"')
+                out += '\\';
+            bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+            out += control ? ' ' : c;
+        }
+    }
+    return out + "\"";
+}
+
+// A label shortened to what a node can show; the page's tables hold the whole text.
+std::string shortened(const std::string& text) {
+    constexpr size_t MAX = 60;
+    if (text.size() <= MAX)
+        return text;
+    size_t cut = MAX;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a UTF-8 sequence
+    return text.substr(0, cut) + "...";
+}
+
+// The fill of a node that holds `share` (0..1) of the invalid references: white to red.
+std::string heat(double share) {
+    int fade = 255 - static_cast<int>(std::clamp(share, 0.0, 1.0) * 200.0);
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#ff%02x%02x", fade, fade);
+    return colour;
+}
+
+std::string plural(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+const char* const DOT_HEAD = "digraph references {\n"
+                             "graph [rankdir=LR, fontname=\"Helvetica\", fontsize=11, "
+                             "nodesep=0.12, ranksep=1.4, bgcolor=\"transparent\"];\n"
+                             "node [shape=box, style=\"rounded,filled\", fontname=\"Helvetica\", "
+                             "fontsize=9, fillcolor=\"#ffffff\", color=\"#555555\"];\n"
+                             "edge [color=\"#7a869a\", arrowsize=0.5];\n";
+
+// Whether `reason` says that nothing of the code or id exists (drawn dashed), rather than
+// something else than the reference asks for.
+bool names_nothing(Reason reason) {
+    switch (reason) {
+    case Reason::UNKNOWN_CODE:
+    case Reason::UNKNOWN_PUBLICATION:
+    case Reason::GRAPHIC_MISSING:
+    case Reason::GRAPHIC_ENTITY_FILE_MISSING:
+    case Reason::INTERNAL_UNKNOWN_ID:
+    case Reason::FRAGMENT_UNKNOWN_ID:
+    case Reason::APPLICABILITY_UNKNOWN_ID:
+    case Reason::COMMENT_UNREGISTERED:
+        return true;
+    case Reason::UNREGISTERED_ISSUE:
+    case Reason::UNREGISTERED_LANGUAGE:
+    case Reason::INTERNAL_WRONG_TYPE:
+    case Reason::APPLICABILITY_WRONG_ELEMENT:
+        return false;
+    }
+    return false;
+}
+
+// What the picture is drawn from: targets and codes, each in its group, and the edges.
+struct Graph {
+    struct Node {
+        std::vector<std::string> lines; // its label
+        std::string group;
+        size_t invalid = 0;     // the references it holds (target) or that name it (code)
+        bool unknown = false;   // a code of which no object is registered
+        bool is_target = false; // else a code
+    };
+    std::vector<Node> nodes;
+    std::map<std::pair<size_t, size_t>, size_t> edges; // (from, to) -> references
+    size_t invalid = 0;
+};
+
+Graph graph_of(const std::vector<TargetFindings>& targets) {
+    Graph graph;
+    std::map<std::pair<int, std::string>, size_t> code_nodes; // (kind, code) -> node
+    for (const TargetFindings& target : targets) {
+        if (target.references.empty())
+            continue;
+        size_t from = graph.nodes.size();
+        graph.nodes.push_back(
+            {{shortened(target.path),
+              plural(target.references.size(), "invalid reference", "invalid references")},
+             target_model_ident_code(target.path),
+             target.references.size(),
+             false,
+             true});
+        for (const InvalidReference& ref : target.references) {
+            // An id names something of its own document: one node per target.
+            bool own = ref.kind == Kind::INTERNAL || ref.kind == Kind::APPLICABILITY;
+            auto [at, added] = code_nodes.try_emplace(
+                {static_cast<int>(ref.kind), own ? target.path + "\n" + ref.code : ref.code},
+                graph.nodes.size());
+            if (added)
+                graph.nodes.push_back({{shortened(ref.code)},
+                                       model_ident_code(ref.kind, ref.code),
+                                       0,
+                                       names_nothing(ref.reason),
+                                       false});
+            ++graph.nodes[at->second].invalid;
+            ++graph.edges[{from, at->second}];
+            ++graph.invalid;
+        }
+    }
+    return graph;
+}
+
+// The groups of `graph` as a graph of their own: one node per group of targets and one per
+// group of codes, the edges summed.
+Graph groups_of(const Graph& graph) {
+    Graph groups;
+    groups.invalid = graph.invalid;
+    std::map<std::pair<bool, std::string>, size_t> group_nodes;
+    std::vector<size_t> group_of(graph.nodes.size());
+    std::vector<size_t> members;
+    for (size_t i = 0; i < graph.nodes.size(); ++i) {
+        const Graph::Node& node = graph.nodes[i];
+        auto [at, added] =
+            group_nodes.try_emplace({node.is_target, node.group}, groups.nodes.size());
+        if (added) {
+            groups.nodes.push_back({{}, node.group, 0, true, node.is_target});
+            members.push_back(0);
+        }
+        group_of[i] = at->second;
+        ++members[at->second];
+        Graph::Node& group = groups.nodes[at->second];
+        group.invalid += node.invalid;
+        group.unknown = group.unknown && node.unknown;
+    }
+    for (size_t i = 0; i < groups.nodes.size(); ++i) {
+        Graph::Node& group = groups.nodes[i];
+        group.lines = {group.group, group.is_target ? plural(members[i], "target", "targets")
+                                                    : plural(members[i], "code", "codes")};
+    }
+    for (const auto& [edge, count] : graph.edges)
+        groups.edges[{group_of[edge.first], group_of[edge.second]}] += count;
+    return groups;
+}
+
+// The DOT name of node `i`: names are ours, labels hold the texts.
+std::string node_id(size_t i) {
+    std::string id = std::to_string(i);
+    id.insert(id.begin(), 'n');
+    return id;
+}
+
+std::string dot_of(const Graph& graph) {
+    std::string dot = DOT_HEAD;
+    // Clusters by group, targets apart from codes, in the order first met.
+    std::vector<std::pair<bool, std::string>> order;
+    std::map<std::pair<bool, std::string>, std::vector<size_t>> clusters;
+    for (size_t i = 0; i < graph.nodes.size(); ++i) {
+        auto key = std::make_pair(graph.nodes[i].is_target, graph.nodes[i].group);
+        auto [at, added] = clusters.try_emplace(key);
+        if (added)
+            order.push_back(key);
+        at->second.push_back(i);
+    }
+    size_t number = 0;
+    for (const auto& key : order) {
+        dot += "subgraph cluster_" + std::to_string(number++) +
+               " {\nlabel=" + dot_string({(key.first ? "targets " : "referenced ") + key.second}) +
+               "; style=\"rounded\"; color=\"#b0b8c4\";\n";
+        for (size_t i : clusters[key]) {
+            const Graph::Node& node = graph.nodes[i];
+            double share = graph.invalid ? static_cast<double>(node.invalid) /
+                                               static_cast<double>(graph.invalid)
+                                         : 0;
+            dot += node_id(i) + " [label=" + dot_string(node.lines);
+            if (node.is_target)
+                dot += ", fillcolor=\"" + heat(share) +
+                       "\", fontsize=" + std::to_string(9 + static_cast<int>(share * 27));
+            else if (node.unknown)
+                dot += ", style=\"rounded,dashed\"";
+            else
+                dot += ", fillcolor=\"#fff4d6\"";
+            dot += "];\n";
+        }
+        dot += "}\n";
+    }
+    for (const auto& [edge, count] : graph.edges) {
+        dot += node_id(edge.first) + " -> " + node_id(edge.second);
+        if (count > 1)
+            dot += " [penwidth=" + std::to_string(std::min<size_t>(1 + count / 4, 8)) +
+                   ", label=\"" + std::to_string(count) + "\", fontsize=8, fontname=\"Helvetica\"]";
+        dot += ";\n";
+    }
+    // A group of many codes would stand in one column far taller than wide: invisible edges
+    // from each code to the one a column further on stand them in columns of at least 24 (at
+    // most 8 columns), as Graphviz's unflatten does.
+    for (const auto& key : order) {
+        const std::vector<size_t>& members = clusters[key];
+        if (key.first || members.size() <= 24)
+            continue;
+        size_t column = std::max<size_t>(24, (members.size() + 7) / 8);
+        for (size_t k = 0; k + column < members.size(); ++k)
+            dot +=
+                node_id(members[k]) + " -> " + node_id(members[k + column]) + " [style=invis];\n";
+    }
+    return dot + "}\n";
+}
+
+// Graphviz's messages go nowhere: the page says when the picture could not be drawn.
+int no_message(char*) {
+    return 0;
+}
+
+} // namespace
+
+std::string model_ident_code(Kind kind, const std::string& code) {
+    switch (kind) {
+    case Kind::EXTERNAL_PUB:
+        return "external publications";
+    case Kind::INTERNAL:
+        return "internal ids";
+    case Kind::APPLICABILITY:
+        return "applicability";
+    case Kind::FRAGMENT:
+        return "fragments";
+    case Kind::GRAPHIC: // ICN-<model>-...
+        return code.rfind("ICN-", 0) == 0 ? segments(code.substr(4))[0] : segments(code)[0];
+    case Kind::COMMENT:
+        return segments(code)[0];
+    case Kind::NONE:
+    case Kind::DATA_MODULE:
+    case Kind::PUB_MODULE:
+        break;
+    }
+    // A data module code has eight parts (nine with a learn code), a publication module code
+    // four; an extension puts two more in front.
+    std::vector<std::string> parts = segments(code);
+    size_t plain = kind == Kind::PUB_MODULE ? 4 : 8;
+    if (parts.size() >= plain + 2)
+        return parts[2];
+    return parts[0];
+}
+
+std::string target_model_ident_code(const std::string& path) {
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    static const char* const prefixes[][2] = {{"DMC-", "d"}, {"DME-", "d"}, {"PMC-", "p"},
+                                              {"PME-", "p"}, {"COM-", "c"}, {"IMF-", "c"}};
+    for (const auto& prefix : prefixes) {
+        if (name.rfind(prefix[0], 0) != 0)
+            continue;
+        std::string code = name.substr(4, name.find_first_of("_.") - 4);
+        if (code.empty())
+            return "other";
+        if (prefix[1][0] == 'c')
+            return segments(code)[0];
+        return model_ident_code(prefix[1][0] == 'p' ? Kind::PUB_MODULE : Kind::DATA_MODULE, code);
+    }
+    return "other";
+}
+
+std::string picture_dot(const std::vector<TargetFindings>& targets, size_t max_nodes, bool& grouped,
+                        size_t& nodes) {
+    Graph graph = graph_of(targets);
+    nodes = graph.nodes.size();
+    grouped = nodes > max_nodes;
+    return dot_of(grouped ? groups_of(graph) : graph);
+}
+
+std::optional<std::string> render_svg(const std::string& dot) {
+    agseterrf(no_message);
+    agseterr(AGMAX);
+    // One context for the whole process, never freed: Graphviz's text layout keeps the font
+    // it used last past gvFreeContext, and a later context would read it.
+    static GVC_t* const gvc = gvContext();
+    if (gvc == nullptr)
+        return std::nullopt;
+    std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(agmemread(dot.c_str()), agclose);
+    if (!graph || gvLayout(gvc, graph.get(), "dot") != 0)
+        return std::nullopt;
+    char* data = nullptr;
+    unsigned int length = 0;
+    int rendered = gvRenderData(gvc, graph.get(), "svg", &data, &length);
+    std::string svg = rendered == 0 && data != nullptr ? std::string(data, length) : "";
+    gvFreeRenderData(data);
+    gvFreeLayout(gvc, graph.get());
+    size_t start = svg.find("<svg");
+    if (start == std::string::npos)
+        return std::nullopt;
+    return svg.substr(start);
+}
+
+} // namespace pellux::linkaudit
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_options();
+
+// LeakSanitizer: Graphviz's text layout (pango over fontconfig) keeps fonts and caches for the
+// whole process and frees none of them; they are not ours to free. A leak of our own use of
+// Graphviz (a graph or layout left unfreed) has libgvc in its stack too and is passed over
+// with them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libgvc.so\nleak:libcgraph.so\nleak:libpango\n"
+           "leak:libgvplugin_\n";
+}
+// Without a word on standard error of what was passed over: the tests compare it whole.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
