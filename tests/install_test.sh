@@ -44,7 +44,10 @@ check_tree() {
     fi
     if [[ -f $page ]]; then
       gzip -t "$page" || fail "$page is not gzip data"
-      zcat "$page" | grep -q "^\.TH $(tr a-z A-Z <<<"$program") 1" || fail "$page is not the $program page"
+      # grep reads the page whole: with -q it would stop at the first line, and zcat, cut off
+      # on a page of more than a pipe's 64 KiB, would fail the pipeline (pipefail).
+      zcat "$page" | grep "^\.TH $(tr a-z A-Z <<<"$program") 1" >/dev/null ||
+        fail "$page is not the $program page"
     fi
     if [[ -f $completion ]]; then
       local registered
