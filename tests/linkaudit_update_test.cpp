@@ -206,4 +206,16 @@ TEST(LinkauditUpdate, EntityReferencesInACopyAreWrittenAsTheirText) {
         expect_written(dir, "DMC-T.XML",
                        with_subset(data_module(Module().info("050").content(new_ref)), meaning));
     }
+    // A copy translated from the other vocabulary, by -u and by -m, means the same.
+    dir.write("DMC-OLD.XML",
+              "<!DOCTYPE dmodule [<!ENTITY prod \"Wren\">]>\n<dmodule><dmaddres><dmc>" +
+                  avee("043") +
+                  "</dmc><dmtitle><techname>&prod; addres</techname></dmtitle>"
+                  "<issdate year=\"2012\"/></dmaddres></dmodule>");
+    const std::string translated = "<dmRefAddressItems><dmTitle><techName>Wren addres</techName>"
+                                   "</dmTitle><issueDate year=\"2012\"/></dmRefAddressItems>";
+    expect_update({"-u", "-s", "DMC-OLD.XML", "DMC-T.XML"}, dm_ref("043", "", dm_items("x", "1")),
+                  dm_ref("043", "", translated), dir);
+    expect_update({"-s", "DMC-S.XML", "-m", "DMC-OLD.XML", "DMC-T.XML"}, old_ref,
+                  dm_ref("043", "", translated), dir);
 }
