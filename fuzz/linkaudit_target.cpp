@@ -111,7 +111,7 @@ Kind kind_of(const xmlNode* ref) {
 
 // The walk over every registered address, acting on each match in registry order.
 bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings& settings,
-                   const RecodeAddress& recode, RemovedNodes& removed) {
+                   xmlNode* recode_address, RemovedNodes& removed) {
     bool found = false;
     for (size_t i = 0; i < registry.size(); ++i) {
         if (!plain_match(ref, registry.entry(i), settings.check_external_pubs))
@@ -120,11 +120,10 @@ bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings
         if (!settings.update_refs)
             continue;
         Kind kind = kind_of(ref);
-        if (kind != Kind::EXTERNAL_PUB && recode.address != nullptr && registry.moved(i))
-            recode_reference(kind, ref, recode.for_reference(ref), false, removed);
+        if (kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry.moved(i))
+            recode_reference(kind, ref, recode_address, false, removed);
         else
-            update_address_items(kind, ref, registry.entry(i, identify_reference(ref).vocabulary),
-                                 removed);
+            update_address_items(kind, ref, registry.entry(i), removed);
     }
     return found;
 }
@@ -282,10 +281,6 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     if (recode)
         recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
     xmlNode* recode_address = recode_doc ? first_address(recode_doc.get()) : nullptr;
-    XmlNode translated = recode_address != nullptr
-                             ? translated_address(address_kind(recode_address), recode_address)
-                             : XmlNode();
-    RecodeAddress recode_from(recode_address, translated.get());
 
     Resolver resolver(checker.settings(), checker.registry());
     GraphicsIndex no_files;
@@ -299,10 +294,10 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     RemovedNodes removed, plain_removed;
     std::vector<Finding> findings;
     for (size_t i = 0; i < refs.size(); ++i) {
-        bool indexed = resolver.resolve_reference(refs[i], recode_from, findings, removed) ==
+        bool indexed = resolver.resolve_reference(refs[i], recode_address, findings, removed) ==
                        Resolution::VALID;
         bool plain = plain_resolve(plain_refs[i], checker.registry(), checker.settings(),
-                                   recode_from, plain_removed);
+                                   recode_address, plain_removed);
         FUZZ_CHECK(indexed == plain);
     }
     if (settings.update_refs)

@@ -13,13 +13,15 @@
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/kind_checks.hpp"
 #include "linkaudit/linkaudit.hpp"
+#include "linkaudit/preview.hpp"
 #include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
 #include "linkaudit/target_file.hpp"
 #include "linkaudit/update.hpp"
-#include "linkaudit/vocabulary.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -71,6 +73,17 @@ std::vector<xmlNode*> addresses_of(xmlDoc* doc, bool external, bool comments = f
 bool names_file(const std::string& path) {
     struct stat st;
     return path == "-" || stat(path.c_str(), &st) == 0;
+}
+
+// Reads the whole regular file `path` into `bytes`; leaves them empty when it cannot.
+void read_file_bytes(const std::string& path, std::string& bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !read_to_end(fd, bytes))
+        bytes.clear();
+    close(fd);
 }
 
 } // namespace
@@ -256,20 +269,13 @@ std::optional<TargetReport> Checker::check_recorded(const std::string& path,
 }
 
 void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
-                               RecodeSource& recode) const {
+                               XmlDoc& recode_copy) const {
     // Recoding copies from the recode object into the target; the two must not share nodes.
     if (recode_doc == doc && doc != nullptr) {
-        recode.own_copy.reset(xmlCopyDoc(recode_doc, 1));
-        recode_doc = recode.own_copy.get();
+        recode_copy.reset(xmlCopyDoc(recode_doc, 1));
+        recode_doc = recode_copy.get();
     }
     xmlNode* recode_address = recode_doc != nullptr ? first_address(recode_doc) : nullptr;
-    if (recode_address != nullptr) {
-        recode.translated = translated_address(address_kind(recode_address), recode_address);
-        // The translation belongs to no document: its entity references are expanded while
-        // the object's entities are at hand, as replace_node expands those of the address.
-        expand_entity_references(recode.translated.get(), recode_doc);
-    }
-    recode.address = RecodeAddress(recode_address, recode.translated.get());
     report.checked = true;
     // Found before any update changes the target.
     std::optional<KindScan> kinds;
@@ -278,7 +284,7 @@ void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& re
     std::vector<xmlNode*> refs;
     if (settings_.checks_kind(CHECK_REFERENCES))
         refs = select_references(doc, settings_.content_only, settings_.check_external_pubs);
-    resolver_.resolve_references(refs, recode.address, report);
+    resolver_.resolve_references(refs, recode_address, report);
     if (kinds)
         resolver_.resolve_kinds(*kinds, report);
     note_found_kinds(report);
@@ -290,8 +296,8 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
     TargetReport report;
     report.path = name;
     prepare_graphics(name);
-    RecodeSource recode;
-    resolve_document(doc, recode_doc, report, recode);
+    XmlDoc recode_copy;
+    resolve_document(doc, recode_doc, report, recode_copy);
     print_target_report(report, settings_);
     StandardStreams::get().flush();
     return report.resolution;
@@ -325,12 +331,12 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         recode_doc = worker.read(*settings_.recode_object, RECODE_READ_OPTIONS);
     report.parser_messages = worker.take_messages();
     // What the recoding copies from stays until the keeper's outcome, which may copy from it.
-    RecodeSource recode;
+    XmlDoc recode_copy;
     // Declared after the documents, so it stops watching before they go.
     std::optional<FormatKeeper> keeper;
     if (keep_format)
         keeper.emplace(doc.get(), offsets);
-    resolve_document(doc.get(), recode_doc.get(), report, recode);
+    resolve_document(doc.get(), recode_doc.get(), report, recode_copy);
     render_graph(report);
     if (report.resolution == Resolution::FAIL || !settings_.update_refs || report.unwritable)
         return report;
@@ -343,6 +349,8 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
             report.bytes = offsets.bytes();
             return report;
         case FormatKeeper::Outcome::SPLICED:
+            if (settings_.dry_run)
+                report.diff = preview_diff(path, offsets.bytes(), outcome.bytes, &outcome.splices);
             report.bytes = std::move(outcome.bytes);
             return report;
         case FormatKeeper::Outcome::WHOLE:
@@ -353,6 +361,14 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     std::string data;
     if (serialize_target(doc.get(), data)) {
         report.unchanged = path != "-" && (bytes.empty() ? file_holds(path, data) : bytes == data);
+        if (settings_.dry_run && !report.unchanged) {
+            // The bytes the file holds now: as read, or read again where they were not kept.
+            if (keep_format)
+                bytes = offsets.bytes();
+            else if (bytes.empty() && path != "-")
+                read_file_bytes(path, bytes);
+            report.diff = preview_diff(path, bytes, data, nullptr);
+        }
         report.bytes = std::move(data);
     }
     return report;
@@ -393,6 +409,14 @@ bool Checker::commit_target(TargetReport& report) {
         return false;
     if (!settings_.update_refs || report.unchanged)
         return true;
+    // A dry run shows what the write would change and writes nothing.
+    if (settings_.dry_run) {
+        if (!report.diff.empty()) {
+            would_change_ = true;
+            print_out(report.diff);
+        }
+        return true;
+    }
     if (!report.bytes) {
         report_failures(
             {{report.path, report.unwritable.value_or("the document cannot be encoded")}});
@@ -465,7 +489,8 @@ void Checker::finish_writes() {
 }
 
 void Checker::finish_unfinished_writes(const std::vector<std::string>& paths) {
-    bool writes = settings_.update_refs || settings_.recover;
+    // A dry run writes nothing, not even what an interrupted run left unfinished.
+    bool writes = (settings_.update_refs || settings_.recover) && !settings_.dry_run;
     for (const std::string& path : paths) {
         if (path == "-")
             continue;

@@ -14,7 +14,6 @@
 #include "linkaudit/format_keeper.hpp"
 #include "linkaudit/graphics_index.hpp"
 #include "linkaudit/queries.hpp"
-#include "linkaudit/recode.hpp"
 #include "linkaudit/reference_graph.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/reporter.hpp"
@@ -143,6 +142,8 @@ class Checker {
     // Whether any write-back failed during the run.
     bool write_failed() const { return write_failed_; }
 
+    // --dry-run: whether any target would have changed.
+    bool would_change() const { return would_change_; }
     // A query run, committer side: the head of the answer before the first source, and the
     // answer after the last target. False when an object the query names is not registered.
     void begin_query() { answers_.begin(); }
@@ -158,9 +159,10 @@ class Checker {
     // whole), is left as it is when no update changes a reference.
     bool left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const;
     // Resolves the references of `doc`, recoding from the address of `recode_doc` (null: no
-    // -m), which `recode` keeps, with its translation, until the target's write is made.
+    // -m); where that is `doc` itself, from a copy that `recode_copy` keeps until the
+    // target's write is made (a replacement --keep-format left out may copy from it then).
     void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
-                          RecodeSource& recode) const;
+                          XmlDoc& recode_copy) const;
     // A query run: adds the invalid references of the kinds that --check adds, found after
     // the module references, to the report's resolved references.
     void note_found_kinds(TargetReport& report) const;
@@ -179,6 +181,7 @@ class Checker {
     CommitBatch written_;
     bool write_failed_ = false;
     std::set<std::string> folders_looked_in_; // by finish_unfinished_writes
+    bool would_change_ = false;
 };
 
 } // namespace pellux::linkaudit

@@ -38,6 +38,9 @@ void usage() {
         "  -v             Verbose output.",
         "  --keep-format  With -u or -m, write only the changed elements anew.",
         "  --recover      Finish the writes that an interrupted run left unfinished.",
+        "  --dry-run      With -u or -m, write nothing: show a diff of what would change.",
+        "  --repin <what> With -u, point references at the latest registered issue:",
+        "                 missing, stale, or either followed by ,official.",
         "  --check <kinds> Check these kinds of reference, comma-separated (default: references).",
         "  --graphics-path <dir> Also look for graphics in <dir> and its subdirectories.",
         "  --cited-by <object>",
@@ -76,7 +79,9 @@ constexpr int GRAPH_OPTION = 0x10A;
 constexpr int ORPHANS_OPTION = 0x10B;
 constexpr int CHECK_OPTION = 0x10C;
 constexpr int GRAPHICS_PATH_OPTION = 0x10D;
-constexpr int RECOVER_OPTION = 0x10E;
+constexpr int DRY_RUN_OPTION = 0x10E;
+constexpr int REPIN_OPTION = 0x10F;
+constexpr int RECOVER_OPTION = 0x110;
 
 // The checker's long options (--keep-format, the queries, the CI options) and the reporting
 // options.
@@ -85,6 +90,8 @@ const std::vector<struct option> long_options = [] {
         report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     table.push_back({"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION});
     table.push_back({"recover", no_argument, nullptr, RECOVER_OPTION});
+    table.push_back({"dry-run", no_argument, nullptr, DRY_RUN_OPTION});
+    table.push_back({"repin", required_argument, nullptr, REPIN_OPTION});
     table.push_back({"exclude", required_argument, nullptr, EXCLUDE_OPTION});
     table.push_back({"exclude-from", required_argument, nullptr, EXCLUDE_FROM_OPTION});
     table.push_back({"baseline", required_argument, nullptr, BASELINE_OPTION});
@@ -219,7 +226,45 @@ void take_first(std::optional<std::string>& setting, const char* value) {
         setting = value;
 }
 
-void take_option(CheckerSettings& settings, Gathered& gathered, int option, const char* value) {
+// "missing" or "stale", optionally followed by ",official"; nullopt for anything else.
+std::optional<Repin> parse_repin(const std::string& value) {
+    Repin repin;
+    std::string what = value;
+    const std::string official = ",official";
+    if (what.size() > official.size() &&
+        what.compare(what.size() - official.size(), official.size(), official) == 0) {
+        repin.official = true;
+        what.resize(what.size() - official.size());
+    }
+    if (what == "missing")
+        repin.what = Repin::MISSING;
+    else if (what == "stale")
+        repin.what = Repin::STALE;
+    else
+        return std::nullopt;
+    return repin;
+}
+
+// Why the options given together cannot run; empty when they can.
+std::string conflict(const CheckerSettings& settings, bool bad_repin) {
+    if (bad_repin)
+        return "--repin takes missing or stale, optionally followed by ,official.";
+    if (settings.repin && !settings.update_refs)
+        return "--repin must be given with -u.";
+    if (settings.dry_run && !settings.update_refs)
+        return "--dry-run must be given with -u or -m.";
+    // The diff owns standard output: a report written there as a whole cannot share it (the
+    // line forms' lines stand between the diffs of the targets, where git apply passes them).
+    Format format = settings.report.format;
+    if (settings.dry_run && format != Format::TEXT && format != Format::GNU &&
+        format != Format::GITHUB)
+        return std::string("--dry-run writes its diff to standard output, which --format ") +
+               format_name(format) + " takes.";
+    return {};
+}
+
+void take_option(CheckerSettings& settings, Gathered& gathered, int option, const char* value,
+                 bool& bad_repin) {
     auto ask = [&](Query query) {
         settings.query = query;
         gathered.queries |= query_bit(query);
@@ -283,6 +328,13 @@ void take_option(CheckerSettings& settings, Gathered& gathered, int option, cons
     case GRAPHICS_PATH_OPTION:
         settings.graphics_paths.emplace_back(value);
         break;
+    case DRY_RUN_OPTION:
+        settings.dry_run = true;
+        break;
+    case REPIN_OPTION:
+        settings.repin = parse_repin(value);
+        bad_repin = bad_repin || !settings.repin;
+        break;
     case EXCLUDE_OPTION:
         settings.exclude_patterns.push_back(value);
         settings.excluding = true;
@@ -331,13 +383,20 @@ CommandLine<CheckerSettings> parse_command_line(int argc, char** argv) {
     CommandLine<CheckerSettings> line;
     const ToolFrame tool{TOOL_NAME, TOOL_VERSION, usage};
     Gathered gathered;
+    bool bad_repin = false;
     auto take = [&](int option, const char* value) {
-        take_option(line.settings, gathered, option, value);
+        take_option(line.settings, gathered, option, value, bad_repin);
     };
     line.exit_status = take_options_with_jobs(argc, argv, tool, "s:t:cuFfvej:ld:Lm:nqRh?", take,
                                               line.operands, line.settings.jobs, long_options);
     if (!line.exit_status)
         line.exit_status = check_report_options(tool, line.settings.report);
+    if (!line.exit_status) {
+        if (std::string why = conflict(line.settings, bad_repin); !why.empty()) {
+            print_error(TOOL_NAME, "%s\n", why.c_str());
+            line.exit_status = 2;
+        }
+    }
     if (!line.exit_status)
         line.exit_status = check_query(line.settings, gathered.queries);
     if (!line.exit_status && gathered.bad_check) {

@@ -100,6 +100,9 @@ class Run {
             return 3;
         if (!completed || !answered || checker_.reporter().fails())
             return 1;
+        // A dry run says by its status whether anything would change.
+        if (settings_.dry_run && checker_.would_change())
+            return 1;
         return 0;
     }
 

@@ -38,9 +38,10 @@ enum class Reason {
 };
 
 enum class FindingType {
-    INVALID_REFERENCE, // matched no registered address
-    UPDATED_REFERENCE, // its address items were refreshed from a match (-u)
-    RECODED_REFERENCE, // it was turned into a reference to the -m object
+    INVALID_REFERENCE,  // matched no registered address
+    UPDATED_REFERENCE,  // its address items were refreshed from a match (-u)
+    RECODED_REFERENCE,  // it was turned into a reference to the -m object
+    REPINNED_REFERENCE, // --repin pointed it at another registered issue of its code
 };
 
 // One thing found in a target, in the order it was found.
@@ -50,13 +51,14 @@ struct Finding {
     // INVALID: the code reported (no issue and no language part); UPDATED: the code that
     // matched; RECODED: the code the reference now has.
     std::string code;
-    // INVALID: the code as compared, with the issue and language parts the reference has.
+    // INVALID: the code as compared, with the issue and language parts the reference has;
+    // REPINNED: the issue it names now.
     std::string full_code;
     bool with_issue = false;    // INVALID: whether the reference names an issue
     bool with_language = false; // INVALID: whether the reference names a language
     long line = 0;              // INVALID: the line of the reference
     // INVALID: the issue ("001-00") and language ("en-US") the reference names, when the
-    // comparison takes them.
+    // comparison takes them; REPINNED: the issue it named before.
     std::optional<std::string> issue;
     std::optional<std::string> language;
     bool known = false; // INVALID: in the --baseline, so not reported (set by the committer)
@@ -182,6 +184,8 @@ struct TargetReport {
     bool cut_short = false;
     // --keep-format: why the target is written in full after all (nullopt when it is not).
     std::optional<std::string> rewritten_whole;
+    // --dry-run: the unified diff of what its write would change (empty when nothing).
+    std::string diff;
     // Update mode: why the target must not be written at all (its bytes are then not made);
     // nullopt when it may be.
     std::optional<std::string> unwritable;

@@ -130,6 +130,31 @@ bool splices_byte_for_byte(const std::string& encoding) {
     });
 }
 
+// The first `part` in `s` from `at` on that starts on a code unit of `unit` bytes (the size
+// of an encoded line end: UTF-16 and UTF-32 units are not to be split).
+size_t find_unit(const std::string& s, const std::string& part, size_t at, size_t unit) {
+    for (size_t found; (found = s.find(part, at)) != std::string::npos; at = found + 1) {
+        if (found % unit == 0)
+            return found;
+    }
+    return std::string::npos;
+}
+
+// `s` with each `from` (a whole encoded character) replaced by `to`.
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+    std::string out;
+    size_t at = 0;
+    for (size_t found; (found = find_unit(s, from, at, from.size())) != std::string::npos;
+         at = found + from.size()) {
+        out.append(s, at, found - at);
+        out += to;
+    }
+    if (at == 0)
+        return;
+    out.append(s, at, std::string::npos);
+    s = std::move(out);
+}
+
 bool starts_with(const std::string& s, size_t at, const std::string& part) {
     return at + part.size() <= s.size() && s.compare(at, part.size(), part) == 0;
 }
@@ -176,6 +201,11 @@ FormatKeeper* watcher(const xmlNode* node) {
 bool FormatKeeper::leaves_in_place(xmlNode* old, xmlNode* replacement) {
     FormatKeeper* keeper = watcher(old);
     return keeper != nullptr && keeper->leave(old, replacement);
+}
+
+void FormatKeeper::hold(const xmlNode* in_doc, XmlNode node) {
+    if (FormatKeeper* keeper = watcher(in_doc))
+        keeper->held_.push_back(std::move(node));
 }
 
 void FormatKeeper::note_replacement(xmlNode* old, xmlNode* inserted) {
@@ -276,7 +306,10 @@ void FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
         comparable = false;
         inner = site_at_.erase(inner);
     }
-    sites_.push_back({*span, comparable ? XmlNode(xmlCopyNode(old, 1)) : XmlNode(), inserted});
+    // Its copies are written as it was laid out; an element without element children, or
+    // one written on a line, has its copies written on its line.
+    sites_.push_back({*span, comparable ? XmlNode(xmlCopyNode(old, 1)) : XmlNode(), inserted,
+                      layout_of(old).value_or(Layout{})});
     site_at_[span->begin] = sites_.size() - 1;
     if (inserted != nullptr)
         current_[inserted] = sites_.size() - 1;
@@ -332,6 +365,18 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
         return whole("its encoding " + encoding + " cannot be written back byte for byte");
 
     const std::string& original = offsets_.bytes();
+    // A file whose first line ends in CRLF gets its new lines so ended too (the parser gave
+    // them as LF; a CR itself is written as a character reference, so every LF written is a
+    // line end).
+    std::optional<std::string> lf = encode_text("\n", encoding);
+    std::optional<std::string> crlf = encode_text("\r\n", encoding);
+    bool crlf_lines = false;
+    if (lf && crlf && !lf->empty()) {
+        size_t first = find_unit(original, *lf, 0, lf->size());
+        crlf_lines =
+            first != std::string::npos && first >= crlf->size() - lf->size() &&
+            original.compare(first - (crlf->size() - lf->size()), crlf->size(), *crlf) == 0;
+    }
     std::string element;
     size_t kept_from = 0;
     for (const Site* site : changed) {
@@ -345,8 +390,21 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
             return whole("an element's place in the file could not be told");
         result.bytes.append(original, kept_from, span.begin - kept_from);
         element.clear();
-        if (site->current != nullptr && !serialize_node(doc_, site->current, encoding, element))
+        // The copy is laid out as the element it replaces was, in a copy of its own, so the
+        // document stays as the whole write would write it.
+        xmlNode* written = site->current;
+        XmlNode laid;
+        if (written != nullptr && without_namespaces(written)) {
+            laid.reset(xmlDocCopyNode(written, doc_, 1));
+            if (laid) {
+                lay_out(laid.get(), site->layout);
+                written = laid.get();
+            }
+        }
+        if (written != nullptr && !serialize_node(doc_, written, encoding, element))
             return whole("a replaced element cannot be written in the file's encoding");
+        if (crlf_lines)
+            replace_all(element, *lf, *crlf);
         result.bytes += element;
         result.splices.push_back({span, element.size()});
         kept_from = span.end;

@@ -4,6 +4,7 @@
 
 #include "core/source_offsets.hpp"
 #include "core/xml_handles.hpp"
+#include "linkaudit/layout.hpp"
 
 #include <map>
 #include <string>
@@ -33,6 +34,11 @@ class FormatKeeper {
     // is made; the replacement is remembered (it must outlive the keeper's outcome()) in case
     // the whole document is written after all. False otherwise, and for unwatched documents.
     static bool leaves_in_place(xmlNode* old, xmlNode* replacement);
+
+    // Keeps `node` (in no document) alive while the keeper of `in_doc`'s document watches it:
+    // a replacement that the keeper leaves out may be made from it at the end. Frees it at
+    // once where no keeper watches.
+    static void hold(const xmlNode* in_doc, XmlNode node);
 
     // Called by replace_node once `inserted` (null when old is only removed) stands beside
     // `old`, before old is unlinked; does nothing when old's document is not watched.
@@ -73,6 +79,7 @@ class FormatKeeper {
         XmlNode original; // a copy of the element read there; null when replacements
                           // inside it had changed it first
         xmlNode* current; // null once removed
+        Layout layout;    // how the element read there laid out its children
     };
     struct Pending {
         xmlNode* old;
@@ -99,6 +106,7 @@ class FormatKeeper {
     std::string unsafe_; // why splicing is not safe; empty when it is
     bool exact_ = true;
     bool replaced_any_ = false; // whether replace_node made any replacement
+    std::vector<XmlNode> held_; // what replacements left out may still copy from
 };
 
 } // namespace pellux::linkaudit

@@ -4,9 +4,11 @@
 #include "core/xpath.hpp"
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/update.hpp"
+#include "linkaudit/vocabulary.hpp"
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace pellux::linkaudit {
 namespace {
@@ -98,12 +100,21 @@ class TreeReader {
         ItemForms forms = original;
         std::array<bool, 5> changed{};
         bool found = false;
+        // Matches of the other vocabulary are compared as the update copies them: translated
+        // into the reference's (kept while `current` may point into them).
+        std::vector<XmlNode> translations;
         for (size_t at = registry_.find(id.kind, id.switches, id.code, 0); at != Registry::NPOS;
              at = registry_.find(id.kind, id.switches, id.code, at + 1)) {
             found = true;
-            xmlNode* address = registry_.entry(at, id.vocabulary);
+            xmlNode* address = registry_.entry(at);
             if (address == nullptr)
                 continue; // registered without its items: nothing to compare
+            if (address_vocabulary(address) != id.vocabulary) {
+                if (XmlNode translated = translated_address(id.kind, address)) {
+                    address = translated.get();
+                    translations.push_back(std::move(translated));
+                }
+            }
             AddressItems source = source_items(id.kind, address);
             ItemForms source_forms = item_forms_by_slot(source, Likeness::BUT_BLANKS);
             for (size_t slot = 0; slot < current.size(); ++slot) {

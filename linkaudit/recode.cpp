@@ -2,7 +2,9 @@
 
 #include "core/codes.hpp"
 #include "core/xpath.hpp"
+#include "linkaudit/format_keeper.hpp"
 #include "linkaudit/update.hpp"
+#include "linkaudit/vocabulary.hpp"
 
 namespace pellux::linkaudit {
 namespace {
@@ -29,6 +31,19 @@ std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* re
                                             bool with_code, RemovedNodes& removed) {
     if (kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE)
         return std::nullopt;
+    // A reference of the other vocabulary takes the address translated into its own, kept
+    // while the target's write may still copy from it.
+    XmlNode translated;
+    if (recode_address != nullptr &&
+        address_vocabulary(recode_address) != reference_vocabulary(ref)) {
+        translated = translated_address(kind, recode_address);
+        if (translated) {
+            // The translation belongs to no document: its entity references are expanded while
+            // the object's entities are at hand, as replace_node expands those of the address.
+            expand_entity_references(translated.get(), recode_address->doc);
+            recode_address = translated.get();
+        }
+    }
     xmlNode* new_ident = address_ident(kind, recode_address);
     IdentParts now = parts_of(kind, new_ident);
     if (now.code == nullptr)
@@ -53,6 +68,8 @@ std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* re
     if (old.language != nullptr)
         replace_node(old.language, now.language, removed);
     update_address_items(kind, ref, recode_address, removed);
+    if (translated)
+        FormatKeeper::hold(ref, std::move(translated));
     return code;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/codes.hpp"
 #include "linkaudit/update.hpp"
-#include "linkaudit/vocabulary.hpp"
 
 #include <libxml/xpath.h>
 
@@ -76,15 +75,9 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
         // a reference to one of them stands for is known only here. A reference that cannot
         // be expanded stays, and a target that would take it is not written (replace_node).
         expand_entity_references(entry.copy.get(), address->doc);
-        // A reference in the other vocabulary copies from the translation, made once here.
-        entry.translated = translated_address(entry.kind, entry.copy.get());
     }
-    if (forms) {
+    if (forms)
         entry.forms = std::make_unique<const ItemForms>(item_forms_by_slot(items, *forms));
-        if (entry.translated)
-            entry.translated_forms = std::make_unique<const ItemForms>(
-                item_forms_by_slot(source_items(entry.kind, entry.translated.get()), *forms));
-    }
     xmlNode* ident = address_ident(entry.kind, address);
     if (entry.kind == Kind::EXTERNAL_PUB) {
         build_external_pub_code(entry.codes[0], ident);
@@ -120,13 +113,8 @@ void Registry::add(RegistryEntry&& entry) {
     if (copy != nullptr)
         xmlAddChild(addresses_.get(), copy);
     entries_.push_back(copy);
-    xmlNode* translated = entry.translated.release();
-    if (translated != nullptr)
-        xmlAddChild(addresses_.get(), translated);
-    translated_.push_back(translated);
     moved_.push_back(entry.moved);
     forms_.push_back(std::move(entry.forms));
-    translated_forms_.push_back(std::move(entry.translated_forms));
     ids_.push_back(std::move(entry.ids));
     index(entry, entries_.size() - 1);
 }
@@ -160,19 +148,6 @@ void Registry::index(const RegistryEntry& entry, size_t position) {
         if (i == 1 || i == 2)
             variant_keys_.back()[i - 1] = &key;
     }
-}
-
-xmlNode* Registry::entry(size_t position, Vocabulary vocabulary) const {
-    xmlNode* own = entries_[position];
-    if (translated_[position] == nullptr || address_vocabulary(own) == vocabulary)
-        return own;
-    return translated_[position];
-}
-
-const ItemForms* Registry::forms(size_t position, Vocabulary vocabulary) const {
-    if (translated_[position] == nullptr || address_vocabulary(entries_[position]) == vocabulary)
-        return forms_[position].get();
-    return translated_forms_[position].get();
 }
 
 size_t Registry::find(Kind kind, Switches switches, const std::string& code, size_t from) const {

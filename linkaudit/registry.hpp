@@ -25,14 +25,10 @@ struct RegistryEntry {
     // (Switches::index order); external publications: the code in the first place.
     std::array<std::string, 4> codes;
     XmlNode copy; // null unless kept
-    // With a copy, of a data or publication module: the copy translated into the other
-    // vocabulary (see translated_address), from which references written in that one copy.
-    XmlNode translated;
     bool moved = false;
     // With a copy of the items for a run that settles targets from their records: the forms
-    // of the items (see item_forms_by_slot), and those of the translated items.
+    // of the items (see item_forms_by_slot).
     std::unique_ptr<const ItemForms> forms;
-    std::unique_ptr<const ItemForms> translated_forms;
     // With --check=fragments: the ids of the source's elements, sorted, each once.
     std::vector<std::string> ids;
 };
@@ -73,14 +69,9 @@ class Registry {
     // Entry number `position` (0 = first registered); owned by the registry. Null for an
     // entry registered without its copy.
     xmlNode* entry(size_t position) const { return entries_[position]; }
-    // Entry number `position` as a reference written in `vocabulary` copies from it: the
-    // entry itself, or its translation into that vocabulary where it has one. Owned by the
-    // registry; null as entry() is.
-    xmlNode* entry(size_t position, Vocabulary vocabulary) const;
-    // The forms of the items of entry number `position` as a reference written in
-    // `vocabulary` copies them (see entry), when it was prepared with them; null otherwise.
-    // Owned by the registry.
-    const ItemForms* forms(size_t position, Vocabulary vocabulary) const;
+    // The forms of the items of entry number `position`, when it was prepared with them;
+    // null otherwise. Owned by the registry.
+    const ItemForms* forms(size_t position) const { return forms_[position].get(); }
     // Whether entry number `position` was added as the object whose references move.
     bool moved(size_t position) const { return moved_[position]; }
     // Whether entry number `position` was prepared with the id `id` among its source's ids.
@@ -111,10 +102,8 @@ class Registry {
 
     XmlNode addresses_;
     std::vector<xmlNode*> entries_;
-    std::vector<xmlNode*> translated_; // null where there is no translation
     std::vector<bool> moved_;
     std::vector<std::unique_ptr<const ItemForms>> forms_; // null where prepared without
-    std::vector<std::unique_ptr<const ItemForms>> translated_forms_;
     // Data and publication module entries: one map for each issue/language combination,
     // keyed by the entry's code under it. External publications have a single code.
     std::array<CodeMap, 4> dm_codes_;

@@ -77,6 +77,12 @@ void print_target_report(const TargetReport& report, const CheckerSettings& sett
             if (settings.verbose)
                 print_out("      Recoding to " + finding.code + "...\n");
             break;
+        case FindingType::REPINNED_REFERENCE:
+            if (settings.verbose)
+                print_out(std::string("    Re-pinning reference to ") + kind_word(finding.kind) +
+                          " " + finding.code + " from issue " + finding.issue.value_or("") +
+                          " to " + finding.full_code + "...\n");
+            break;
         }
     }
     if (report.rewritten_whole && settings.verbose)

@@ -1,14 +1,18 @@
 #include "linkaudit/resolver.hpp"
 
 #include "core/xml_io.hpp"
+#include "core/xpath.hpp"
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/recode.hpp"
 #include "linkaudit/update.hpp"
+#include "linkaudit/vocabulary.hpp"
 
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace pellux::linkaudit {
 namespace {
@@ -34,6 +38,49 @@ Finding invalid_finding(const ReferenceIdentity& id, long line) {
     finding.issue = id.issue;
     finding.language = id.language;
     return finding;
+}
+
+// Issues ("001-00") in order: by issue number, then by in-work number, each by its value
+// where both are numbers of the same form.
+bool issue_before(std::string_view a, std::string_view b) {
+    auto parts = [](std::string_view issue) {
+        size_t dash = issue.find('-');
+        return std::pair(issue.substr(0, dash), dash == std::string_view::npos
+                                                    ? std::string_view()
+                                                    : issue.substr(dash + 1));
+    };
+    auto before = [](std::string_view x, std::string_view y) {
+        if (x.size() != y.size())
+            return x.size() < y.size();
+        return x < y;
+    };
+    auto [a_number, a_work] = parts(a);
+    auto [b_number, b_work] = parts(b);
+    if (a_number != b_number)
+        return before(a_number, b_number);
+    return before(a_work, b_work);
+}
+
+// Points the reference `ref` of `kind` at `issue` ("002-00"): its issue element (issueInfo or
+// issno, in the reference's own vocabulary) is replaced by one that names it, so that
+// --keep-format writes it anew as any replaced element.
+void repin_reference(Kind kind, xmlNode* ref, const std::string& issue, RemovedNodes& removed) {
+    static const XPathExpr lookup("issueInfo|issno");
+    xmlNode* old = first_xpath_node(nullptr, reference_ident(kind, ref), lookup);
+    if (old == nullptr)
+        return;
+    XmlNode pinned(xmlCopyNode(old, 1));
+    if (!pinned)
+        return;
+    size_t dash = issue.find('-');
+    std::string number = issue.substr(0, dash);
+    std::string in_work = dash == std::string::npos ? std::string() : issue.substr(dash + 1);
+    bool older = std::strcmp(node_name(old), "issno") == 0;
+    xmlSetProp(pinned.get(), to_xml(older ? "issno" : "issueNumber"), to_xml(number.c_str()));
+    // An issno without inwork stands for in-work 00, and keeps standing for it.
+    if (!older || get_prop(old, "inwork") || in_work != "00")
+        xmlSetProp(pinned.get(), to_xml(older ? "inwork" : "inWork"), to_xml(in_work.c_str()));
+    replace_node(old, pinned.get(), removed);
 }
 
 } // namespace
@@ -69,17 +116,55 @@ bool Resolver::matches(const ReferenceIdentity& id) const {
 // goes on after the position just acted on, as the full walk compares the changed
 // reference with the entries that follow. Kinds never cross, so only the reference's own
 // kind is looked up.
-Resolution Resolver::resolve_reference(xmlNode* ref, const RecodeAddress& recode,
+std::optional<std::string> Resolver::repinned_issue(const ReferenceIdentity& id) const {
+    if (!settings_.repin || !id.issue)
+        return std::nullopt;
+    // The registered issues of the reference's code in its language (in any, where it names
+    // none).
+    bool registered = false;
+    std::optional<std::string_view> latest;
+    for (const Registry::Variant& variant : registry_.variants(id.kind, id.bare)) {
+        if (variant.issue.size() < 2)
+            continue;
+        if (id.language &&
+            variant.language.substr(std::min<size_t>(1, variant.language.size())) != *id.language)
+            continue;
+        std::string_view issue = variant.issue.substr(1);
+        registered = registered || issue == *id.issue;
+        if (settings_.repin->official && !issue.ends_with("-00"))
+            continue;
+        if (!latest || issue_before(*latest, issue))
+            latest = issue;
+    }
+    if (!latest || *latest == *id.issue)
+        return std::nullopt;
+    bool stale = settings_.repin->what == Repin::STALE && issue_before(*id.issue, *latest);
+    if (registered && !stale)
+        return std::nullopt;
+    return std::string(*latest);
+}
+
+Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
                                        std::vector<Finding>& findings,
                                        RemovedNodes& removed) const {
     ReferenceIdentity id = identify_reference(ref);
     if (excluded(id))
         return Resolution::EXCLUDED;
+    if (settings_.update_refs) {
+        if (std::optional<std::string> issue = repinned_issue(id)) {
+            Finding pinned = change(FindingType::REPINNED_REFERENCE, id.kind, id.bare);
+            pinned.issue = id.issue;
+            pinned.full_code = *issue;
+            findings.push_back(std::move(pinned));
+            repin_reference(id.kind, ref, *issue, removed);
+            id = identify_reference(ref);
+        }
+    }
     // Without updates the reference stays as it is: one match decides.
     if (!settings_.update_refs)
         return matches(id) ? Resolution::VALID : invalid(id, element_line(ref), findings);
     bool found = *walk_matches(id, [&](size_t position) {
-        update_reference(id, ref, position, recode, findings, removed);
+        update_reference(id, ref, position, recode_address, findings, removed);
         id = identify_reference(ref);
         return true;
     });
@@ -121,15 +206,15 @@ bool Resolver::note(Resolution r, TargetReport& report) const {
     return false;
 }
 
-Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
-                                        const RecodeAddress& recode, TargetReport& report) const {
+Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
+                                        TargetReport& report) const {
     // Destroyed when the last reference is done, before the caller frees the document.
     RemovedNodes removed;
     for (xmlNode* ref : refs) {
         if (removed.size() > 0 && !in_tree(ref))
             continue;
         Resolution r = settings_.update_refs
-                           ? resolve_reference(ref, recode, report.findings, removed)
+                           ? resolve_reference(ref, recode_address, report.findings, removed)
                            : resolve_plain(identify_reference(ref), element_line(ref), report);
         if (note(r, report))
             break;
@@ -175,11 +260,18 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
             note(Resolution::EXCLUDED, report);
             continue;
         }
+        // A reference to be re-pinned changes.
+        if (repinned_issue(id))
+            return false;
         std::optional<bool> found = walk_matches(id, [&](size_t position) {
             report.findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
-            // Entries prepared without forms (none in a run that records) mean reading.
-            const ItemForms* forms = registry_.forms(position, id.vocabulary);
-            return forms != nullptr && same_forms(refs.item_forms(i), refs.item_mask(i), *forms);
+            // Entries prepared without forms (none in a run that records) mean reading, and so
+            // does an entry of the other vocabulary than the reference's: its items are
+            // translated, which forms do not tell.
+            const ItemForms* forms = registry_.forms(position);
+            return forms != nullptr &&
+                   address_vocabulary(registry_.entry(position)) == id.vocabulary &&
+                   same_forms(refs.item_forms(i), refs.item_mask(i), *forms);
         });
         if (!found)
             return false;
@@ -265,16 +357,15 @@ void Resolver::resolve_kinds(const KindScan& scan, TargetReport& report) const {
 // update from it: recoding it as well would point every valid reference of the directory at
 // the -m object.
 void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                                const RecodeAddress& recode, std::vector<Finding>& findings,
+                                xmlNode* recode_address, std::vector<Finding>& findings,
                                 RemovedNodes& removed) const {
     findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
-    // Each copies from the address written in the reference's own vocabulary.
-    if (id.kind != Kind::EXTERNAL_PUB && recode.address != nullptr && registry_.moved(position)) {
-        if (std::optional<std::string> code = recode_reference(
-                id.kind, ref, recode.for_reference(ref), settings_.verbose, removed))
+    if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.moved(position)) {
+        if (std::optional<std::string> code =
+                recode_reference(id.kind, ref, recode_address, settings_.verbose, removed))
             findings.push_back(change(FindingType::RECODED_REFERENCE, id.kind, *code));
     } else {
-        update_address_items(id.kind, ref, registry_.entry(position, id.vocabulary), removed);
+        update_address_items(id.kind, ref, registry_.entry(position), removed);
     }
 }
 

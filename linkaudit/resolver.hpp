@@ -4,7 +4,6 @@
 
 #include "core/xml_handles.hpp"
 #include "linkaudit/findings.hpp"
-#include "linkaudit/recode.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
 #include "linkaudit/update.hpp"
@@ -27,7 +26,7 @@ class Resolver {
     // changes take out go to `removed`, which must outlive every pointer into the target that
     // the caller still holds. A reference that matches nothing is noted as invalid. One
     // whose reported code matches an --exclude pattern is left alone (Resolution::EXCLUDED).
-    Resolution resolve_reference(xmlNode* ref, const RecodeAddress& recode,
+    Resolution resolve_reference(xmlNode* ref, xmlNode* recode_address,
                                  std::vector<Finding>& findings, RemovedNodes& removed) const;
 
     // Resolves `refs` (selected from one target before any was changed) in order into
@@ -36,7 +35,7 @@ class Resolver {
     // mode stops after the first invalid one. Returns Resolution::FAIL when -F ends the run,
     // otherwise valid or invalid (whether any reference was invalid), and leaves it in
     // report.resolution too. Every element taken out is freed before it returns.
-    Resolution resolve_references(const std::vector<xmlNode*>& refs, const RecodeAddress& recode,
+    Resolution resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
                                   TargetReport& report) const;
 
     // The same for references recorded earlier, which nothing updates.
@@ -63,6 +62,9 @@ class Resolver {
     Resolution resolve_plain(ReferenceIdentity id, long line, TargetReport& report) const;
     std::optional<Finding> decide_pending(const PendingReference& ref) const;
     bool searchable(const ReferenceIdentity& id) const;
+    // --repin: the registered issue that the reference `id` is to name instead of its own;
+    // nullopt when it keeps its own.
+    std::optional<std::string> repinned_issue(const ReferenceIdentity& id) const;
     // Whether the reported code of `id` matches an --exclude pattern.
     bool excluded(const ReferenceIdentity& id) const;
     // Calls act(position) for each entry that matches `id` (as it stands when asked: act may
@@ -74,7 +76,7 @@ class Resolver {
     Resolution invalid(const ReferenceIdentity& id, long line,
                        std::vector<Finding>& findings) const;
     void update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
-                          const RecodeAddress& recode, std::vector<Finding>& findings,
+                          xmlNode* recode_address, std::vector<Finding>& findings,
                           RemovedNodes& removed) const;
     // Notes one resolution in `report`; true when the walk over the references stops.
     bool note(Resolution r, TargetReport& report) const;

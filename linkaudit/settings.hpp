@@ -16,6 +16,15 @@ enum class ListMode {
     LIST_FILES = 2,  // the target's name on standard output, once per target (-f)
 };
 
+// Which references --repin points at the latest registered issue of their code and language.
+struct Repin {
+    enum What {
+        MISSING, // their issue is not registered
+        STALE,   // their issue is not registered or older than the latest
+    } what = MISSING;
+    bool official = false; // the latest official issue (in-work 00) instead of the latest
+};
+
 // What a run answers besides checking: one query over the resolved references, or none.
 enum class Query {
     NONE,
@@ -54,6 +63,8 @@ struct CheckerSettings {
     unsigned jobs = 1;                          // -j: workers
     bool keep_format = false;                   // --keep-format
     bool recover = false;                       // --recover: finish writes left unfinished
+    std::optional<Repin> repin;                 // --repin
+    bool dry_run = false;                       // --dry-run
     Query query = Query::NONE;                  // --cited-by, --graph, --closure, --orphans
     std::vector<std::string> query_objects;     // the objects of --cited-by or --closure
     bool chains = false;                        // --chains

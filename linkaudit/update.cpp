@@ -2,9 +2,11 @@
 
 #include "core/xpath.hpp"
 #include "linkaudit/format_keeper.hpp"
+#include "linkaudit/vocabulary.hpp"
 
 #include <libxml/entities.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -218,11 +220,28 @@ AddressItems source_items(Kind kind, xmlNode* source) {
 void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed) {
     // All found before any is replaced, and replaced in slot order.
     AddressItems olds = reference_items(kind, ref);
+    if (std::none_of(olds.begin(), olds.end(), [](xmlNode* old) { return old != nullptr; }))
+        return;
+    // A reference of the other vocabulary than its source's takes the items translated into
+    // its own, kept while the target's write may still copy from them.
+    XmlNode translated;
+    if ((kind == Kind::DATA_MODULE || kind == Kind::PUB_MODULE) &&
+        address_vocabulary(source) != reference_vocabulary(ref)) {
+        translated = translated_address(kind, source);
+        if (translated) {
+            // In no document: its entity references are expanded while the source's entities
+            // are at hand (a registered copy has none left that can be).
+            expand_entity_references(translated.get(), source->doc);
+            source = translated.get();
+        }
+    }
     AddressItems news = source_items(kind, source);
     for (size_t i = 0; i < olds.size(); ++i) {
         if (olds[i] != nullptr)
             replace_node(olds[i], news[i], removed);
     }
+    if (translated)
+        FormatKeeper::hold(ref, std::move(translated));
 }
 
 } // namespace pellux::linkaudit

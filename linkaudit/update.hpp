@@ -80,8 +80,9 @@ AddressItems source_items(Kind kind, xmlNode* source);
 
 // Replaces each address item that `ref` (a reference of `kind`) already has by a copy of
 // the same item of `source` (an address element), removing it where the source lacks it;
-// the items taken out go to `removed`. Never adds an element; changes nothing but ref's
-// items.
+// the items taken out go to `removed`. A copy is written in ref's own vocabulary, translated
+// where source speaks the other (see translated_address). Never adds an element; changes
+// nothing but ref's items.
 void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed);
 
 } // namespace pellux::linkaudit

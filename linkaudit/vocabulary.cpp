@@ -209,10 +209,4 @@ XmlNode translated_address(Kind kind, xmlNode* address) {
     return made;
 }
 
-xmlNode* address_for(xmlNode* address, xmlNode* translated, const xmlNode* ref) {
-    if (translated == nullptr || address_vocabulary(address) == reference_vocabulary(ref))
-        return address;
-    return translated;
-}
-
 } // namespace pellux::linkaudit

@@ -26,9 +26,4 @@ Vocabulary address_vocabulary(const xmlNode* address);
 // only read; the result belongs to the caller and to no document.
 XmlNode translated_address(Kind kind, xmlNode* address);
 
-// The address of the pair (`address` as registered or read, `translated` from it, which may
-// be null) that speaks the vocabulary of the reference `ref`; `address` when there is no
-// translation.
-xmlNode* address_for(xmlNode* address, xmlNode* translated, const xmlNode* ref);
-
 } // namespace pellux::linkaudit

@@ -45,10 +45,18 @@ echo
 echo "== pellux-citations: the codes of the content sections' references"
 show 'pellux-citations -a -c DMC-*.XML'
 echo
+echo "== pellux-linkaudit: what a refresh of titles and issue dates would change, as a diff;"
+echo "== nothing is written, and status 1 says that something would change"
+show 'pellux-linkaudit -u -q -e --keep-format --dry-run EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
+echo
 echo "== pellux-linkaudit: refresh titles and issue dates in place, writing only what changed"
 show 'pellux-linkaudit -u -v -e --keep-format EXTPUBS-WREN.XML DM?-*.XML PM?-*.XML COM-*.XML IMF-*.XML'
 echo
-echo "== what the update changed: the reviewable diff"
+echo "== pellux-linkaudit: re-pin the reference to an issue of the remove procedure that is not"
+echo "== registered to the latest one that is"
+show 'pellux-linkaudit -u -v -q --keep-format --repin=missing -s DMC-WREN-A-24-10-00-00A-520A-A_001-00_EN-US.XML DMC-WREN-A-24-10-00-00A-720A-A_001-00_EN-US.XML'
+echo
+echo "== what the update and the re-pin changed: the reviewable diff"
 show 'diff -r ../examples.orig .'
 echo
 echo "== the same update without --keep-format rewrites every target whole: files and lines changed"

@@ -36,7 +36,7 @@ sarif_schema() {
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for pkg in cmake g++ make libxml2-dev pkg-config googletest libgtest-dev mandoc dpkg-dev file clang-format lintian acl attr \
-    nlohmann-json3-dev libgoogle-perftools-dev jq python3-jsonschema python3-yaml git bsdutils libxml2-utils \
+    nlohmann-json3-dev libgoogle-perftools-dev jq python3-jsonschema python3-yaml git bsdutils libxml2-utils libdtl-dev \
     libgraphviz-dev graphviz chromium chromium-driver python3-selenium python3-pil "$@"; do
   have_pkg "$pkg" || need+=("$pkg")
 done

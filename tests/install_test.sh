@@ -44,8 +44,8 @@ check_tree() {
     fi
     if [[ -f $page ]]; then
       gzip -t "$page" || fail "$page is not gzip data"
-      # grep reads the page whole: with -q it would stop at the first line, and zcat, cut off
-      # on a page of more than a pipe's 64 KiB, would fail the pipeline (pipefail).
+      # grep reads the whole page: with -q it would stop early, and zcat, cut off, would fail
+      # the pipe (pipefail) for a page longer than the pipe holds.
       zcat "$page" | grep "^\.TH $(tr a-z A-Z <<<"$program") 1" >/dev/null ||
         fail "$page is not the $program page"
     fi

@@ -174,6 +174,58 @@ TEST(LinkauditKeepFormat, FailedWriteLeavesTheOriginalAndEndsWithThree) {
     EXPECT_EQ(dir.read("DMC-T.XML"), big);
 }
 
+// A copy is laid out as the element it replaces: children that stood on lines of their own get
+// lines of their own, indented as the old children were (not as in the source, which indents
+// by ten spaces), with the file's line ends; children that stood on the element's line stay
+// on it.
+TEST(LinkauditKeepFormat, CopiesAreIndentedAsTheElementTheyReplace) {
+    struct Case {
+        const char* what;
+        std::string unit, eol;
+        bool own_lines;
+    } cases[] = {
+        {"tabs", "\t", "\n", true},
+        {"spaces", "  ", "\n", true},
+        {"CRLF", "  ", "\r\n", true},
+        {"on one line", "\t", "\n", false},
+    };
+    const std::string code = "<dmCode modelIdentCode=\"EX\" systemDiffCode=\"A\" systemCode=\"00\" "
+                             "subSystemCode=\"0\" subSubSystemCode=\"0\" assyCode=\"00\" "
+                             "disassyCode=\"00\" disassyCodeVariant=\"A\" infoCode=\"040\" "
+                             "infoCodeVariant=\"A\" itemLocationCode=\"D\"/>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto in = [&](int depth) {
+            std::string indent;
+            for (int i = 0; i < depth; ++i)
+                indent += c.unit;
+            return indent;
+        };
+        auto target = [&](const std::string& tech, const std::string& info,
+                          const std::string& year) {
+            std::string title =
+                c.own_lines ? in(4) + "<dmTitle>" + c.eol + in(5) + "<techName>" + tech +
+                                  "</techName>" + c.eol + in(5) + "<infoName>" + info +
+                                  "</infoName>" + c.eol + in(4) + "</dmTitle>" + c.eol
+                            : in(4) + "<dmTitle><techName>" + tech + "</techName><infoName>" +
+                                  info + "</infoName></dmTitle>" + c.eol;
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + c.eol + "<dmodule>" + c.eol +
+                   in(1) + "<content>" + c.eol + in(2) + "<dmRef>" + c.eol + in(3) +
+                   "<dmRefIdent>" + code + "</dmRefIdent>" + c.eol + in(3) + "<dmRefAddressItems>" +
+                   c.eol + title + in(4) + "<issueDate year=\"" + year + "\" month=\"" +
+                   (year == "2026" ? "03" : "01") + "\" day=\"" + (year == "2026" ? "14" : "01") +
+                   "\"/>" + c.eol + in(3) + "</dmRefAddressItems>" + c.eol + in(2) + "</dmRef>" +
+                   c.eol + in(1) + "</content>" + c.eol + "</dmodule>" + c.eol;
+        };
+        TempDir dir;
+        lay_out(dir, target("Old", "Old description", "1990"));
+        expect_run(dir, PELLUX_LINKAUDIT_BIN,
+                   {"--keep-format", "-u", "-q", "-s", "DMC-S.XML", "DMC-T.XML"}, "", "", 0);
+        EXPECT_EQ(dir.read("DMC-T.XML"), target("Battery pack \xE2\x80\x93 Li-ion",
+                                                "Description g\xC3\xA9n\xC3\xA9rale", "2026"));
+    }
+}
+
 // UTF-32 as the libxml2 in use reads it: only big-endian with no byte-order mark, declared as
 // UTF-32BE or UCS-4; such a target is spliced like any other. With a byte-order mark,
 // little-endian, or declared plainly as UTF-32, the file cannot be read at all: it is skipped

@@ -219,3 +219,103 @@ TEST(LinkauditUpdate, EntityReferencesInACopyAreWrittenAsTheirText) {
     expect_update({"-s", "DMC-S.XML", "-m", "DMC-OLD.XML", "DMC-T.XML"}, old_ref,
                   dm_ref("043", "", translated), dir);
 }
+
+// --repin points a reference at the latest registered issue of its code in its language
+// (missing: only where its own issue is not registered; stale: also where a later one is;
+// official: the latest of in-work 00), then refreshes it as -u refreshes every reference.
+TEST(LinkauditRepin, ReferencesArePointedAtTheLatestIssue) {
+    TempDir dir;
+    // 040: issues 001-00 and 002-00 official, 003-01 in work, in en-US; 001-00 alone in de-DE.
+    for (const char* number : {"001", "002"})
+        dir.write(std::string("DMC-A_") + number + ".XML",
+                  data_module(Module().info("040").issue_number(number).title(
+                      std::string("Title ") + number)));
+    dir.write("DMC-A_003.XML", "<dmodule><dmAddress><dmIdent>" + dm_code("040") + language() +
+                                   issue("003", "01") + "</dmIdent><dmAddressItems>" +
+                                   date("2030") + dm_title("Title 003") +
+                                   "</dmAddressItems></dmAddress></dmodule>");
+    dir.write("DMC-A_DE.XML", "<dmodule><dmAddress><dmIdent>" + dm_code("040") +
+                                  language("de", "DE") + issue("001") + "</dmIdent>" +
+                                  "<dmAddressItems>" + date("2019") + dm_title("Titel") +
+                                  "</dmAddressItems></dmAddress></dmodule>");
+    auto ref = [](const std::string& ident, const std::string& title, const std::string& year) {
+        return dm_ref("040", ident, dm_items(title, year));
+    };
+    struct Case {
+        const char* what;
+        std::string repin, ref, expected;
+    } cases[] = {
+        {"missing: an unregistered issue goes to the latest", "missing",
+         ref(issue("009") + language(), "x", "1"),
+         ref(issue("003", "01") + language(), "Title 003", "2030")},
+        {"missing: a registered one stays", "missing", ref(issue("001") + language(), "x", "1"),
+         ref(issue("001") + language(), "Title 001", "2020")},
+        {"stale: a registered older one goes to the latest", "stale",
+         ref(issue("001") + language(), "x", "1"),
+         ref(issue("003", "01") + language(), "Title 003", "2030")},
+        {"stale,official: to the latest official issue, not the one in work", "stale,official",
+         ref(issue("001") + language(), "x", "1"),
+         ref(issue("002") + language(), "Title 002", "2020")},
+        {"missing,official: an unregistered in-work issue goes to the latest official",
+         "missing,official", ref(issue("002", "02") + language(), "x", "1"),
+         ref(issue("002") + language(), "Title 002", "2020")},
+        {"stale,official: an in-work issue later than every official one stays", "stale,official",
+         ref(issue("003", "01") + language(), "x", "1"),
+         ref(issue("003", "01") + language(), "Title 003", "2030")},
+        // Refreshed by every match, as -u does: the last registered is the German one.
+        {"a reference without issue stays as it is", "stale", dm_ref("040", "", dm_items("x", "1")),
+         dm_ref("040", "", dm_items("Titel", "2019"))},
+        {"the language is kept: de-DE has no later issue", "stale",
+         ref(issue("001") + language("de", "DE"), "x", "1"),
+         ref(issue("001") + language("de", "DE"), "Titel", "2019")},
+        {"no issue of the code is registered: left invalid", "stale",
+         dm_ref("049", issue("001"), dm_items("x", "1")),
+         dm_ref("049", issue("001"), dm_items("x", "1"))},
+        {"an older refdm is re-pinned in its own vocabulary", "missing",
+         "<refdm>" + avee("040") + "<issno issno=\"007\"/></refdm>",
+         "<refdm>" + avee("040") + "<issno issno=\"003\" inwork=\"01\"/></refdm>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_update({"-u", "--repin=" + c.repin, "DMC-A_001.XML", "DMC-A_002.XML",
+                       "DMC-A_003.XML", "DMC-A_DE.XML", "-t", "DMC-T.XML"},
+                      c.ref, c.expected, dir);
+    }
+
+    // -v says from which issue to which, before the update of the reference it names now.
+    dir.write("DMC-T.XML",
+              data_module(Module().info("050").content(ref(issue("009") + language(), "x", "1"))));
+    expect_run(dir, PELLUX_LINKAUDIT_BIN,
+               {"-u", "-v", "--repin=missing,official", "-s", "DMC-A_002.XML", "DMC-T.XML"},
+               "Registering DMC-A_002.XML...\nChecking refs in DMC-T.XML...\n"
+               "    Re-pinning reference to data module " +
+                   code("040") +
+                   " from issue 009-00 to 002-00...\n"
+                   "    Updating reference to data module " +
+                   code("040") + "_002-00_en-US...\n",
+               "", 0);
+}
+
+// --repin and --dry-run need -u (or -m); --repin a known value; --dry-run the text report.
+TEST(LinkauditRepin, OptionsThatCannotRun) {
+    TempDir dir;
+    dir.write("DMC-T.XML", data_module(Module().info("050")));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--repin=stale", "DMC-T.XML"}, "--repin must be given with -u."},
+        {{"-u", "--repin=latest", "DMC-T.XML"},
+         "--repin takes missing or stale, optionally followed by ,official."},
+        {{"-u", "--repin=official", "DMC-T.XML"},
+         "--repin takes missing or stale, optionally followed by ,official."},
+        {{"--dry-run", "DMC-T.XML"}, "--dry-run must be given with -u or -m."},
+        {{"-u", "--dry-run", "--format=json", "DMC-T.XML"},
+         "--dry-run writes its diff to standard output, which --format json takes."},
+        {{"-u", "--dry-run", "--format=sarif", "DMC-T.XML"},
+         "--dry-run writes its diff to standard output, which --format sarif takes."},
+    };
+    for (const Case& c : cases)
+        expect_run(dir, PELLUX_LINKAUDIT_BIN, c.args, "",
+                   "pellux-linkaudit: ERROR: " + c.err + "\n", 2);
+}

@@ -131,4 +131,68 @@ for set in "${sets[@]}"; do
     "$linkaudit" -q --keep-format -s "$from" -m "$to" "${objects[@]}"
 done
 
+# bike-4.2 under git: its references to issues of modules of which only later issues are
+# registered (all in the 002A and 009A modules) are re-pinned by -u --repin=missing
+# --keep-format to valid ones; the diff differs from that of a plain -u --keep-format only in
+# the lines of those references; a second run writes nothing; what validated stays valid; and
+# the --dry-run diff of the run, applied with git apply, gives the same files.
+if [ -d "$work/sets/bike-4.2" ] && command -v git >/dev/null; then
+  repo=$work/repin
+  cp -r "$work/sets/bike-4.2" "$repo"
+  git_in() { git -C "$repo" -c user.name=test -c user.email=test@localhost "$@"; }
+  git_in init -q && git_in add -A && git_in commit -q -m before
+  stale_refs() {
+    (cd "$repo" && "$linkaudit" --format json -- *.XML |
+      jq -r 'select(.reason == "unregistered-issue") | .file' | sort | uniq -c)
+  }
+  before=$(stale_refs)
+  [ -n "$before" ] || fail "bike-4.2: no reference to an unregistered issue to begin with"
+  (cd "$repo" && "$linkaudit" -u -q --keep-format -- *.XML) || fail "bike-4.2: plain -u failed"
+  git_in diff --stat >"$work/plain.stat"
+  rm -rf "$work/plain" && cp -r "$repo" "$work/plain" && rm -rf "$work/plain/.git"
+  git_in checkout -q -- .
+  (cd "$repo" && "$linkaudit" -u -q --keep-format --repin=missing --dry-run -- *.XML >"$work/dry.diff")
+  [ $? -eq 1 ] || fail "bike-4.2: --dry-run did not end with status 1"
+  git_in diff --quiet || fail "bike-4.2: --dry-run wrote"
+  (cd "$repo" && "$linkaudit" -u -v -q --keep-format --repin=missing -- *.XML >"$work/repin.out") ||
+    fail "bike-4.2: -u --repin=missing failed"
+  repinned=$(grep -c '^    Re-pinning reference to data module ' "$work/repin.out")
+  stale=$(awk '{ n += $1 } END { print n + 0 }' <<<"$before")
+  [ "$repinned" -eq "$stale" ] || fail "bike-4.2: $repinned references re-pinned, $stale were stale"
+  [ -z "$(stale_refs)" ] || fail "bike-4.2: references to unregistered issues are left: $(stale_refs)"
+  git_in diff >"$work/repin.diff"
+  git_in diff --stat >"$work/repin.stat"
+  # Against the plain run's result, only the files of the stale references differ, and those
+  # only in the lines of their references: the issue, and the address items it brings.
+  changed=$(awk '{ print $2 }' <<<"$before" | sort)
+  for file in $(diff -rq --exclude=.git "$work/plain" "$repo" | awk '{ print $2 }' | xargs -n 1 basename); do
+    grep -q -x -F -- "$file" <<<"$changed" ||
+      fail "bike-4.2: $file changes otherwise than in the plain run"
+  done
+  for file in $changed; do
+    other=$(diff "$work/plain/$file" "$repo/$file" | grep '^[<>]' |
+      grep -v -E '<(issueInfo|issueDate) |<(techName|infoName)>|</?dmTitle>')
+    [ -z "$other" ] || fail "bike-4.2: $file differs from the plain run in other lines: $other"
+  done
+  echo "bike-4.2, -u --keep-format:"
+  cat "$work/plain.stat"
+  echo "bike-4.2, -u --repin=missing --keep-format ($repinned references re-pinned):"
+  cat "$work/repin.stat"
+  git_in stash -q
+  git_in apply "$work/dry.diff" || fail "bike-4.2: the --dry-run diff does not apply"
+  git_in diff >"$work/applied.diff"
+  git_in checkout -q -- .
+  git_in stash pop -q
+  cmp -s "$work/applied.diff" "$work/repin.diff" ||
+    fail "bike-4.2: the --dry-run diff gives other files than the run"
+  git_in add -A && git_in commit -q -m repinned
+  second=$(cd "$repo" && "$linkaudit" -u -q --keep-format --repin=missing --summary -- *.XML 2>&1)
+  [[ $second == *"files written 0" ]] || fail "bike-4.2: the second run wrote: $second"
+  git_in diff --quiet || fail "bike-4.2: the second run changed files"
+  valid_files "$repo" >"$work/repin.valid"
+  while read -r file; do
+    fail "bike-4.2, --repin=missing: $file validated before and does not after"
+  done < <(comm -23 "$work/sets/bike-4.2.valid" "$work/repin.valid")
+fi
+
 finish "schemas"
