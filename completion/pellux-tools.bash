@@ -63,7 +63,7 @@ _pellux_linkaudit()
         -j | --exclude) return ;;
     esac
     if [[ $cur == -* ]]; then
-        _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --keep-format --dry-run --repin= --version
+        _pellux_complete_options '-c -d -e -F -f -j -L -l -m -n -q -R -s -t -u -v -h --help --jobs= --keep-format --dry-run --repin= --recover --version
             --format= --no-progress --strict --summary --exclude= --exclude-from=
             --baseline= --write-baseline= --targets-from= --cited-by --chains --closure --graph --orphans --check= --graphics-path='
     else

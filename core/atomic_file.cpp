@@ -3,12 +3,16 @@
 #include "core/file_system.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -129,6 +133,42 @@ bool write_all(int fd, const std::string& data) {
     return true;
 }
 
+#ifdef PELLUX_FAULT_POINTS
+// Test builds only: PELLUX_FAULT names the point of a write in place at which the process is
+// killed (SIGKILL, as nothing can catch), so that tests can show what a kill there leaves;
+// "in-place-bytes:N" kills it once N bytes are written in place.
+const char* fault_wanted() {
+    static const char* wanted = std::getenv("PELLUX_FAULT");
+    return wanted;
+}
+
+void fault_point(const char* point) {
+    const char* wanted = fault_wanted();
+    if (wanted != nullptr && std::strcmp(wanted, point) == 0)
+        raise(SIGKILL);
+}
+
+bool write_with_faults(int fd, const std::string& data) {
+    const char* wanted = fault_wanted();
+    const char* bytes = "in-place-bytes:";
+    if (wanted == nullptr || std::strncmp(wanted, bytes, std::strlen(bytes)) != 0)
+        return write_all(fd, data);
+    size_t stop = std::strtoull(wanted + std::strlen(bytes), nullptr, 10);
+    if (stop >= data.size())
+        return write_all(fd, data);
+    if (!write_all(fd, data.substr(0, stop)))
+        return false;
+    raise(SIGKILL);
+    return false;
+}
+#else
+void fault_point(const char*) {}
+
+bool write_with_faults(int fd, const std::string& data) {
+    return write_all(fd, data);
+}
+#endif
+
 // POSIX ACLs are permissions: a file that cannot keep them is not written at all.
 bool is_acl(const std::string& name) {
     return name == "system.posix_acl_access" || name == "system.posix_acl_default";
@@ -176,6 +216,8 @@ Result AtomicFile::write(const std::string& data) {
         inode_ = original.st_ino;
         identified_ = true;
     }
+    if (expected_ && (!exists || !(FileStamp::of(original) == *expected_)))
+        return fail_because(CHANGED_WHILE_UPDATED);
     // The in-place save the file would otherwise get is refused when the runner may not
     // write the file; replacing it would need only the folder's permission.
     if (exists && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
@@ -266,7 +308,11 @@ Result AtomicFile::rename_into_place() {
         return not_written();
     if (in_place_)
         return write_in_place();
+    // Looked at with signals held, so that nothing of the run comes between the look and
+    // the rename; an editor's save in between is the one thing no look can rule out.
     SignalsHeld held;
+    if (changed_since_read())
+        return fail_because(CHANGED_WHILE_UPDATED);
     if (rename(temp_.name(), target_.c_str()) != 0)
         return fail();
     // The directory is not flushed: should the rename be lost in a crash, the old file is
@@ -276,29 +322,111 @@ Result AtomicFile::rename_into_place() {
     return {};
 }
 
+bool AtomicFile::changed_since_read() const {
+    if (!expected_)
+        return false;
+    struct stat st;
+    return stat(target_.c_str(), &st) != 0 || !(FileStamp::of(st) == *expected_);
+}
+
 Result AtomicFile::write_in_place() {
     // The whole new content is durable in the temporary file by now. From the first byte
     // written in place until the real file is whole again, the temporary is the copy that
-    // counts: signals wait, and on failure it stays and is named.
+    // counts: signals wait, and it is first given the name that says which file it belongs
+    // to, with a lock that says its writer is alive, and that name is made durable. A run
+    // that finds such a copy unlocked (its writer was killed) finishes the write from it.
     SignalsHeld held;
-    int fd = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (changed_since_read())
+        return fail_because(CHANGED_WHILE_UPDATED);
+    std::string plain = temp_.name();
+    size_t slash = plain.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : plain.substr(0, slash + 1);
+    std::string copy = folder + in_place_copy_name(inode_, plain.substr(plain.size() - 6));
+    int lock = open(plain.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (lock < 0)
         return fail();
-    bool ok = lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, data_) &&
-              ftruncate(fd, static_cast<off_t>(data_.size())) == 0 && fsync(fd) == 0;
-    int reason = errno;
-    ok = close(fd) == 0 && ok;
-    if (!ok) {
-        Result failed = fail_because(std::string(std::strerror(reason)) +
-                                     " (its new content is in " + temp_.name() + ")");
-        committed_ = true; // kept on purpose
-        temp_.release();
+    auto unlock = [&] {
+        int saved = errno;
+        close(lock);
+        errno = saved;
+    };
+    // Renamed, never linked: the copy has one name at every moment, so that no run takes it
+    // for a file linked in by someone else. A file system that cannot refuse to replace gets
+    // a plain rename (the name holds the unique six characters of the temporary).
+    auto rename_to_copy = [&] {
+        if (renameat2(AT_FDCWD, plain.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        return errno == EINVAL && rename(plain.c_str(), copy.c_str()) == 0;
+    };
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0 || !rename_to_copy()) {
+        Result failed = fail();
+        unlock();
         return failed;
     }
-    unlink(temp_.name());
-    committed_ = true;
     temp_.release();
+    copy_ = copy;
+    committed_ = true; // the copy's fate is decided below
+    int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool durable = dir >= 0 && fsync(dir) == 0;
+    int reason = errno;
+    if (dir >= 0)
+        close(dir);
+    if (!durable) {
+        unlink(copy.c_str());
+        unlock();
+        return fail_with(reason);
+    }
+    fault_point("in-place-copy-named");
+    if (Result written = write_over(target_, data_); !written) {
+        Result failed = fail_because(written.reason() + " (its new content is in " + copy + ")");
+        unlock();
+        return failed;
+    }
+    unlink(copy.c_str());
+    unlock();
     return {};
+}
+
+std::string in_place_copy_name(ino_t inode, const std::string& six) {
+    // TEMPORARY_NAME_PATTERN less its six placeholders.
+    std::string prefix(TEMPORARY_NAME_PATTERN, std::strlen(TEMPORARY_NAME_PATTERN) - 6);
+    return prefix + std::to_string(static_cast<unsigned long long>(inode)) + "-" + six;
+}
+
+bool is_in_place_copy_name(const std::string& name, ino_t& inode) {
+    size_t prefix = std::strlen(TEMPORARY_NAME_PATTERN) - 6;
+    if (name.size() < prefix + 8 || name.compare(0, prefix, TEMPORARY_NAME_PATTERN, prefix) != 0)
+        return false;
+    size_t dash = name.size() - 7;
+    if (name[dash] != '-' || dash == prefix)
+        return false;
+    unsigned long long number = 0;
+    for (size_t i = prefix; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9' || number > (~0ULL - 9) / 10)
+            return false;
+        number = number * 10 + static_cast<unsigned>(name[i] - '0');
+    }
+    for (size_t i = dash + 1; i < name.size(); ++i) {
+        if (std::isalnum(static_cast<unsigned char>(name[i])) == 0)
+            return false;
+    }
+    inode = static_cast<ino_t>(number);
+    return true;
+}
+
+Result write_over(const std::string& path, const std::string& data) {
+    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Result::from_errno(errno);
+    bool ok = lseek(fd, 0, SEEK_SET) == 0 && write_with_faults(fd, data);
+    if (ok)
+        fault_point("in-place-written");
+    ok = ok && ftruncate(fd, static_cast<off_t>(data.size())) == 0 && fsync(fd) == 0;
+    if (ok)
+        fault_point("in-place-flushed");
+    int reason = errno;
+    ok = close(fd) == 0 && ok;
+    return ok ? Result() : Result::from_errno(reason != 0 ? reason : errno);
 }
 
 } // namespace pellux

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,27 @@ std::string directory_of(const std::string& path);
 // signal is tried again), at most `limit` bytes. False, with errno set, when a read fails, or
 // with EFBIG when there is more than `limit` to read; `out` then holds what was read before.
 bool read_to_end(int fd, std::string& out, size_t limit = SIZE_MAX);
+
+// What tells one state of a file from another without reading it: which file it is (device
+// and inode), its size and its modification and change times. A write by anyone changes the
+// times, a save that replaces the file changes the inode.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+
+    static FileStamp of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileStamp& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
 
 // An open directory stream (opendir), closed when the handle goes; the only place that
 // closes one.

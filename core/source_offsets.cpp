@@ -211,6 +211,8 @@ XmlDoc parse_xml_with_offsets(std::string bytes, const std::string& name, int op
     XmlDoc doc(xmlCtxtReadMemory(parser.get(), data.data(), static_cast<int>(data.size()),
                                  name.c_str(), nullptr, options));
     parser->_private = nullptr;
+    if (doc)
+        note_parse_end(parser.get(), -1);
     return doc;
 }
 

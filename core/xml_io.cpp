@@ -119,6 +119,8 @@ XmlDoc report_unopened(const std::string& path, int options, int error) {
     return nullptr;
 }
 
+thread_local ReadFile last_file;
+
 } // namespace
 
 XmlDoc read_by_name(const std::string& path, int options,
@@ -126,6 +128,7 @@ XmlDoc read_by_name(const std::string& path, int options,
     SilentFileLayer silent(options);
     missing_error = 0;
     refused_reason.clear();
+    last_file = ReadFile();
     FileByName file(path);
     if (file.fd() < 0) {
         int error = errno;
@@ -143,7 +146,34 @@ XmlDoc read_by_name(const std::string& path, int options,
                             NOT_A_REGULAR_FILE);
         return nullptr;
     }
+    struct stat st;
+    if (fstat(file.fd(), &st) == 0)
+        last_file.stamp = FileStamp::of(st);
     return parse(file.fd());
+}
+
+const ReadFile& last_read_file() {
+    return last_file;
+}
+
+void note_parse_end(xmlParserCtxt* parser, int fd) {
+    // The parser stops at a NUL byte as at the end of its input. What it has not taken is
+    // what is left of its decoded text, of the raw bytes still to decode, and of the file.
+    xmlParserInput* input = parser != nullptr ? parser->input : nullptr;
+    if (input == nullptr)
+        return;
+    bool unread = input->cur != nullptr && input->end != nullptr && input->cur < input->end;
+    if (!unread && input->buf != nullptr && input->buf->raw != nullptr)
+        unread = xmlBufUse(input->buf->raw) > 0;
+    if (!unread && fd >= 0) {
+        char byte;
+        ssize_t got;
+        do
+            got = read(fd, &byte, 1);
+        while (got < 0 && errno == EINTR);
+        unread = got > 0;
+    }
+    last_file.cut_short = unread;
 }
 
 void prepare_libxml2_for_threads() {
@@ -190,7 +220,10 @@ XmlDoc parse_descriptor_with_lines(int fd, const std::string& name, int options)
     if (!parser || parser->sax == nullptr)
         return nullptr;
     parser->sax->startElementNs = start_element_with_line;
-    return XmlDoc(xmlCtxtReadFd(parser.get(), fd, name.c_str(), nullptr, options));
+    XmlDoc doc(xmlCtxtReadFd(parser.get(), fd, name.c_str(), nullptr, options));
+    if (doc)
+        note_parse_end(parser.get(), fd);
+    return doc;
 }
 
 XmlDoc read_xml_with_lines(const std::string& path, int options) {
@@ -235,8 +268,11 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options) 
     if (!ready_to_read(parser))
         return nullptr;
     return read_by_name(path, options, [&](int fd) {
-        return unless_out_of_memory(
+        XmlDoc doc = unless_out_of_memory(
             parser, XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options)));
+        if (doc)
+            note_parse_end(parser, fd);
+        return doc;
     });
 }
 
@@ -252,11 +288,15 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
         struct stat st;
         if (path != "-" && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT_MAX) {
             bytes.reserve(static_cast<size_t>(st.st_size));
-            if (read_to_end(fd, bytes, INT_MAX))
-                return unless_out_of_memory(
+            if (read_to_end(fd, bytes, INT_MAX)) {
+                XmlDoc doc = unless_out_of_memory(
                     parser,
                     XmlDoc(xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
                                              path.c_str(), nullptr, options)));
+                if (doc)
+                    note_parse_end(parser, -1);
+                return doc;
+            }
             // Read again from its start by libxml2 itself, with the messages and the outcome
             // of a read that keeps no bytes.
             bytes.clear();
@@ -264,8 +304,11 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
             if (lseek(fd, 0, SEEK_SET) != 0)
                 return XmlDoc();
         }
-        return unless_out_of_memory(
+        XmlDoc doc = unless_out_of_memory(
             parser, XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options)));
+        if (doc)
+            note_parse_end(parser, fd);
+        return doc;
     });
 }
 

@@ -1,6 +1,7 @@
 // Reading documents, element line numbers and serializing a document as xmlSaveFile does.
 #pragma once
 
+#include "core/file_system.hpp"
 #include "core/xml_handles.hpp"
 
 #include <functional>
@@ -60,6 +61,22 @@ XmlDoc parse_descriptor_with_lines(int fd, const std::string& name, int options)
 void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar* prefix,
                              const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
                              int nb_attributes, int nb_defaulted, const xmlChar** attributes);
+
+// What the last read of this thread found of its file besides the document.
+struct ReadFile {
+    // The file as it was opened (fstat of the descriptor read), when it could be opened.
+    std::optional<FileStamp> stamp;
+    // Whether the parse ended before the file did: a NUL byte ends a document for libxml2,
+    // which reads nothing after it and reports nothing. Told by the readers that parse through
+    // a parser context (read_xml_in, read_xml_with_lines, read_xml_with_offsets).
+    bool cut_short = false;
+};
+const ReadFile& last_read_file();
+
+// For readers: notes in last_read_file() whether the parse that `parser` just finished left
+// bytes of its input unread. `fd` is the descriptor it parsed (what is left of it is read), or
+// -1 when it parsed memory.
+void note_parse_end(xmlParserCtxt* parser, int fd);
 
 // Why the last read of this thread failed: NOT_A_REGULAR_FILE when it refused the name, else
 // libxml2's words (its last error message, without the line end); "cannot be read" when

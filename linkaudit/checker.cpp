@@ -6,6 +6,7 @@
 #include "core/frame.hpp"
 #include "core/output.hpp"
 #include "core/source_offsets.hpp"
+#include "core/unfinished_copy.hpp"
 #include "core/xml_io.hpp"
 #include "core/xpath.hpp"
 #include "linkaudit/format_keeper.hpp"
@@ -321,6 +322,8 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     worker.take_messages();
     if (!doc)
         return report;
+    report.read_as = last_read_file().stamp;
+    report.cut_short = last_read_file().cut_short;
     if (settings_.fingerprints())
         report.citing = citing_code(doc.get());
     XmlDoc recode_doc;
@@ -419,7 +422,12 @@ bool Checker::commit_target(TargetReport& report) {
             {{report.path, report.unwritable.value_or("the document cannot be encoded")}});
         return true;
     }
-    write_bytes(*report.bytes, report.path);
+    // Written back, the document would take the place of the whole file and lose the rest.
+    if (report.cut_short) {
+        report_failures({{report.path, "the document ends before the end of the file"}});
+        return true;
+    }
+    write_bytes(*report.bytes, report.path, report.read_as);
     return true;
 }
 
@@ -450,7 +458,8 @@ bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     return write_bytes(data, path);
 }
 
-bool Checker::write_bytes(const std::string& data, const std::string& path) {
+bool Checker::write_bytes(const std::string& data, const std::string& path,
+                          const std::optional<FileStamp>& read_as) {
     if (path == "-") {
         Result written = write_standard_output(data);
         if (written) {
@@ -461,6 +470,8 @@ bool Checker::write_bytes(const std::string& data, const std::string& path) {
         return false;
     }
     auto file = std::make_unique<AtomicFile>(path);
+    if (read_as)
+        file->expect(*read_as);
     Result written = file->write(data);
     for (const std::string& warning : file->warnings())
         print_write_warning(path, warning);
@@ -475,6 +486,45 @@ bool Checker::write_bytes(const std::string& data, const std::string& path) {
 
 void Checker::finish_writes() {
     report_batch_failures(written_.flush());
+}
+
+void Checker::finish_unfinished_writes(const std::vector<std::string>& paths) {
+    // A dry run writes nothing, not even what an interrupted run left unfinished.
+    bool writes = (settings_.update_refs || settings_.recover) && !settings_.dry_run;
+    for (const std::string& path : paths) {
+        if (path == "-")
+            continue;
+        size_t slash = path.rfind('/');
+        std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        if (!folders_looked_in_.insert(folder).second)
+            continue;
+        for (UnfinishedCopy& copy : unfinished_copies(folder)) {
+            if (copy.target().empty()) {
+                print_write_warning(copy.copy(), "holds the new content of a file with several "
+                                                 "links that is no longer in its folder; left "
+                                                 "as it is");
+            } else if (copy.foreign()) {
+                print_write_warning(copy.target(), "left " + copy.copy() +
+                                                       ", named as its copy in place, as it is: "
+                                                       "neither this user nor the file's owner "
+                                                       "made it");
+            } else if (!writes) {
+                print_write_warning(copy.target(),
+                                    "an interrupted run left its write in place unfinished; its "
+                                    "new content is in " +
+                                        copy.copy() +
+                                        ", which a run with -u, -m or --recover "
+                                        "finishes");
+            } else if (Result finished = copy.finish(); finished) {
+                print_write_warning(copy.target(), "finished the write in place that an "
+                                                   "interrupted run left unfinished, from " +
+                                                       copy.copy());
+            } else {
+                report_failures({{copy.target(), finished.reason() + " (its new content is in " +
+                                                     copy.copy() + ")"}});
+            }
+        }
+    }
 }
 
 void Checker::report_batch_failures(const std::vector<CommitBatch::Failure>& failures) {

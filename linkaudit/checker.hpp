@@ -21,6 +21,7 @@
 #include "linkaudit/settings.hpp"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,12 +123,21 @@ class Checker {
     // On failure prints "Could not write <path>: <reason>", leaves the file as it was,
     // remembers the failure and returns false.
     bool write_back(xmlDoc* doc, const std::string& path);
-    // The same with the serialized bytes.
-    bool write_bytes(const std::string& data, const std::string& path);
+    // The same with the serialized bytes. With `read_as`, the file is written only while it
+    // is still as it was read then; otherwise it is left as it is and the failure says it
+    // changed.
+    bool write_bytes(const std::string& data, const std::string& path,
+                     const std::optional<FileStamp>& read_as = std::nullopt);
 
     // Puts every written target in place (see write_back), reporting those that fail. The
     // driver calls it before the run ends, however it ends.
     void finish_writes();
+
+    // Looks in the folders of `paths` (each once in the run) for writes in place that an
+    // interrupted run left unfinished (core/unfinished_copy). A run that writes (update mode
+    // or --recover) finishes each and says so, a failure to finish being a failed write;
+    // any other run only warns of them.
+    void finish_unfinished_writes(const std::vector<std::string>& paths);
 
     // Whether any write-back failed during the run.
     bool write_failed() const { return write_failed_; }
@@ -170,6 +180,7 @@ class Checker {
     QueryAnswers answers_;
     CommitBatch written_;
     bool write_failed_ = false;
+    std::set<std::string> folders_looked_in_; // by finish_unfinished_writes
     bool would_change_ = false;
 };
 

@@ -37,6 +37,7 @@ void usage() {
         "  -u             Update address items of references.",
         "  -v             Verbose output.",
         "  --keep-format  With -u or -m, write only the changed elements anew.",
+        "  --recover      Finish the writes that an interrupted run left unfinished.",
         "  --dry-run      With -u or -m, write nothing: show a diff of what would change.",
         "  --repin <what> With -u, point references at the latest registered issue:",
         "                 missing, stale, or either followed by ,official.",
@@ -80,6 +81,7 @@ constexpr int CHECK_OPTION = 0x10C;
 constexpr int GRAPHICS_PATH_OPTION = 0x10D;
 constexpr int DRY_RUN_OPTION = 0x10E;
 constexpr int REPIN_OPTION = 0x10F;
+constexpr int RECOVER_OPTION = 0x110;
 
 // The checker's long options (--keep-format, the queries, the CI options) and the reporting
 // options.
@@ -87,6 +89,7 @@ const std::vector<struct option> long_options = [] {
     std::vector<struct option> table =
         report_long_options({FORMAT_OPTION, SUMMARY_OPTION, STRICT_OPTION, NO_PROGRESS_OPTION});
     table.push_back({"keep-format", no_argument, nullptr, KEEP_FORMAT_OPTION});
+    table.push_back({"recover", no_argument, nullptr, RECOVER_OPTION});
     table.push_back({"dry-run", no_argument, nullptr, DRY_RUN_OPTION});
     table.push_back({"repin", required_argument, nullptr, REPIN_OPTION});
     table.push_back({"exclude", required_argument, nullptr, EXCLUDE_OPTION});
@@ -315,6 +318,9 @@ void take_option(CheckerSettings& settings, Gathered& gathered, int option, cons
         break;
     case KEEP_FORMAT_OPTION:
         settings.keep_format = true;
+        break;
+    case RECOVER_OPTION:
+        settings.recover = true;
         break;
     case CHECK_OPTION:
         take_checks(gathered, value);

@@ -83,8 +83,12 @@ class Run {
         if (!checker_.reporter().read_baseline() || !plan_sources())
             return 2;
         checker_.begin_query();
+        // Before any object is read: a write in place left unfinished leaves its file
+        // neither old nor new.
+        checker_.finish_unfinished_writes(paths_of(sources_));
         register_sources();
         plan_targets();
+        checker_.finish_unfinished_writes(paths_of(targets_));
         bool completed = check_targets();
         // Targets finished before a -F stop stay written, like all the others.
         checker_.finish_writes();
@@ -280,6 +284,21 @@ class Run {
                     checker_.finish_writes();
                 return true;
             });
+    }
+
+    // The objects of `steps` and the -t and -m objects (message steps left out).
+    std::vector<std::string> paths_of(const std::vector<Step>& steps) const {
+        std::vector<std::string> paths;
+        for (const Step& step : steps) {
+            if (step.message.empty())
+                paths.push_back(step.path);
+        }
+        for (const std::optional<std::string>& object :
+             {settings_.target_object, settings_.recode_object}) {
+            if (object)
+                paths.push_back(*object);
+        }
+        return paths;
     }
 
     PipelineLimits limits(bool serial) const {

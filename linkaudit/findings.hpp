@@ -2,6 +2,7 @@
 // (as text today; other renderers read the same fields).
 #pragma once
 
+#include "core/file_system.hpp"
 #include "linkaudit/identity.hpp"
 
 #include <cstdint>
@@ -176,6 +177,11 @@ struct TargetReport {
     // and whether the file holds them already.
     std::optional<std::string> bytes;
     bool unchanged = false;
+    // Update mode: the file as it was read, which it must still be when it is replaced (an
+    // edit saved meanwhile is not overwritten), and whether its document ended before its
+    // last byte (then it is not written: the rest would be lost).
+    std::optional<FileStamp> read_as;
+    bool cut_short = false;
     // --keep-format: why the target is written in full after all (nullopt when it is not).
     std::optional<std::string> rewritten_whole;
     // --dry-run: the unified diff of what its write would change (empty when nothing).

@@ -62,6 +62,7 @@ struct CheckerSettings {
     bool verbose = false;                       // -v
     unsigned jobs = 1;                          // -j: workers
     bool keep_format = false;                   // --keep-format
+    bool recover = false;                       // --recover: finish writes left unfinished
     std::optional<Repin> repin;                 // --repin
     bool dry_run = false;                       // --dry-run
     Query query = Query::NONE;                  // --cited-by, --graph, --closure, --orphans

@@ -31,6 +31,7 @@ const char* const usage_text =
     "  -u             Update address items of references.\n"
     "  -v             Verbose output.\n"
     "  --keep-format  With -u or -m, write only the changed elements anew.\n"
+    "  --recover      Finish the writes that an interrupted run left unfinished.\n"
     "  --dry-run      With -u or -m, write nothing: show a diff of what would change.\n"
     "  --repin <what> With -u, point references at the latest registered issue:\n"
     "                 missing, stale, or either followed by ,official.\n"

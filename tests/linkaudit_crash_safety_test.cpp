@@ -3,13 +3,16 @@
 // each, every object is byte for byte either what it was before or what a clean run makes of
 // it, and well-formed; a normal or failed run leaves no temporary file behind (a killed one at
 // most those of the batch of written targets waiting for their flush to disk, under hidden
-// names no tool takes for an object).
+// names no tool takes for an object). A target with several links, written in place, is
+// killed at each point of that write: the next run that writes finishes it from its copy.
+#include "core/atomic_file.hpp"
 #include "core/xml_io.hpp"
 #include "fuzz/hostile_files.hpp"
 #include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 #include <future>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 
 using namespace pellux;
@@ -235,10 +239,16 @@ TEST(LinkauditCrashSafety, TwoRunsAtOnceOverOneCsdb) {
         };
         std::future<test::Run> a = std::async(std::launch::async, one_run);
         std::future<test::Run> b = std::async(std::launch::async, one_run);
-        test::Run ra = a.get(), rb = b.get();
-        EXPECT_EQ(ra.status, 0) << ra.err;
-        EXPECT_EQ(rb.status, 0) << rb.err;
-        // Both runs read the same addresses, so whichever wrote a file last wrote its new bytes.
+        // A run finds the files the other wrote since it read them changed, and leaves them
+        // as they are: it ends with 3, naming only those.
+        for (const test::Run& r : {a.get(), b.get()}) {
+            EXPECT_TRUE(r.status == 0 || r.status == 3) << r.err;
+            std::istringstream lines(r.err);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_NE(line.find(": changed while it was being updated"), std::string::npos)
+                    << line;
+        }
+        // Both runs read the same addresses, so whichever wrote a file wrote its new bytes.
         EXPECT_EQ(read_all(dir, "csdb"), fresh);
     }
 }
@@ -391,3 +401,255 @@ TEST(LinkauditCrashSafety, InterruptedRunsLeaveNoTemporaryFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A target with two names is written in place, from its durable copy. A run killed at any
+// point of that write (PELLUX_FAULT, test builds only) leaves the copy, locked by nobody; a
+// run that writes nothing warns of it, and the next run that writes (-u, or --recover)
+// finishes the write from it: then both names hold the whole new bytes, and no copy is left.
+struct InPlaceKill {
+    std::string name;
+    std::string fault;    // where the writer is killed
+    bool recover_option;  // finished by a --recover run (else by the next -u run)
+    std::string fault_on; // where the finishing run is killed too ("" for nowhere)
+    std::string left;     // what the kill leaves in the target: "old", "new" or "neither"
+};
+
+void PrintTo(const InPlaceKill& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinkauditKilledInPlace : public ::testing::TestWithParam<InPlaceKill> {};
+
+std::string linked_source() {
+    return hostile::data_module("040", "New", "", "", "S");
+}
+
+// The old title is longer than the new one, so that a copy cut short shows the old tail.
+std::string linked_target() {
+    return hostile::data_module("050", "Target",
+                                "<dmRef><dmRefIdent><dmCode " +
+                                    hostile::dm_code_attributes("S", "040") +
+                                    "/></dmRefIdent><dmRefAddressItems><dmTitle><techName>An old "
+                                    "title much longer than the new one</techName></dmTitle>"
+                                    "</dmRefAddressItems></dmRef>" +
+                                    std::string(64 * 1024, ' '),
+                                "", "T");
+}
+
+// The in-place copies of the folder `dir`.
+std::vector<std::string> in_place_copies(const TempDir& dir) {
+    std::vector<std::string> copies;
+    for (const std::string& name : dir.list()) {
+        ino_t inode = 0;
+        if (is_in_place_copy_name(name, inode))
+            copies.push_back(name);
+    }
+    return copies;
+}
+
+test::Run checker(const TempDir& dir, const std::vector<std::string>& args,
+                  const std::string& fault = "") {
+    return test::run({PELLUX_LINKAUDIT_BIN, args, dir.path(), "",
+                      fault.empty() ? "" : "PELLUX_FAULT=" + fault + "; export PELLUX_FAULT;"});
+}
+
+const std::vector<std::string> update_args = {"-u", "-q", "-s", "DMC-S.XML", "DMC-T.XML"};
+
+// DMC-S.XML and DMC-T.XML, which has a second name DMC-T-LINK.XML; returns its inode number.
+ino_t lay_out_linked(const TempDir& dir) {
+    dir.write("DMC-S.XML", linked_source());
+    dir.write("DMC-T.XML", linked_target());
+    EXPECT_EQ(link((dir / "DMC-T.XML").c_str(), (dir / "DMC-T-LINK.XML").c_str()), 0);
+    struct stat st {};
+    EXPECT_EQ(stat((dir / "DMC-T.XML").c_str(), &st), 0);
+    return st.st_ino;
+}
+
+// What a run that finishes the write from `copy` says.
+std::string finished_warning(const std::string& copy) {
+    return "pellux-linkaudit: WARNING: DMC-T-LINK.XML: finished the write in place that an "
+           "interrupted run left unfinished, from " +
+           copy + "\n";
+}
+
+} // namespace
+
+TEST_P(LinkauditKilledInPlace, NextWritingRunFinishesTheWrite) {
+#ifndef PELLUX_FAULT_POINTS
+    GTEST_SKIP() << "built without PELLUX_FAULT_POINTS (a Debug build with the tests has them)";
+#endif
+    const InPlaceKill& c = GetParam();
+    TempDir dir;
+    lay_out_linked(dir);
+    // What a whole run writes.
+    TempDir clean;
+    clean.write("DMC-S.XML", linked_source());
+    clean.write("DMC-T.XML", linked_target());
+    ASSERT_EQ(checker(clean, update_args).status, 0);
+    std::string fresh = clean.read("DMC-T.XML");
+
+    std::string old = dir.read("DMC-T.XML");
+    test::Run killed = checker(dir, update_args, c.fault);
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+    std::vector<std::string> copies = in_place_copies(dir);
+    ASSERT_EQ(copies.size(), 1u) << "files: " << ::testing::PrintToString(dir.list());
+    const std::string copy = copies[0];
+    EXPECT_EQ(dir.read(copy), fresh);
+    // Both names see the same bytes, whatever they are now.
+    std::string left = dir.read("DMC-T.XML");
+    EXPECT_EQ(left, dir.read("DMC-T-LINK.XML"));
+    EXPECT_EQ(left == old ? "old" : left == fresh ? "new" : "neither", c.left);
+
+    // A run that writes nothing only warns, and leaves everything as it is.
+    std::string before = dir.read("DMC-T.XML");
+    test::Run checked = checker(dir, {"-q", "DMC-T.XML"});
+    EXPECT_EQ(checked.err, "pellux-linkaudit: WARNING: DMC-T-LINK.XML: an interrupted run left "
+                           "its write in place unfinished; its new content is in " +
+                               copy + ", which a run with -u, -m or --recover finishes\n");
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(dir.read("DMC-T.XML"), before);
+    EXPECT_EQ(in_place_copies(dir), copies);
+
+    std::vector<std::string> finishing =
+        c.recover_option ? std::vector<std::string>{"--recover", "-q", "DMC-T.XML"} : update_args;
+    if (!c.fault_on.empty()) {
+        // Killed while it finishes the write, the run leaves the copy to the next one.
+        EXPECT_EQ(checker(dir, finishing, c.fault_on).status, 128 + SIGKILL);
+        EXPECT_EQ(in_place_copies(dir), copies);
+    }
+    test::Run finished = checker(dir, finishing);
+    EXPECT_EQ(finished.err, finished_warning(copy));
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(dir.read("DMC-T.XML"), fresh);
+    EXPECT_EQ(dir.read("DMC-T-LINK.XML"), fresh);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "DMC-T.XML").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"DMC-S.XML", "DMC-T-LINK.XML", "DMC-T.XML"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, LinkauditKilledInPlace,
+    ::testing::Values(InPlaceKill{"copy_named", "in-place-copy-named", false, "", "old"},
+                      InPlaceKill{"no_byte_written", "in-place-bytes:0", true, "", "old"},
+                      InPlaceKill{"one_byte_written", "in-place-bytes:1", false, "", "old"},
+                      InPlaceKill{"half_written", "in-place-bytes:33000", true, "", "neither"},
+                      InPlaceKill{"all_but_the_last_bytes_written", "in-place-bytes:65900", false,
+                                  "", "neither"},
+                      InPlaceKill{"written_not_cut", "in-place-written", true, "", "neither"},
+                      InPlaceKill{"cut_and_flushed", "in-place-flushed", false, "", "new"},
+                      InPlaceKill{"finishing_run_killed_too", "in-place-bytes:1000", false,
+                                  "in-place-bytes:20000", "neither"},
+                      InPlaceKill{"recovery_killed_too", "in-place-written", true,
+                                  "in-place-bytes:50000", "neither"}),
+    [](const ::testing::TestParamInfo<InPlaceKill>& row) { return row.param.name; });
+
+// A copy whose writer is alive (it holds the copy's lock) is neither finished nor warned of.
+TEST(LinkauditCrashSafety, CopyThatItsWriterHoldsIsLeftAlone) {
+    TempDir dir;
+    ino_t inode = lay_out_linked(dir);
+    std::string copy = in_place_copy_name(inode, "Ab12Cd");
+    dir.write(copy, "the new content, being written");
+    int held = open((dir / copy).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::string old = dir.read("DMC-T.XML");
+    test::Run r = checker(dir, {"--recover", "-q", "DMC-T.XML"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("DMC-T.XML"), old);
+    EXPECT_EQ(dir.read(copy), "the new content, being written");
+    close(held);
+    // Its writer gone, the copy is what the file gets.
+    r = checker(dir, {"--recover", "-q", "DMC-T.XML"});
+    EXPECT_EQ(r.err, finished_warning(copy));
+    EXPECT_EQ(dir.read("DMC-T-LINK.XML"), "the new content, being written");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"DMC-S.XML", "DMC-T-LINK.XML", "DMC-T.XML"}));
+}
+
+// A copy that cannot be finished stays, and is named: one whose file is no longer in its
+// folder (a warning, in every run), and one whose write fails (a failed write, status 3).
+TEST(LinkauditCrashSafety, CopiesThatCannotBeFinishedStay) {
+    TempDir dir;
+    ino_t inode = lay_out_linked(dir);
+    // No file of the folder has this inode number: the folder's own is never one's copy.
+    struct stat folder;
+    ASSERT_EQ(stat(dir.path().c_str(), &folder), 0);
+    std::string orphan = in_place_copy_name(folder.st_ino, "Zz99Yy");
+    dir.write(orphan, "new content of a file gone");
+    std::string copy = in_place_copy_name(inode, "Ab12Cd");
+    std::string content = linked_target() + "<!-- the new content -->\n";
+    dir.write(copy, content);
+    const std::string orphan_warning = "pellux-linkaudit: WARNING: " + orphan +
+                                       ": holds the new content of a file with several links "
+                                       "that is no longer in its folder; left as it is\n";
+    // The copies are taken in name order.
+    auto in_order = [&](const std::string& of_copy) {
+        return orphan < copy ? orphan_warning + of_copy : of_copy + orphan_warning;
+    };
+    // 16 blocks of 512 bytes: less than the copy.
+    test::Run r = test::run({PELLUX_LINKAUDIT_BIN,
+                             {"--recover", "-q", "DMC-T.XML"},
+                             dir.path(),
+                             "",
+                             "ulimit -f 16; trap '' XFSZ;"});
+    EXPECT_EQ(r.err, in_order("pellux-linkaudit: ERROR: Could not write DMC-T-LINK.XML: File "
+                              "too large (its new content is in " +
+                              copy + ")\n"));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(dir.read(copy), content);
+    EXPECT_EQ(dir.read("DMC-T.XML"), dir.read("DMC-T-LINK.XML"));
+    r = checker(dir, update_args);
+    EXPECT_EQ(r.err, in_order(finished_warning(copy)));
+    EXPECT_EQ(r.status, 0);
+    // Finished first, the copy's content is what the update then read.
+    EXPECT_NE(dir.read("DMC-T-LINK.XML").find("<!-- the new content -->"), std::string::npos);
+    EXPECT_EQ(dir.read("DMC-T.XML"), dir.read("DMC-T-LINK.XML"));
+    EXPECT_EQ(dir.list(),
+              (std::vector<std::string>{orphan, "DMC-S.XML", "DMC-T-LINK.XML", "DMC-T.XML"}));
+}
+
+// What is named like a copy but was not made by a writer of the file is never put into it: a
+// FIFO (not waited on), a copy made by another user than the runner and the file's owner, a
+// copy with a second name (another file linked there).
+TEST(LinkauditCrashSafety, CopiesNoWriterMadeAreNotFinished) {
+    struct Planted {
+        std::string what;
+        bool needs_root; // to give a file to another user
+    };
+    for (const Planted& c :
+         {Planted{"fifo", false}, Planted{"other owner", true}, Planted{"second name", false}}) {
+        if (c.needs_root && geteuid() != 0) {
+            std::printf("skipped: %s needs root, to give a file to another user\n", c.what.c_str());
+            continue;
+        }
+        TempDir dir;
+        ino_t inode = lay_out_linked(dir);
+        std::string copy = in_place_copy_name(inode, "Ab12Cd");
+        std::string old = dir.read("DMC-T.XML");
+        std::string warning;
+        if (c.what == "fifo") {
+            ASSERT_EQ(mkfifo((dir / copy).c_str(), 0600), 0);
+        } else {
+            dir.write(copy, "planted content");
+            if (c.what == "other owner") {
+                ASSERT_EQ(chown((dir / copy).c_str(), 65534, 65534), 0);
+            } else {
+                ASSERT_EQ(link((dir / copy).c_str(), (dir / "elsewhere").c_str()), 0);
+            }
+            warning = "pellux-linkaudit: WARNING: DMC-T-LINK.XML: left " + copy +
+                      ", named as its copy in place, as it is: neither this user nor the "
+                      "file's owner made it\n";
+        }
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"-q", "DMC-T.XML"},
+              std::vector<std::string>{"--recover", "-q", "DMC-T.XML"}}) {
+            test::Run r = checker(dir, args);
+            EXPECT_EQ(r.err, warning) << c.what;
+            EXPECT_EQ(r.status, 0) << c.what;
+            EXPECT_EQ(dir.read("DMC-T.XML"), old) << c.what;
+        }
+    }
+}

@@ -197,3 +197,153 @@ TEST(LinkauditWriteBack, TargetWhoseBytesDoNotChangeIsLeftAlone) {
         EXPECT_EQ(dir.read("DMC-U.XML"), written);
     }
 }
+
+namespace {
+
+// A target that the run must not write back, and how the run ends.
+struct NotWrittenCase {
+    std::string name;
+    std::string trailer; // appended to the target's bytes
+    std::vector<std::string> args;
+    std::string input; // standard input
+    std::string err;
+    int status = 3;
+};
+
+void PrintTo(const NotWrittenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinkauditTargetCutShort : public ::testing::TestWithParam<NotWrittenCase> {};
+
+} // namespace
+
+// libxml2 ends a document at a NUL byte and reads nothing after it, without a message: the
+// rest of the file is not in the document, so writing the document back would drop it.
+TEST_P(LinkauditTargetCutShort, IsLeftWhole) {
+    const NotWrittenCase& c = GetParam();
+    TempDir dir;
+    dir.write("DMC-S.XML", source());
+    std::string bytes = target("Old") + c.trailer;
+    dir.write("DMC-T.XML", bytes);
+    pellux::test::Run r = linkaudit(dir, c.args, c.input);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(dir.read("DMC-T.XML"), bytes);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"DMC-S.XML", "DMC-T.XML"}));
+    if (c.args.back() == "-") {
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+const std::string cut_short_error =
+    "pellux-linkaudit: ERROR: Could not write DMC-T.XML: the document ends before the end of "
+    "the file\n";
+const std::string nul_comment = std::string("\0<!-- notes -->\n", 16);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkauditTargetCutShort,
+    ::testing::Values(
+        NotWrittenCase{"nul_then_comment",
+                       nul_comment,
+                       {"-u", "-s", "DMC-S.XML", "DMC-T.XML"},
+                       "",
+                       cut_short_error},
+        NotWrittenCase{"nul_within_trailing_blanks",
+                       std::string("\n\0\n", 3),
+                       {"-u", "-s", "DMC-S.XML", "DMC-T.XML"},
+                       "",
+                       cut_short_error},
+        NotWrittenCase{"keep_format",
+                       nul_comment,
+                       {"-u", "--keep-format", "-s", "DMC-S.XML", "DMC-T.XML"},
+                       "",
+                       cut_short_error},
+        NotWrittenCase{"parallel_targets_that_are_the_sources",
+                       nul_comment,
+                       {"-u", "-j4", "DMC-S.XML", "DMC-T.XML"},
+                       "",
+                       cut_short_error},
+        NotWrittenCase{"standard_input",
+                       "",
+                       {"-u", "-s", "DMC-S.XML", "-t", "-"},
+                       target("Old") + nul_comment,
+                       "pellux-linkaudit: ERROR: Could not write -: the document ends before the "
+                       "end of the file\n"},
+        // A run that writes nothing checks such a target as before.
+        NotWrittenCase{"checking_only", nul_comment, {"-s", "DMC-S.XML", "DMC-T.XML"}, "", "", 0}),
+    [](const ::testing::TestParamInfo<NotWrittenCase>& row) { return row.param.name; });
+
+namespace {
+
+// What is done to the target while the run is between reading it and putting its new bytes
+// in place, and what the target then holds ("" when it is gone).
+struct EditCase {
+    std::string name;
+    std::string edit; // a shell command run in the run's folder
+    bool linked;      // the target has a second name (it is written in place)
+    bool appended;    // the target then holds its old bytes and the line below
+    bool gone;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinkauditEditedDuringRun : public ::testing::TestWithParam<EditCase> {};
+
+const std::string appended_line = "<!-- saved during the run -->\n";
+
+} // namespace
+
+// The run reads standard input as its last target, after DMC-T.XML's new bytes are in a
+// temporary file waiting for their rename; the edit is made then, before standard input ends.
+TEST_P(LinkauditEditedDuringRun, IsNotOverwritten) {
+    const EditCase& c = GetParam();
+    TempDir dir;
+    dir.write("DMC-S.XML", source());
+    std::string old = target("Old");
+    dir.write("DMC-T.XML", old);
+    if (c.linked) {
+        ASSERT_EQ(link((dir / "DMC-T.XML").c_str(), (dir / "DMC-T-LINK.XML").c_str()), 0);
+    }
+    std::string feed = "{ n=0; until ls -a | grep -q '^[.]pellux-' || [ $n -ge 3000 ]; do sleep "
+                       "0.01; n=$((n+1)); done; " +
+                       c.edit + "; cat DMC-S.XML; } |";
+    pellux::test::Run r =
+        linkaudit(dir, {"-u", "-q", "-j1", "-s", "DMC-S.XML", "DMC-T.XML", "-"}, "", feed);
+    EXPECT_EQ(r.err, "pellux-linkaudit: ERROR: Could not write DMC-T.XML: changed while it was "
+                     "being updated\n");
+    EXPECT_EQ(r.status, 3);
+    std::vector<std::string> files = {"DMC-S.XML", "DMC-T.XML"};
+    if (c.linked)
+        files.insert(files.begin() + 1, "DMC-T-LINK.XML");
+    if (c.gone)
+        files.pop_back();
+    EXPECT_EQ(dir.list(), files);
+    if (!c.gone) {
+        EXPECT_EQ(dir.read("DMC-T.XML"), c.appended ? old + appended_line : old);
+    }
+    // The other name keeps the file's bytes as they were then: the edit's, or the old ones
+    // where the edit saved a new file.
+    if (c.linked) {
+        EXPECT_EQ(dir.read("DMC-T-LINK.XML"),
+                  c.appended && c.edit.find("mv") == std::string::npos ? old + appended_line : old);
+    }
+}
+
+const std::string append_edit =
+    "printf '" + appended_line.substr(0, appended_line.size() - 1) + "\\n' >> DMC-T.XML";
+const std::string save_edit = "cp DMC-T.XML edit.tmp && printf '" +
+                              appended_line.substr(0, appended_line.size() - 1) +
+                              "\\n' >> edit.tmp && mv edit.tmp DMC-T.XML";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkauditEditedDuringRun,
+    ::testing::Values(EditCase{"appended", append_edit, false, true, false},
+                      EditCase{"saved_as_a_new_file", save_edit, false, true, false},
+                      EditCase{"touched", "touch -d '2001-01-01' DMC-T.XML", false, false, false},
+                      EditCase{"removed", "rm DMC-T.XML", false, false, true},
+                      EditCase{"linked_appended", append_edit, true, true, false},
+                      EditCase{"linked_saved_as_a_new_file", save_edit, true, true, false}),
+    [](const ::testing::TestParamInfo<EditCase>& row) { return row.param.name; });
