@@ -92,7 +92,7 @@ const std::vector<ReasonInfo>& reason_table() {
          "The reference names a data module or publication module whose code matches no "
          "object of the run, in no issue and no language: the object is missing from the "
          "CSDB, or the reference's code is mistyped. Objects outside the CSDB's scope (the "
-         "S1000D specification's own modules) are left out with --exclude.",
+         "S1000D standard's own modules) are left out with --exclude.",
          CHECK_REFERENCES},
         {Reason::UNREGISTERED_ISSUE, "unregistered-issue",
          "A reference names an issue of an object that is not registered.",

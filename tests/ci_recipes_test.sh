@@ -24,7 +24,7 @@ git init -q . && git config user.email ci@example.org && git config user.name ci
 git add -A && git commit -qm "bike-4.2" || { fail "cannot put the copy under git"; finish "CI recipes"; }
 cd csdb || exit 1
 
-# The figures of the sample: 1,213 invalid references, 108 once the specification's own
+# The figures of the sample: 1,213 invalid references, 108 once the S1000D standard's own
 # modules are left out.
 invalid() { pellux-linkaudit --format json "$@" | tail -n 1 | jq .invalid_references; }
 [ "$(invalid -- *.XML)" = 1213 ] || fail "bike-4.2: $(invalid -- *.XML) invalid references, not 1213"
