@@ -3,7 +3,7 @@
 // beyond this is its own work.
 //
 // Usage: pellux-bench-floor <options> <file>...
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 
 #include <cstdio>
 #include <cstdlib>

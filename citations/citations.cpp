@@ -2,11 +2,11 @@
 
 #include "citations/json_report.hpp"
 #include "citations/lister.hpp"
-#include "core/frame.hpp"
-#include "core/objects.hpp"
-#include "core/output.hpp"
-#include "core/pipeline.hpp"
-#include "core/progress.hpp"
+#include "core/csdb/objects.hpp"
+#include "core/run/frame.hpp"
+#include "core/run/output.hpp"
+#include "core/run/pipeline.hpp"
+#include "core/run/progress.hpp"
 
 #include <string>
 #include <vector>

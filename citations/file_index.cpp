@@ -1,8 +1,8 @@
 #include "citations/file_index.hpp"
 
-#include "core/ascii.hpp"
-#include "core/directory_walk.hpp"
-#include "core/file_system.hpp"
+#include "core/base/ascii.hpp"
+#include "core/base/directory_walk.hpp"
+#include "core/base/file_system.hpp"
 
 #include <algorithm>
 #include <numeric>

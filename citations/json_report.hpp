@@ -1,7 +1,7 @@
 // The reference lister's json format: one JSON Lines record per reference.
 #pragma once
 
-#include "core/json_output.hpp"
+#include "core/run/json_output.hpp"
 
 #include <optional>
 #include <string>

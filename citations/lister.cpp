@@ -1,11 +1,11 @@
 #include "citations/lister.hpp"
 
 #include "citations/citations.hpp"
-#include "core/codes.hpp"
-#include "core/frame.hpp"
-#include "core/output.hpp"
-#include "core/xml_io.hpp"
-#include "core/xpath.hpp"
+#include "core/csdb/codes.hpp"
+#include "core/run/frame.hpp"
+#include "core/run/output.hpp"
+#include "core/xml/xml_io.hpp"
+#include "core/xml/xpath.hpp"
 
 #include <cstring>
 
@@ -103,7 +103,7 @@ void print_citations(const ObjectCitations& result, const CitationSettings& sett
         const std::string* text = settings.codes_only ? &citation.code
                                   : citation.file     ? &*citation.file
                                                       : nullptr;
-        // On a terminal a name or code cannot end the line early (core/output.hpp).
+        // On a terminal a name or code cannot end the line early (core/run/output.hpp).
         if (text != nullptr) {
             line.clear();
             if (settings.show_source)

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "citations/file_index.hpp"
-#include "core/report_options.hpp"
-#include "core/worker.hpp"
-#include "core/xml_handles.hpp"
+#include "core/run/report_options.hpp"
+#include "core/run/worker.hpp"
+#include "core/xml/xml_handles.hpp"
 
 #include <optional>
 #include <string>

@@ -3,8 +3,8 @@
 // builders must agree with one another: the parts a code is composed from give the same text
 // as the builder, and a copy of an element outside any document (as the checker registers
 // addresses) gives the same codes as the element itself.
-#include "core/codes.hpp"
-#include "core/xpath.hpp"
+#include "core/csdb/codes.hpp"
+#include "core/xml/xpath.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_support.hpp"
 
-#include "core/worker.hpp"
+#include "core/run/worker.hpp"
 
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>

@@ -3,7 +3,7 @@
 // targets that need several documents.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 //   document serializing to the very same bytes;
 // - BUT_BLANKS: --keep-format leaves the replacement out (FormatKeeper::leaves_in_place).
 // That is what lets a settled target come out as one read again.
-#include "core/source_offsets.hpp"
-#include "core/worker.hpp"
-#include "core/xml_io.hpp"
+#include "core/run/worker.hpp"
+#include "core/xml/source_offsets.hpp"
+#include "core/xml/xml_io.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "linkaudit/format_keeper.hpp"
 #include "linkaudit/item_form.hpp"

@@ -4,7 +4,7 @@
 // elements is the original's.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
 #include "linkaudit/identity.hpp"
 

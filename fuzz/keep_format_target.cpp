@@ -7,7 +7,7 @@
 // - kept bytes differ from the original only inside the spans reported as replaced;
 // - kept bytes parse to the canonical form of the whole write, apart from white space
 //   between elements inside references.
-#include "core/source_offsets.hpp"
+#include "core/xml/source_offsets.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "fuzz/keep_format_check.hpp"
 #include "linkaudit/checker.hpp"

@@ -14,9 +14,9 @@
 // - The kinds that --check adds find the references that libxml2's evaluation of their
 //   expressions selects, and decide internal and applicability references as the ids that
 //   libxml2 selects say (the first element of an id in document order).
-#include "core/codes.hpp"
-#include "core/xml_io.hpp"
-#include "core/xpath.hpp"
+#include "core/csdb/codes.hpp"
+#include "core/xml/xml_io.hpp"
+#include "core/xml/xpath.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/formats.hpp"

@@ -1,7 +1,7 @@
 // List input on fuzzed bytes: read_list_stream over the bytes as an open file, checked against
 // list_line_name applied to each line found by hand. Every name must come out whole, in order,
 // one per line, with nothing cut at any length and no NUL byte inside.
-#include "core/objects.hpp"
+#include "core/csdb/objects.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 // first_xpath_node the same first node and first_xpath_text the same text. The direct walk
 // that answers plain unions is what this holds to libxml2; the expressions the tools use are
 // the seeds.
-#include "core/xpath.hpp"
+#include "core/xml/xpath.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "inventory/columns.hpp"
 
-#include "core/output.hpp"
+#include "core/run/output.hpp"
 
 #include <cstdio>
 #include <string>

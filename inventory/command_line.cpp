@@ -1,6 +1,6 @@
 #include "inventory/command_line.hpp"
 
-#include "core/frame.hpp"
+#include "core/run/frame.hpp"
 #include "inventory/inventory.hpp"
 
 #include <cerrno>

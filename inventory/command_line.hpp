@@ -1,8 +1,8 @@
 // The object lister's options and the settings they make.
 #pragma once
 
-#include "core/frame.hpp"
-#include "core/report_options.hpp"
+#include "core/run/frame.hpp"
+#include "core/run/report_options.hpp"
 #include "inventory/columns.hpp"
 #include "inventory/discovery.hpp"
 

@@ -1,7 +1,7 @@
 #include "inventory/discovery.hpp"
 
-#include "core/directory_walk.hpp"
-#include "core/objects.hpp"
+#include "core/base/directory_walk.hpp"
+#include "core/csdb/objects.hpp"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // kind into the four object lists.
 #pragma once
 
-#include "core/result.hpp"
+#include "core/base/result.hpp"
 
 #include <optional>
 #include <string>

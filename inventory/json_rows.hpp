@@ -1,7 +1,7 @@
 // The object lister's json format: one JSON Lines record per row, keyed by the column names.
 #pragma once
 
-#include "core/json_output.hpp"
+#include "core/run/json_output.hpp"
 #include "inventory/discovery.hpp"
 
 #include <string_view>

@@ -2,8 +2,8 @@
 // that `columns` selects, found by walking the object's tree child by child.
 #pragma once
 
-#include "core/codes.hpp"
-#include "core/xml_handles.hpp"
+#include "core/csdb/codes.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "inventory/discovery.hpp"
 
 #include <array>

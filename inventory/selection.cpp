@@ -1,9 +1,9 @@
 #include "inventory/selection.hpp"
 
-#include "core/ascii.hpp"
-#include "core/output.hpp"
-#include "core/xml_io.hpp"
-#include "core/xpath.hpp"
+#include "core/base/ascii.hpp"
+#include "core/run/output.hpp"
+#include "core/xml/xml_io.hpp"
+#include "core/xml/xpath.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // issue of each object (-l).
 #pragma once
 
-#include "core/pipeline.hpp"
+#include "core/run/pipeline.hpp"
 #include "inventory/discovery.hpp"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "linkaudit/baseline.hpp"
 
-#include "core/objects.hpp"
+#include "core/csdb/objects.hpp"
 
 #include <cstdint>
 #include <cstdio>

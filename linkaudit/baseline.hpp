@@ -5,8 +5,8 @@
 // as written (kind, code, issue, language) and the reason, never the file name or the line.
 #pragma once
 
-#include "core/json_output.hpp"
-#include "core/result.hpp"
+#include "core/base/result.hpp"
+#include "core/run/json_output.hpp"
 #include "linkaudit/reasons.hpp"
 
 #include <cstddef>

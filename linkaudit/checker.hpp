@@ -7,10 +7,10 @@
 // standard streams before they return.
 #pragma once
 
-#include "core/commit_batch.hpp"
-#include "core/source_offsets.hpp"
-#include "core/worker.hpp"
-#include "core/xml_handles.hpp"
+#include "core/run/worker.hpp"
+#include "core/write/commit_batch.hpp"
+#include "core/xml/source_offsets.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
 #include "linkaudit/graphics_index.hpp"
 #include "linkaudit/queries.hpp"
@@ -134,7 +134,7 @@ class Checker {
     void finish_writes();
 
     // Looks in the folders of `paths` (each once in the run) for writes in place that an
-    // interrupted run left unfinished (core/unfinished_copy). A run that writes (update mode
+    // interrupted run left unfinished (core/write/unfinished_copy). A run that writes (update mode
     // or --recover) finishes each and says so, a failure to finish being a failed write;
     // any other run only warns of them.
     void finish_unfinished_writes(const std::vector<std::string>& paths);

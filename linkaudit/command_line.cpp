@@ -1,8 +1,8 @@
 #include "linkaudit/command_line.hpp"
 
-#include "core/objects.hpp"
-#include "core/report_options.hpp"
-#include "core/result.hpp"
+#include "core/base/result.hpp"
+#include "core/csdb/objects.hpp"
+#include "core/run/report_options.hpp"
 #include "linkaudit/linkaudit.hpp"
 
 #include <algorithm>

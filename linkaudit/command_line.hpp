@@ -1,7 +1,7 @@
 // The checker's command line: options into settings, usage and version.
 #pragma once
 
-#include "core/frame.hpp"
+#include "core/run/frame.hpp"
 #include "linkaudit/settings.hpp"
 
 namespace pellux::linkaudit {

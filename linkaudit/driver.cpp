@@ -1,10 +1,10 @@
 #include "linkaudit/driver.hpp"
 
-#include "core/directory_walk.hpp"
-#include "core/frame.hpp"
-#include "core/objects.hpp"
-#include "core/output.hpp"
-#include "core/pipeline.hpp"
+#include "core/base/directory_walk.hpp"
+#include "core/csdb/objects.hpp"
+#include "core/run/frame.hpp"
+#include "core/run/output.hpp"
+#include "core/run/pipeline.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/linkaudit.hpp"
 

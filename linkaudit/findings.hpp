@@ -2,7 +2,7 @@
 // (as text today; other renderers read the same fields).
 #pragma once
 
-#include "core/file_system.hpp"
+#include "core/base/file_system.hpp"
 #include "linkaudit/identity.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "linkaudit/format_keeper.hpp"
 
-#include "core/xml_io.hpp"
+#include "core/xml/xml_io.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/update.hpp"
 

@@ -2,8 +2,8 @@
 // or a recoding replaced are written anew, each in the place of its old bytes.
 #pragma once
 
-#include "core/source_offsets.hpp"
-#include "core/xml_handles.hpp"
+#include "core/xml/source_offsets.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/layout.hpp"
 
 #include <map>

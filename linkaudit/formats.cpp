@@ -1,6 +1,6 @@
 #include "linkaudit/formats.hpp"
 
-#include "core/control_chars.hpp"
+#include "core/base/control_chars.hpp"
 #include "linkaudit/linkaudit.hpp"
 
 #include <unistd.h>

@@ -4,7 +4,7 @@
 // committer writes it.
 #pragma once
 
-#include "core/json_output.hpp"
+#include "core/run/json_output.hpp"
 #include "linkaudit/reasons.hpp"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "linkaudit/identity.hpp"
 
-#include "core/codes.hpp"
-#include "core/xpath.hpp"
+#include "core/csdb/codes.hpp"
+#include "core/xml/xpath.hpp"
 
 #include <cstring>
 

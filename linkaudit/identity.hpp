@@ -2,7 +2,7 @@
 // and the code under which a reference is looked up in the registry.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 
 #include <optional>
 #include <string>

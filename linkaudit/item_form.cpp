@@ -1,6 +1,6 @@
 #include "linkaudit/item_form.hpp"
 
-#include "core/saved_form.hpp"
+#include "core/xml/saved_form.hpp"
 #include "linkaudit/format_keeper.hpp"
 #include "linkaudit/identity.hpp"
 

@@ -3,7 +3,7 @@
 // are equal exactly when putting one item in the place of the other changes nothing.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/settings.hpp"
 #include "linkaudit/update.hpp"
 

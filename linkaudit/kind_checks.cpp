@@ -1,10 +1,10 @@
 #include "linkaudit/kind_checks.hpp"
 
-#include "core/attribute_value.hpp"
-#include "core/codes.hpp"
-#include "core/file_system.hpp"
-#include "core/xml_io.hpp"
-#include "core/xpath.hpp"
+#include "core/base/file_system.hpp"
+#include "core/csdb/codes.hpp"
+#include "core/xml/attribute_value.hpp"
+#include "core/xml/xml_io.hpp"
+#include "core/xml/xpath.hpp"
 #include "linkaudit/selection.hpp"
 
 #include <libxml/entities.h>

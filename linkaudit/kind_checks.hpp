@@ -4,7 +4,7 @@
 // applicability); fragments and comment references wait for the complete registry.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/graphics_index.hpp"
 #include "linkaudit/settings.hpp"

@@ -3,7 +3,7 @@
 // object it was copied from.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "linkaudit/linkaudit.hpp"
 
-#include "core/frame.hpp"
-#include "core/pending_files.hpp"
+#include "core/run/frame.hpp"
+#include "core/write/pending_files.hpp"
 #include "linkaudit/command_line.hpp"
 #include "linkaudit/driver.hpp"
 

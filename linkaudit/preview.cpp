@@ -1,6 +1,6 @@
 #include "linkaudit/preview.hpp"
 
-#include "core/unified_diff.hpp"
+#include "core/write/unified_diff.hpp"
 
 #include <algorithm>
 

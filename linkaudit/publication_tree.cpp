@@ -1,7 +1,7 @@
 #include "linkaudit/publication_tree.hpp"
 
-#include "core/xml_io.hpp"
-#include "core/xpath.hpp"
+#include "core/xml/xml_io.hpp"
+#include "core/xml/xpath.hpp"
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/update.hpp"
 #include "linkaudit/vocabulary.hpp"

@@ -3,7 +3,7 @@
 // issue date) or missing (it matches no registered object).
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"

@@ -1,8 +1,8 @@
 #include "linkaudit/queries.hpp"
 
-#include "core/frame.hpp"
-#include "core/json_output.hpp"
-#include "core/output.hpp"
+#include "core/run/frame.hpp"
+#include "core/run/json_output.hpp"
+#include "core/run/output.hpp"
 #include "linkaudit/formats.hpp"
 #include "linkaudit/linkaudit.hpp"
 #include "linkaudit/reasons.hpp"

@@ -1,7 +1,7 @@
 #include "linkaudit/recode.hpp"
 
-#include "core/codes.hpp"
-#include "core/xpath.hpp"
+#include "core/csdb/codes.hpp"
+#include "core/xml/xpath.hpp"
 #include "linkaudit/format_keeper.hpp"
 #include "linkaudit/update.hpp"
 #include "linkaudit/vocabulary.hpp"

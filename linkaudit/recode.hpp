@@ -1,7 +1,7 @@
 // Turning a reference into a reference to another object (-m).
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/update.hpp"
 

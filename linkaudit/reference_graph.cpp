@@ -1,6 +1,6 @@
 #include "linkaudit/reference_graph.hpp"
 
-#include "core/json_output.hpp"
+#include "core/run/json_output.hpp"
 #include "linkaudit/formats.hpp"
 #include "linkaudit/reasons.hpp"
 #include "linkaudit/update.hpp"

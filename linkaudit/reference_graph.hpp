@@ -3,9 +3,9 @@
 // each of its formats. The workers render the lines; the committer prints them.
 #pragma once
 
-#include "core/json_output.hpp"
-#include "core/report_options.hpp"
-#include "core/xml_handles.hpp"
+#include "core/run/json_output.hpp"
+#include "core/run/report_options.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/reasons.hpp"
 #include "linkaudit/registry.hpp"

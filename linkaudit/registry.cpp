@@ -1,6 +1,6 @@
 #include "linkaudit/registry.hpp"
 
-#include "core/codes.hpp"
+#include "core/csdb/codes.hpp"
 #include "linkaudit/update.hpp"
 
 #include <libxml/xpath.h>

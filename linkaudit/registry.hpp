@@ -2,7 +2,7 @@
 // registration order, and an index that finds the entries a reference code matches.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/item_form.hpp"
 

@@ -1,7 +1,7 @@
 #include "linkaudit/report.hpp"
 
-#include "core/frame.hpp"
-#include "core/output.hpp"
+#include "core/run/frame.hpp"
+#include "core/run/output.hpp"
 #include "linkaudit/formats.hpp"
 #include "linkaudit/linkaudit.hpp"
 
@@ -16,7 +16,7 @@ std::string listed_code(const Finding& finding) {
 
 void print_invalid(const Finding& finding, const std::string& target,
                    const CheckerSettings& settings) {
-    // On a terminal a name or code cannot end the line early (core/output.hpp).
+    // On a terminal a name or code cannot end the line early (core/run/output.hpp).
     switch (settings.list_mode) {
     case ListMode::LIST_REFS:
         if (settings.show_filename)

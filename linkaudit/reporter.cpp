@@ -1,10 +1,10 @@
 #include "linkaudit/reporter.hpp"
 
-#include "core/atomic_file.hpp"
-#include "core/frame.hpp"
-#include "core/json_output.hpp"
-#include "core/output.hpp"
-#include "core/xml_io.hpp"
+#include "core/run/frame.hpp"
+#include "core/run/json_output.hpp"
+#include "core/run/output.hpp"
+#include "core/write/atomic_file.hpp"
+#include "core/xml/xml_io.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/linkaudit.hpp"
 

@@ -4,7 +4,7 @@
 // line, and writes the end of the report.
 #pragma once
 
-#include "core/progress.hpp"
+#include "core/run/progress.hpp"
 #include "linkaudit/baseline.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/formats.hpp"

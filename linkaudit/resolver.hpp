@@ -2,7 +2,7 @@
 // match in update mode, and reporting the references that point at nothing.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"

@@ -1,7 +1,7 @@
 // Which elements of a target are its references.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 // The checker's settings: set once by the option loop, read by the rest of the run.
 #pragma once
 
-#include "core/report_options.hpp"
+#include "core/run/report_options.hpp"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
 #include "linkaudit/target_file.hpp"
 
-#include "core/file_system.hpp"
-#include "core/output.hpp"
-#include "core/saved_form.hpp"
-#include "core/xml_io.hpp"
+#include "core/base/file_system.hpp"
+#include "core/run/output.hpp"
+#include "core/xml/saved_form.hpp"
+#include "core/xml/xml_io.hpp"
 
 #include <libxml/hash.h>
 #include <libxml/tree.h>

@@ -1,8 +1,8 @@
 // A checked target's bytes as they are written back, and writing them to standard output.
 #pragma once
 
-#include "core/result.hpp"
-#include "core/xml_handles.hpp"
+#include "core/base/result.hpp"
+#include "core/xml/xml_handles.hpp"
 
 #include <string>
 #include <string_view>
@@ -33,7 +33,7 @@ bool file_holds_target(xmlDoc* doc, const std::string& path);
 // As file_holds_target, for a file whose whole bytes are `bytes`.
 bool bytes_hold_target(xmlDoc* doc, std::string_view bytes);
 
-// Whether the walk of core/saved_form (with the serializer for what stands around the root
+// Whether the walk of core/xml/saved_form (with the serializer for what stands around the root
 // element) shows that `bytes` are what serialize_target gives for `doc`; false when they
 // differ or the walk cannot tell. The root element is put back in place before it returns.
 bool walked_as_target(xmlDoc* doc, std::string_view bytes);

@@ -1,6 +1,6 @@
 #include "linkaudit/update.hpp"
 
-#include "core/xpath.hpp"
+#include "core/xml/xpath.hpp"
 #include "linkaudit/format_keeper.hpp"
 #include "linkaudit/vocabulary.hpp"
 

@@ -2,7 +2,7 @@
 // from the address of the object it points at.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 
 #include <array>

@@ -3,7 +3,7 @@
 // is written in the reference's own vocabulary.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 
 namespace pellux::linkaudit {

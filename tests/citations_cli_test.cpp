@@ -1,6 +1,6 @@
 // pellux-citations run as a program, in a fresh directory per case.
 #include "citations/citations.hpp"
-#include "core/file_system.hpp"
+#include "core/base/file_system.hpp"
 #include "tests/support/cli_harness.hpp"
 #include "tests/support/in_process.hpp"
 

@@ -1,5 +1,5 @@
 #include "citations/file_index.hpp"
-#include "core/file_system.hpp"
+#include "core/base/file_system.hpp"
 #include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>

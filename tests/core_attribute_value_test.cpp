@@ -1,4 +1,4 @@
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>

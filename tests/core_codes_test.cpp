@@ -1,5 +1,5 @@
-#include "core/codes.hpp"
-#include "core/xpath.hpp"
+#include "core/csdb/codes.hpp"
+#include "core/xml/xpath.hpp"
 #include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>

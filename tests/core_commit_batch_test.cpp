@@ -1,4 +1,4 @@
-#include "core/commit_batch.hpp"
+#include "core/write/commit_batch.hpp"
 #include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>

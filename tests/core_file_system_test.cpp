@@ -1,6 +1,6 @@
 // The path and letter-case helpers that the write-back and the tools' lookups share.
-#include "core/ascii.hpp"
-#include "core/file_system.hpp"
+#include "core/base/ascii.hpp"
+#include "core/base/file_system.hpp"
 
 #include <gtest/gtest.h>
 

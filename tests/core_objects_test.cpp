@@ -1,4 +1,4 @@
-#include "core/objects.hpp"
+#include "core/csdb/objects.hpp"
 #include "tests/support/cli_harness.hpp"
 
 #include <gtest/gtest.h>

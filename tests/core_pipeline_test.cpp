@@ -1,9 +1,9 @@
 // The run pipeline: results committed in order whatever the workers' speed, the stop rule,
 // whole batches for a slow committer, costs asked by the workers, the byte budget, one thread
 // for one job, and libxml2's messages kept with their object.
-#include "core/frame.hpp"
-#include "core/pipeline.hpp"
-#include "core/xml_io.hpp"
+#include "core/run/frame.hpp"
+#include "core/run/pipeline.hpp"
+#include "core/xml/xml_io.hpp"
 #include "tests/support/cli_harness.hpp"
 
 #include <libxml/parser.h>

@@ -1,9 +1,9 @@
 // The reporting pieces the tools share: the reporting options, JSON output and the progress
 // line (on a pseudo-terminal and on a pipe).
-#include "core/json_output.hpp"
-#include "core/output.hpp"
-#include "core/progress.hpp"
-#include "core/report_options.hpp"
+#include "core/run/json_output.hpp"
+#include "core/run/output.hpp"
+#include "core/run/progress.hpp"
+#include "core/run/report_options.hpp"
 #include "tests/support/in_process.hpp"
 
 #include <unistd.h>

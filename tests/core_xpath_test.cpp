@@ -1,4 +1,4 @@
-#include "core/xpath.hpp"
+#include "core/xml/xpath.hpp"
 #include "tests/support/xml_fixture.hpp"
 
 #include <gtest/gtest.h>

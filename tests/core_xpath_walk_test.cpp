@@ -1,7 +1,7 @@
 // The direct tree walk that answers plain expressions must give exactly what libxml2's
 // XPath evaluator gives, for every element of a document as context node.
-#include "core/xml_io.hpp"
-#include "core/xpath.hpp"
+#include "core/xml/xml_io.hpp"
+#include "core/xml/xpath.hpp"
 #include "tests/support/cli_harness.hpp"
 #include "tests/support/xml_fixture.hpp"
 

@@ -1,6 +1,6 @@
 // pellux-inventory run as a program: the rows, cells and messages of each object kind, the
 // command line, discovery and the official and latest-issue selections.
-#include "core/file_system.hpp"
+#include "core/base/file_system.hpp"
 #include "inventory/inventory.hpp"
 #include "tests/support/cli_harness.hpp"
 #include "tests/support/in_process.hpp"

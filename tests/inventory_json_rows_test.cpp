@@ -1,6 +1,6 @@
 // The json records of the object lister's rows: the cells under the names of the columns that
 // each kind's rows carry.
-#include "core/json_output.hpp"
+#include "core/run/json_output.hpp"
 #include "inventory/columns.hpp"
 #include "inventory/json_rows.hpp"
 

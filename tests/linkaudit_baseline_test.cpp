@@ -1,6 +1,6 @@
 // The baseline of known invalid references, run for real: written, read, and a finding's
 // fingerprint kept across what a CSDB sees every day.
-#include "core/json_output.hpp"
+#include "core/run/json_output.hpp"
 #include "tests/linkaudit_fixtures.hpp"
 
 using namespace pellux::test;

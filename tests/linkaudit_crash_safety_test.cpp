@@ -5,8 +5,8 @@
 // most those of the batch of written targets waiting for their flush to disk, under hidden
 // names no tool takes for an object). A target with several links, written in place, is
 // killed at each point of that write: the next run that writes finishes it from its copy.
-#include "core/atomic_file.hpp"
-#include "core/xml_io.hpp"
+#include "core/write/atomic_file.hpp"
+#include "core/xml/xml_io.hpp"
 #include "fuzz/hostile_files.hpp"
 #include "tests/support/cli_harness.hpp"
 

@@ -2,7 +2,7 @@
 // lists.
 #include "tests/linkaudit_fixtures.hpp"
 
-#include "core/objects.hpp"
+#include "core/csdb/objects.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

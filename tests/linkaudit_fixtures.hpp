@@ -1,7 +1,7 @@
 // Small CSDB objects for the checker's tests, and checks of what it writes back.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 #include "tests/support/cli_harness.hpp"
 
 #include <libxml/c14n.h>

@@ -3,8 +3,8 @@
 // target is skipped without a word and never written; a readable one is checked and written
 // back well-formed, in its own encoding, with nothing of an external entity in it; no
 // temporary file stays behind.
-#include "core/xml_io.hpp"
-#include "core/xpath.hpp"
+#include "core/xml/xml_io.hpp"
+#include "core/xml/xpath.hpp"
 #include "fuzz/hostile_check.hpp"
 #include "fuzz/hostile_files.hpp"
 #include "tests/support/cli_harness.hpp"

@@ -1,7 +1,7 @@
 // The queries over the resolved references: --cited-by (with --chains), --graph in its
 // formats, --closure and --orphans, on small fixtures and, as an oracle, on the example CSDB
 // and a real sample CSDB, where each answer must agree with the graph.
-#include "core/json_output.hpp"
+#include "core/run/json_output.hpp"
 #include "tests/linkaudit_fixtures.hpp"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Why a reference is invalid, and the gnu, JSON and SARIF forms of the report.
-#include "core/xml_io.hpp"
-#include "core/xpath.hpp"
+#include "core/xml/xml_io.hpp"
+#include "core/xml/xpath.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/formats.hpp"
 #include "linkaudit/selection.hpp"

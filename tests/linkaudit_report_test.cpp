@@ -1,6 +1,6 @@
 // The checker's report formats, --summary and --strict, run for real.
-#include "core/control_chars.hpp"
-#include "core/json_output.hpp"
+#include "core/base/control_chars.hpp"
+#include "core/run/json_output.hpp"
 #include "linkaudit/formats.hpp"
 #include "linkaudit/linkaudit.hpp"
 #include "tests/linkaudit_fixtures.hpp"

@@ -1,6 +1,6 @@
 // The walk that tells a target's file holds its whole write without serializing: it may say
 // "the same" only where the serializer gives exactly those bytes.
-#include "core/xml_io.hpp"
+#include "core/xml/xml_io.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/target_file.hpp"
 #include "tests/support/cli_harness.hpp"

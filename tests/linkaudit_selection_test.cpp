@@ -1,5 +1,5 @@
 // The reference selection gives exactly the nodes that its XPath expressions select.
-#include "core/xpath.hpp"
+#include "core/xml/xpath.hpp"
 #include "linkaudit/selection.hpp"
 #include "tests/support/xml_fixture.hpp"
 

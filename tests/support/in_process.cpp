@@ -1,6 +1,6 @@
 #include "tests/support/in_process.hpp"
 
-#include "core/progress.hpp"
+#include "core/run/progress.hpp"
 
 #include <fcntl.h>
 #include <pty.h>

@@ -1,7 +1,7 @@
 // Parsing XML text for unit tests.
 #pragma once
 
-#include "core/xml_handles.hpp"
+#include "core/xml/xml_handles.hpp"
 
 #include <string>
 

@@ -1,0 +1,54 @@
+#include "core/run/worker.hpp"
+
+#include "core/xml/xml_io.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace pellux {
+
+Worker::Worker()
+    : plain_(new_parser_context(false)), lines_(new_parser_context(true)),
+      messages_(open_memstream(&buffer_, &size_)), saved_handler_(xmlGenericError),
+      saved_context_(xmlGenericErrorContext) {
+    // A parser context cannot be made only when memory runs out.
+    if (!plain_ || !lines_)
+        throw std::bad_alloc();
+    // libxml2 keeps the handler per thread, so this reaches only the worker's own reads.
+    // A null handler installs libxml2's default, which writes to the context's stream.
+    if (messages_ != nullptr)
+        xmlSetGenericErrorFunc(messages_, nullptr);
+}
+
+Worker::~Worker() {
+    xmlSetGenericErrorFunc(saved_context_, saved_handler_);
+    if (messages_ != nullptr)
+        std::fclose(messages_);
+    std::free(buffer_);
+}
+
+XmlDoc Worker::read(const std::string& path, int options, bool true_lines) {
+    xmlParserCtxt* parser = true_lines ? lines_.get() : plain_.get();
+    if (parser == nullptr)
+        return nullptr;
+    return read_xml_in(parser, path, options | WORKER_READ_OPTIONS);
+}
+
+XmlDoc Worker::read(const std::string& path, int options, bool true_lines, std::string& bytes) {
+    // read_xml_in clears the bytes and gives null for a context that could not be made.
+    return read_xml_in(true_lines ? lines_.get() : plain_.get(), path,
+                       options | WORKER_READ_OPTIONS, bytes);
+}
+
+std::string Worker::take_messages() {
+    if (messages_ == nullptr || std::fflush(messages_) != 0 || size_ == 0)
+        return {};
+    std::string taken(buffer_, size_);
+    // Writing starts again at the beginning; the size follows the position at each flush.
+    std::rewind(messages_);
+    std::fflush(messages_);
+    return taken;
+}
+
+} // namespace pellux

@@ -1,0 +1,194 @@
+#include "core/xml/saved_form.hpp"
+
+#include <libxml/parserInternals.h>
+
+#include <strings.h>
+
+#include <cstring>
+
+namespace pellux {
+namespace {
+
+// How the serializer writes a character that it escapes in content or attribute values.
+const char* escape(char c) {
+    switch (c) {
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '&':
+        return "&amp;";
+    case '\r':
+        return "&#13;";
+    case '"':
+        return "&quot;";
+    case '\n':
+        return "&#10;";
+    default: // '\t'
+        return "&#9;";
+    }
+}
+
+// The bytes still to be matched, consumed from the front.
+class Cursor {
+  public:
+    explicit Cursor(std::string_view bytes) : rest_(bytes) {}
+
+    bool take(std::string_view part) {
+        if (rest_.substr(0, part.size()) != part)
+            return false;
+        rest_.remove_prefix(part.size());
+        return true;
+    }
+    // Most of the syntax matched is a single character, compared without a call.
+    bool take(char c) {
+        if (rest_.empty() || rest_.front() != c)
+            return false;
+        rest_.remove_prefix(1);
+        return true;
+    }
+    bool take(const xmlChar* text) {
+        return take(std::string_view(reinterpret_cast<const char*>(text)));
+    }
+
+    // Text as the serializer escapes it in content (xmlEscapeContent) or in an attribute
+    // value (xmlBufAttrSerializeTxtContent, in a document with a declared encoding).
+    bool take_escaped(const xmlChar* text, bool in_attribute) {
+        const char* c = reinterpret_cast<const char*>(text);
+        const char* specials = in_attribute ? "<>&\r\"\n\t" : "<>&\r";
+        for (;;) {
+            // The run up to the next character that is escaped is written as it is.
+            size_t plain = std::strcspn(c, specials);
+            if (!take(std::string_view(c, plain)))
+                return false;
+            c += plain;
+            if (*c == 0)
+                return true;
+            if (!take(escape(*c)))
+                return false;
+            ++c;
+        }
+    }
+
+    bool done() const { return rest_.empty(); }
+
+  private:
+    std::string_view rest_;
+};
+
+bool take_name(Cursor& at, const xmlNs* ns, const xmlChar* name) {
+    if (ns != nullptr && ns->prefix != nullptr && !(at.take(ns->prefix) && at.take(':')))
+        return false;
+    return at.take(name);
+}
+
+// Whether the bytes at `at` are how the serializer writes `node`, consuming them; false also
+// where the walk cannot tell.
+bool walk(Cursor& at, const xmlNode* node);
+
+bool walk_children(Cursor& at, const xmlNode* node) {
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (!walk(at, child))
+            return false;
+    }
+    return true;
+}
+
+bool walk_element(Cursor& at, const xmlNode* node) {
+    if (!at.take('<') || !take_name(at, node->ns, node->name))
+        return false;
+    for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
+        if (ns->type != XML_LOCAL_NAMESPACE || ns->href == nullptr)
+            continue;
+        if (ns->prefix != nullptr &&
+            std::strcmp(reinterpret_cast<const char*>(ns->prefix), "xml") == 0)
+            continue;
+        // A name with a quote in it is written in other quotes.
+        if (std::strchr(reinterpret_cast<const char*>(ns->href), '"') != nullptr)
+            return false;
+        bool same =
+            ns->prefix != nullptr ? at.take(" xmlns:") && at.take(ns->prefix) : at.take(" xmlns");
+        if (!same || !at.take('=') || !at.take('"') || !at.take(ns->href) || !at.take('"'))
+            return false;
+    }
+    for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
+        if (!at.take(' ') || !take_name(at, attr->ns, attr->name) || !at.take('=') || !at.take('"'))
+            return false;
+        for (const xmlNode* part = attr->children; part != nullptr; part = part->next) {
+            if (part->type == XML_TEXT_NODE) {
+                if (part->content != nullptr && !at.take_escaped(part->content, true))
+                    return false;
+            } else if (part->type == XML_ENTITY_REF_NODE) {
+                if (!at.take('&') || !at.take(part->name) || !at.take(';'))
+                    return false;
+            } else {
+                return false;
+            }
+        }
+        if (!at.take('"'))
+            return false;
+    }
+    if (node->children == nullptr)
+        return at.take("/>");
+    return at.take('>') && walk_children(at, node) && at.take('<') && at.take('/') &&
+           take_name(at, node->ns, node->name) && at.take('>');
+}
+
+bool walk(Cursor& at, const xmlNode* node) {
+    bool same = true;
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+        return walk_element(at, node);
+    case XML_TEXT_NODE:
+        if (node->content == nullptr)
+            return true;
+        if (written_unescaped(node))
+            same = at.take(node->content);
+        else
+            same = at.take_escaped(node->content, false);
+        break;
+    case XML_CDATA_SECTION_NODE:
+        if (node->content == nullptr || *node->content == 0) {
+            same = at.take("<![CDATA[]]>");
+            break;
+        }
+        // The serializer splits a section that holds its own end.
+        if (std::strstr(reinterpret_cast<const char*>(node->content), "]]>") != nullptr)
+            return false;
+        same = at.take("<![CDATA[") && at.take(node->content) && at.take("]]>");
+        break;
+    case XML_COMMENT_NODE:
+        if (node->content != nullptr)
+            same = at.take("<!--") && at.take(node->content) && at.take("-->");
+        break;
+    case XML_PI_NODE:
+        same = at.take("<?") && at.take(node->name) &&
+               (node->content == nullptr || (at.take(" ") && at.take(node->content))) &&
+               at.take("?>");
+        break;
+    case XML_ENTITY_REF_NODE:
+        same = at.take('&') && at.take(node->name) && at.take(';');
+        break;
+    default:
+        return false;
+    }
+    return same;
+}
+
+} // namespace
+
+bool written_unescaped(const xmlNode* text) {
+    // The serializer's own test: the name is libxml2's very string, not one equal to it.
+    return text->name == xmlStringTextNoenc;
+}
+
+bool written_as(const xmlNode* element, std::string_view bytes) {
+    const xmlDoc* doc = element != nullptr ? element->doc : nullptr;
+    if (doc == nullptr || element->type != XML_ELEMENT_NODE || doc->encoding == nullptr ||
+        strcasecmp(reinterpret_cast<const char*>(doc->encoding), "UTF-8") != 0)
+        return false;
+    Cursor at(bytes);
+    return walk(at, element) && at.done();
+}
+
+} // namespace pellux
