@@ -54,13 +54,13 @@ class CitationStream final : public StreamReading {
     CitationStream(const ReferenceLister& lister, std::vector<Citation>& out)
         : lister_(lister), out_(out) {}
 
-    bool started(const StreamElement& element) override {
-        bool build = false;
+    Build started(const StreamElement& element) override {
+        Build build = Build::NONE;
         if (in_context(element) && is_reference(element)) {
             // Its code is built from its own elements, once they are all there.
             waiting_.push_back({out_.size(), element.node});
             out_.emplace_back();
-            build = element.node == nullptr;
+            build = Build::SUBTREE;
         }
         // infoEntityIdent and boardno attributes count anywhere in the document.
         for (int i = 0; i < element.attribute_count; ++i) {

@@ -9,19 +9,25 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
 
 namespace pellux {
 
-bool StreamElement::named(const char* name) const {
+bool StreamName::named(const char* name) const {
     return uri == nullptr && prefix == nullptr &&
            std::strcmp(reinterpret_cast<const char*>(localname), name) == 0;
 }
 
-int StreamElement::attribute(const char* name) const {
+bool StreamName::tree_named(const char* name) const {
+    return (prefix == nullptr || uri != nullptr) &&
+           std::strcmp(reinterpret_cast<const char*>(localname), name) == 0;
+}
+
+int StreamElement::attribute(const char* wanted) const {
     for (int i = 0; i < attribute_count; ++i) {
         const xmlChar* const* a = attributes + 5 * i;
         // A prefix the document never declared stays part of the attribute's name.
-        if (a[1] == nullptr && std::strcmp(reinterpret_cast<const char*>(a[0]), name) == 0)
+        if (a[1] == nullptr && std::strcmp(reinterpret_cast<const char*>(a[0]), wanted) == 0)
             return i;
     }
     return -1;
@@ -36,7 +42,7 @@ std::string StreamElement::attribute_value(int index) const {
     // first the nodes of its references and the second one text node (xmlSAX2AttributeNs).
     if (*end != 0 || end == value)
         return std::string(reinterpret_cast<const char*>(value), static_cast<size_t>(end - value));
-    xmlAttr* attribute = xmlNewDocProp(doc, localname, nullptr);
+    xmlAttr* attribute = xmlNewDocProp(doc, a[0], nullptr);
     XmlNode owned(reinterpret_cast<xmlNode*>(attribute));
     if (attribute == nullptr)
         throw std::bad_alloc();
@@ -63,17 +69,39 @@ struct StreamState {
     bool huge;                    // XML_PARSE_HUGE: no limit on the length of a text node
     bool use_tree = false;
     std::exception_ptr failure; // what a callback threw, thrown again once the parse is over
-    size_t depth = 0;
-    // The subtree being built: its parent (which holds the namespaces declared around it, so
-    // the builder finds them as in the whole tree), its root and the root's depth.
+
+    // The open elements, innermost last.
+    enum class Level {
+        NONE,         // not built
+        KEPT,         // built in the document, its text left out
+        KEPT_SUBTREE, // built in the document with everything below it
+        SUBTREE,      // built below `holder` (the subtree's root, or inside it)
+    };
+    struct Open {
+        StreamName name;
+        Level level;
+    };
+    std::vector<Open> open;
+    // The root of the subtree being built below `holder`, a parent that declares the
+    // namespaces in scope around it, so that the builder finds them as in the whole tree.
     XmlNode holder;
     xmlNode* root = nullptr;
     size_t root_depth = 0;
-    // The last child of the innermost open element outside a built subtree, as far as the
-    // tree builder's limit on a text node's length needs it: the length of a run of text
-    // (or of CDATA) that the builder would join into one node.
+    // The last child of the innermost open element whose text is not built, as far as the
+    // tree builder's limit on a text node's length needs it: the length of a run of text (or
+    // of CDATA) that the builder would join into one node.
     enum class Last { NONE, TEXT, CDATA, OTHER } last = Last::NONE;
     size_t run = 0;
+
+    // Whether the nodes of the innermost open element are built in full (text included).
+    bool builds_all() const {
+        return !open.empty() &&
+               (open.back().level == Level::SUBTREE || open.back().level == Level::KEPT_SUBTREE);
+    }
+    // Whether its nodes but text are built.
+    bool builds_others() const {
+        return builds_all() || (!open.empty() && open.back().level == Level::KEPT);
+    }
 };
 
 thread_local StreamState* current = nullptr;
@@ -102,7 +130,8 @@ template <typename Step> void guarded(StreamState& state, Step&& step) {
     }
 }
 
-// Frees the subtree being built, if any; `handed` says whether the reading gets it first.
+// Frees the subtree being built below the holder, if any; `handed` says whether the reading
+// gets it first. The parser's current node is then the innermost kept element again.
 void finish_subtree(StreamState& state, bool handed) {
     if (state.root == nullptr)
         return;
@@ -110,7 +139,6 @@ void finish_subtree(StreamState& state, bool handed) {
     xmlUnlinkNode(state.root);
     XmlNode root(state.root);
     state.root = nullptr;
-    state.parser->node = nullptr;
     if (handed)
         guarded(state, [&] { state.reading.built(root.get()); });
 }
@@ -138,10 +166,8 @@ void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, c
                            nb_defaulted, attributes);
         return;
     }
+    using Level = StreamState::Level;
     auto* parser = static_cast<xmlParserCtxt*>(ctx);
-    ++state->depth;
-    state->last = StreamState::Last::NONE;
-    state->run = 0;
     int count = nb_attributes;
     if ((parser->loadsubset & XML_COMPLETE_ATTRS) == 0)
         count -= nb_defaulted;
@@ -154,31 +180,61 @@ void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, c
             return;
         }
     }
-    StreamElement element{localname,  prefix,       uri,           count,
-                          attributes, state->depth, parser->myDoc, nullptr};
-    if (state->root != nullptr) {
+    auto build = [&] {
         state->start(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
                      nb_defaulted, attributes);
+    };
+    StreamElement element{{localname, prefix, uri},
+                          state->open.empty() ? StreamName() : state->open.back().name,
+                          count,
+                          attributes,
+                          state->open.size() + 1,
+                          parser->myDoc,
+                          nullptr};
+    state->last = StreamState::Last::NONE;
+    state->run = 0;
+    if (state->builds_all()) {
+        Level level = state->open.back().level;
+        xmlNode* parent = parser->node;
+        build();
+        if (parser->node == parent)
+            return; // the builder ran out of memory, and stopped the parser
+        state->open.push_back({element.name, level});
         element.node = parser->node;
         guarded(*state, [&] { state->reading.started(element); });
         return;
     }
-    guarded(*state, [&] {
-        if (!state->reading.started(element))
+    Build answer = Build::NONE;
+    guarded(*state, [&] { answer = state->reading.started(element); });
+    bool keepable = state->open.empty() || state->open.back().level == Level::KEPT;
+    if ((answer == Build::KEEP || answer == Build::KEEP_SUBTREE) && keepable) {
+        xmlNode* parent = parser->node;
+        build();
+        if (parser->node == parent)
             return;
-        state->holder = namespace_holder(parser, nb_namespaces);
-        parser->node = state->holder.get();
-        state->start(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
-                     nb_defaulted, attributes);
-        if (parser->node == state->holder.get()) {
-            // The builder ran out of memory (and stopped the parser).
-            parser->node = nullptr;
-            state->holder.reset();
+        state->open.push_back(
+            {element.name, answer == Build::KEEP ? Level::KEPT : Level::KEPT_SUBTREE});
+        return;
+    }
+    if (answer == Build::SUBTREE) {
+        guarded(*state, [&] {
+            state->holder = namespace_holder(parser, nb_namespaces);
+            xmlNode* kept = parser->node;
+            parser->node = state->holder.get();
+            build();
+            if (parser->node == state->holder.get()) {
+                parser->node = kept;
+                state->holder.reset();
+                return;
+            }
+            state->root = parser->node;
+            state->root_depth = element.depth;
+            state->open.push_back({element.name, Level::SUBTREE});
+        });
+        if (state->root != nullptr)
             return;
-        }
-        state->root = parser->node;
-        state->root_depth = state->depth;
-    });
+    }
+    state->open.push_back({element.name, Level::NONE});
 }
 
 void end_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
@@ -187,19 +243,21 @@ void end_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, con
         xmlSAX2EndElementNs(ctx, localname, prefix, uri);
         return;
     }
-    if (state->root != nullptr) {
+    if (state->open.empty())
+        return;
+    StreamState::Level level = state->open.back().level;
+    if (level != StreamState::Level::NONE)
         xmlSAX2EndElementNs(ctx, localname, prefix, uri);
-        if (state->depth == state->root_depth)
-            finish_subtree(*state, true);
-    }
-    --state->depth;
+    if (level == StreamState::Level::SUBTREE && state->open.size() == state->root_depth)
+        finish_subtree(*state, true);
+    state->open.pop_back();
     state->last = StreamState::Last::OTHER;
 }
 
 // Text outside a built subtree: the tree builder fails on a text node longer than
 // XML_MAX_TEXT_LENGTH (without XML_PARSE_HUGE) as if memory had run out, in words of its own.
 void text_outside(StreamState& state, StreamState::Last kind, int length) {
-    if (state.depth == 0)
+    if (state.open.empty())
         return;
     auto n = static_cast<size_t>(length);
     if (state.last != kind) {
@@ -216,7 +274,7 @@ void text_outside(StreamState& state, StreamState::Last kind, int length) {
 
 void characters(void* ctx, const xmlChar* text, int length) {
     StreamState* state = document_state(ctx);
-    if (state == nullptr || state->root != nullptr)
+    if (state == nullptr || state->builds_all())
         xmlSAX2Characters(ctx, text, length);
     else
         text_outside(*state, StreamState::Last::TEXT, length);
@@ -224,40 +282,32 @@ void characters(void* ctx, const xmlChar* text, int length) {
 
 void cdata_block(void* ctx, const xmlChar* text, int length) {
     StreamState* state = document_state(ctx);
-    if (state == nullptr || state->root != nullptr)
+    if (state == nullptr || state->builds_all())
         xmlSAX2CDataBlock(ctx, text, length);
     else
         text_outside(*state, StreamState::Last::CDATA, length);
 }
 
-// Any other node ends a run of text.
-void other_outside(StreamState& state) {
-    if (state.depth > 0)
-        state.last = StreamState::Last::OTHER;
+// Any other node ends a run of text; it is built where the innermost element keeps more
+// than its text.
+template <typename Build> void other_node(void* ctx, Build&& build) {
+    StreamState* state = document_state(ctx);
+    if (state == nullptr || state->builds_others())
+        build();
+    if (state != nullptr && !state->open.empty())
+        state->last = StreamState::Last::OTHER;
 }
 
 void comment(void* ctx, const xmlChar* text) {
-    StreamState* state = document_state(ctx);
-    if (state == nullptr || state->root != nullptr)
-        xmlSAX2Comment(ctx, text);
-    else
-        other_outside(*state);
+    other_node(ctx, [&] { xmlSAX2Comment(ctx, text); });
 }
 
 void processing_instruction(void* ctx, const xmlChar* target, const xmlChar* data) {
-    StreamState* state = document_state(ctx);
-    if (state == nullptr || state->root != nullptr)
-        xmlSAX2ProcessingInstruction(ctx, target, data);
-    else
-        other_outside(*state);
+    other_node(ctx, [&] { xmlSAX2ProcessingInstruction(ctx, target, data); });
 }
 
 void reference(void* ctx, const xmlChar* name) {
-    StreamState* state = document_state(ctx);
-    if (state == nullptr || state->root != nullptr)
-        xmlSAX2Reference(ctx, name);
-    else
-        other_outside(*state);
+    other_node(ctx, [&] { xmlSAX2Reference(ctx, name); });
 }
 
 // A declared attribute can have a type (an ID, registered by the tree builder, with messages
@@ -320,6 +370,8 @@ StreamOutcome stream_with(xmlParserCtxt* parser, int options, bool true_lines,
         CurrentRead read(state);
         doc = parse();
         finish_subtree(state, false);
+        if (doc && !state.use_tree && !state.failure)
+            guarded(state, [&] { state.reading.finished(doc.get()); });
     }
     xmlSAXVersion(parser->sax, 2);
     if (state.failure)

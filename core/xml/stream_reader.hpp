@@ -11,30 +11,54 @@
 
 namespace pellux {
 
+// An element's name as the parser gives it.
+struct StreamName {
+    const xmlChar* localname = nullptr;
+    const xmlChar* prefix = nullptr; // null when the name has none
+    const xmlChar* uri = nullptr;    // its namespace; null when it is in none
+
+    // Whether this is `name` in no namespace, as an XPath name test without a prefix takes it.
+    bool named(const char* name) const;
+    // Whether the element's name in the tree is `name`, as find_child compares it (a prefix
+    // the document declares is not part of it, one it never declared is).
+    bool tree_named(const char* name) const;
+};
+
 // One element as the stream meets it, when its start tag has been read. Only elements of the
 // document's own text come: never those of an entity's replacement text, which the tree
 // holds below an entity reference, where no selection of the tools looks.
 struct StreamElement {
-    const xmlChar* localname = nullptr;
-    const xmlChar* prefix = nullptr; // null when the name has none
-    const xmlChar* uri = nullptr;    // its namespace; null when it is in none
+    StreamName name;
+    StreamName parent; // all null for the root element
     int attribute_count = 0;
     const xmlChar** attributes = nullptr; // localname, prefix, URI, value, end: five per attribute
     size_t depth = 0;                     // 1 for the root element
-    xmlDoc* doc = nullptr;                // the read's document: its DTD, no elements
-    // The element as built, when it lies inside a subtree being built (below the element
-    // that asked for it); null otherwise. It belongs to that subtree.
+    xmlDoc* doc = nullptr;                // the read's document: its DTD and the kept elements
+    // The element as built, when it lies inside a subtree being built; null otherwise.
     xmlNode* node = nullptr;
 
-    // Whether the element is `name` in no namespace, as an XPath name test without a prefix
-    // takes it.
-    bool named(const char* name) const;
-    // The index of the attribute `name` without a prefix (as an XPath name test takes it), or
-    // -1 when the element has none.
-    int attribute(const char* name) const;
+    bool named(const char* wanted) const { return name.named(wanted); }
+    // The index of the attribute `wanted` without a prefix (as an XPath name test takes it),
+    // or -1 when the element has none.
+    int attribute(const char* wanted) const;
     // The value of attribute `index` as node_content gives it for the attribute in the tree
     // (the replacement text of its entity references included).
     std::string attribute_value(int index) const;
+};
+
+// What is built of an element that started outside a subtree being built.
+enum class Build {
+    // Nothing; its child elements are asked for in turn.
+    NONE,
+    // Its subtree, as the tree reading would build it, handed to StreamReading::built when it
+    // is complete and freed after that.
+    SUBTREE,
+    // The element in the document (the root, or the child of a kept element), with its
+    // attributes, comments, processing instructions and entity references but no text; its
+    // child elements are asked for in turn. What is kept is there for StreamReading::finished.
+    KEEP,
+    // The element and its whole subtree in the document, where KEEP could keep it.
+    KEEP_SUBTREE,
 };
 
 // What a streaming read is asked for. The callbacks come in document order, on the thread
@@ -43,14 +67,19 @@ class StreamReading {
   public:
     virtual ~StreamReading() = default;
 
-    // An element has started. Outside a subtree being built, returning true has the element's
-    // subtree built, as the tree reading would build it, and handed to built().
-    virtual bool started(const StreamElement& element) = 0;
+    // An element has started. Outside a subtree being built, the answer says what is built of
+    // it (KEEP and KEEP_SUBTREE count as NONE where the parent is not kept); inside one, the
+    // element is built whatever the answer.
+    virtual Build started(const StreamElement& element) = 0;
 
     // The subtree that started() asked for is complete. `root` has no parent and belongs to
     // the read's document; it and the nodes started() was shown inside it are freed after
     // the call.
-    virtual void built(xmlNode* root) = 0;
+    virtual void built(xmlNode*) {}
+
+    // The document was read whole and is well-formed: `doc` holds the kept elements (under
+    // its root element, when that was kept). It is freed after the call.
+    virtual void finished(xmlDoc*) {}
 };
 
 // How a streaming read ended.
