@@ -8,6 +8,9 @@
 #include "core/run/worker.hpp"
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_io.hpp"
+#include "inventory/columns.hpp"
+#include "inventory/rows.hpp"
+#include "inventory/selection.hpp"
 
 #include <libxml/xmlerror.h>
 
@@ -109,6 +112,14 @@ inline std::string describe(const citations::ObjectCitations& listed) {
 struct Outcome {
     std::vector<std::string> differences; // described; empty when the readings agree
     bool left_to_tree = false; // whether the stream left the document to the tree reading
+
+    // The differences, a line each.
+    std::string described() const {
+        std::string text;
+        for (const std::string& difference : differences)
+            text += difference + "\n";
+        return text;
+    }
 };
 
 namespace detail {
@@ -138,12 +149,78 @@ inline void citations_differences(std::string_view bytes, Outcome& outcome) {
     }
 }
 
+inline std::string describe(const inventory::ObjectRow& row) {
+    std::string text = row.row ? "row " + *row.row : "no row";
+    if (row.missing)
+        text += ", missing " + row.missing->parent + "/" + row.missing->child;
+    return text;
+}
+
+inline void inventory_differences(std::string_view bytes, Outcome& outcome) {
+    using inventory::ObjectKind;
+    std::vector<std::string>& found = outcome.differences;
+    Reader& reader = Reader::get();
+    // Every cell, with the single title and with both title cells.
+    static const unsigned column_sets[] = {
+        inventory::SHOW_ALL_BUT_TITLE | inventory::SHOW_TITLE,
+        inventory::SHOW_ALL_BUT_TITLE | inventory::SHOW_TECH_NAME | inventory::SHOW_INFO_NAME,
+    };
+    for (ObjectKind kind : {ObjectKind::DATA_MODULE, ObjectKind::PUB_MODULE, ObjectKind::COMMENT,
+                            ObjectKind::ICN_METADATA}) {
+        const std::string setting = "inventory kind " + std::to_string(static_cast<int>(kind));
+        for (unsigned columns : column_sets) {
+            const bool replace = columns == column_sets[0];
+            Reading tree, stream;
+            XmlDoc doc = reader.tree(bytes, 0, tree);
+            inventory::ObjectRow from_tree;
+            from_tree.path = DOCUMENT_NAME;
+            if (doc)
+                from_tree = inventory::object_row(kind, doc.get(), DOCUMENT_NAME, columns, replace);
+            doc.reset();
+            std::optional<inventory::ObjectRow> from_stream = inventory::stream_object_row(
+                kind, DOCUMENT_NAME, columns, replace,
+                [&](StreamReading& reading) { return reader.stream(bytes, 0, reading, stream); });
+            if (!from_stream) {
+                outcome.left_to_tree = true;
+                continue;
+            }
+            compare(found, setting, tree, stream);
+            compare(found, setting + " row", describe(from_tree), describe(*from_stream));
+        }
+        if (kind == ObjectKind::DATA_MODULE || kind == ObjectKind::ICN_METADATA) {
+            Reading tree, stream;
+            XmlDoc doc = reader.tree(bytes, 0, tree);
+            const bool official_tree = inventory::is_official_document(doc.get(), kind);
+            doc.reset();
+            std::optional<bool> official_stream =
+                inventory::stream_official(kind, [&](StreamReading& reading) {
+                    return reader.stream(bytes, 0, reading, stream);
+                });
+            if (!official_stream) {
+                outcome.left_to_tree = true;
+                continue;
+            }
+            compare(found, setting + " official", tree, stream);
+            compare(found, setting + " official", official_tree ? "yes" : "no",
+                    *official_stream ? "yes" : "no");
+        }
+    }
+}
+
 } // namespace detail
 
-// Every difference between the streaming and the tree readings of `bytes`.
-inline Outcome check(std::string_view bytes) {
+// Every difference between the reference lister's streaming and tree readings of `bytes`.
+inline Outcome check_citations(std::string_view bytes) {
     Outcome outcome;
     detail::citations_differences(bytes, outcome);
+    return outcome;
+}
+
+// Every difference between the object lister's streaming and tree readings of `bytes` (its
+// rows of each kind and its official-issue verdicts).
+inline Outcome check_inventory(std::string_view bytes) {
+    Outcome outcome;
+    detail::inventory_differences(bytes, outcome);
     return outcome;
 }
 

@@ -77,16 +77,12 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
         entries.size(), limits, [&](size_t i) { return file_cost(*entries[i].path); },
         [&](Worker& worker, size_t i) {
             const Entry& entry = entries[i];
-            XmlDoc doc = worker.read(*entry.path, 0);
             // An object that cannot be parsed gets no row, only libxml2's reasons.
-            ObjectRow result;
-            result.path = *entry.path;
-            if (doc)
-                result = object_row(entry.kind, doc.get(), *entry.path, settings.columns,
-                                    settings.replace_control_chars);
-            else if (settings.report.strict && json)
+            bool readable = false;
+            ObjectRow result = read_object_row(worker, entry.kind, *entry.path, settings.columns,
+                                               settings.replace_control_chars, readable);
+            if (!readable && settings.report.strict && json)
                 result.read_failure = read_failure(*entry.path);
-            result.parser_messages = worker.take_messages();
             return result;
         },
         [&](size_t i, ObjectRow& result) {
