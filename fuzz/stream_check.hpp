@@ -11,10 +11,14 @@
 #include "inventory/columns.hpp"
 #include "inventory/rows.hpp"
 #include "inventory/selection.hpp"
+#include "linkaudit/checker.hpp"
 
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -207,7 +211,130 @@ inline void inventory_differences(std::string_view bytes, Outcome& outcome) {
     }
 }
 
+// The file the checker's readings read (they read files only, with true lines): one per
+// thread, in a folder of its own that goes with the process.
+struct CheckedFile {
+    std::string folder;
+    std::string path;
+
+    CheckedFile() {
+        std::string pattern = "/tmp/pellux-stream-check-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        folder = pattern;
+        path = folder + "/" + DOCUMENT_NAME;
+    }
+    ~CheckedFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    static const std::string& holding(std::string_view bytes) {
+        thread_local CheckedFile file;
+        std::ofstream(file.path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return file.path;
+    }
+};
+
+inline std::string describe(const linkaudit::SourceRecord& record) {
+    std::string text = record.readable ? "readable" : "unreadable";
+    for (const linkaudit::RegistryEntry& entry : record.entries) {
+        text += " entry " + std::to_string(static_cast<int>(entry.kind)) +
+                (entry.moved ? " moved" : "");
+        for (const std::string& code : entry.codes)
+            text += " [" + code + "]";
+    }
+    for (const linkaudit::GraphNode& node : record.nodes)
+        text += " node " + node.file + " " + node.code + " " + node.issue.value_or("-") + " " +
+                node.language.value_or("-") + " " + node.full_code + " \"" + node.title + "\"";
+    text += " graph \"" + record.graph_lines + "\"";
+    if (record.references) {
+        const linkaudit::RecordedReferences& refs = *record.references;
+        text += " citing " + refs.citing();
+        for (size_t i = 0; i < refs.size(); ++i) {
+            linkaudit::ReferenceIdentity id = refs.identity(i);
+            text += " ref " + std::to_string(refs.line(i)) + " " +
+                    std::to_string(static_cast<int>(id.kind)) + " " + id.code + " " + id.bare +
+                    " " + id.issue.value_or("-") + " " + id.language.value_or("-");
+        }
+    }
+    return text;
+}
+
+// Checkers under the settings that change what a read-only run takes from a source: -c, -e,
+// --check with comments (a source that is no target), fingerprints, the queries.
+struct Checkers {
+    std::vector<std::unique_ptr<linkaudit::Checker>> checkers;
+
+    Checkers() {
+        using namespace linkaudit;
+        for (int bits = 0; bits < 6; ++bits) {
+            CheckerSettings s;
+            s.content_only = (bits & 1) != 0;
+            s.check_external_pubs = (bits & 2) != 0;
+            if (bits == 4) {
+                s.checks |= CHECK_COMMENTS;
+            } else if (bits == 5) {
+                s.report.format = Format::SARIF;
+                s.query = Query::GRAPH;
+            }
+            checkers.push_back(std::make_unique<Checker>(std::move(s)));
+        }
+        CheckerSettings orphans;
+        orphans.query = Query::ORPHANS;
+        checkers.push_back(std::make_unique<Checker>(std::move(orphans)));
+    }
+};
+
+inline void checker_differences(std::string_view bytes, Outcome& outcome) {
+    static const Checkers all;
+    std::vector<std::string>& found = outcome.differences;
+    Reader& reader = Reader::get();
+    const std::string& path = CheckedFile::holding(bytes);
+    for (size_t i = 0; i < all.checkers.size(); ++i) {
+        const linkaudit::Checker& checker = *all.checkers[i];
+        for (bool record : {true, false}) {
+            if (!checker.streams_source(record))
+                continue;
+            const std::string setting =
+                "checker " + std::to_string(i) + (record ? " target" : " source");
+            Reading tree, stream;
+            XmlDoc doc = reader.worker.read(path, linkaudit::CHECKER_READ_OPTIONS, record);
+            tree.messages = reader.worker.take_messages();
+            linkaudit::SourceRecord from_tree;
+            if (doc)
+                from_tree = checker.document_record(doc.get(), path, record, record, "");
+            else
+                tree.failure = read_failure(path);
+            doc.reset();
+            std::optional<linkaudit::SourceRecord> from_stream =
+                checker.stream_source(path, record, record, [&](StreamReading& reading) {
+                    return reader.worker.stream(path, linkaudit::CHECKER_READ_OPTIONS, reading,
+                                                record);
+                });
+            stream.messages = reader.worker.take_messages();
+            if (!from_stream) {
+                outcome.left_to_tree = true;
+                continue;
+            }
+            if (!from_stream->readable)
+                stream.failure = read_failure(path);
+            compare(found, setting, tree, stream);
+            compare(found, setting + " record", describe(from_tree), describe(*from_stream));
+        }
+    }
+}
+
 } // namespace detail
+
+// Every difference between the checker's streaming and tree readings of the source `bytes`
+// (what it registers and records of it).
+inline Outcome check_checker(std::string_view bytes) {
+    Outcome outcome;
+    detail::checker_differences(bytes, outcome);
+    return outcome;
+}
 
 // Every difference between the reference lister's streaming and tree readings of `bytes`.
 inline Outcome check_citations(std::string_view bytes) {
