@@ -282,27 +282,20 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
     if (!ready_to_read(parser))
         return nullptr;
     return read_by_name(path, options, [&](int fd) {
-        // Only what the parser can take from memory (INT_MAX bytes) is read into it: a
-        // larger file is known by its size before anything is read, and a file that grows
-        // while it is read is read no further.
-        struct stat st;
-        if (path != "-" && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT_MAX) {
-            bytes.reserve(static_cast<size_t>(st.st_size));
-            if (read_to_end(fd, bytes, INT_MAX)) {
-                XmlDoc doc = unless_out_of_memory(
-                    parser,
-                    XmlDoc(xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
-                                             path.c_str(), nullptr, options)));
-                if (doc)
-                    note_parse_end(parser, -1);
-                return doc;
-            }
-            // Read again from its start by libxml2 itself, with the messages and the outcome
-            // of a read that keeps no bytes.
-            bytes.clear();
-            bytes.shrink_to_fit();
-            if (lseek(fd, 0, SEEK_SET) != 0)
-                return XmlDoc();
+        switch (read_whole(fd, path, bytes)) {
+        case WholeRead::IN_MEMORY: {
+            XmlDoc doc = unless_out_of_memory(
+                parser,
+                XmlDoc(xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
+                                         path.c_str(), nullptr, options)));
+            if (doc)
+                note_parse_end(parser, -1);
+            return doc;
+        }
+        case WholeRead::FAILED:
+            return XmlDoc();
+        case WholeRead::FROM_DESCRIPTOR:
+            break;
         }
         XmlDoc doc = unless_out_of_memory(
             parser, XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options)));
@@ -310,6 +303,24 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
             note_parse_end(parser, fd);
         return doc;
     });
+}
+
+WholeRead read_whole(int fd, const std::string& path, std::string& bytes) {
+    bytes.clear();
+    // Only what the parser can take from memory (INT_MAX bytes) is read into it: a larger
+    // file is known by its size before anything is read, and a file that grows while it is
+    // read is read no further.
+    struct stat st;
+    if (path == "-" || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX)
+        return WholeRead::FROM_DESCRIPTOR;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    if (read_to_end(fd, bytes, INT_MAX))
+        return WholeRead::IN_MEMORY;
+    // Read again from its start by libxml2 itself, with the messages and the outcome of a
+    // read that keeps no bytes.
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return lseek(fd, 0, SEEK_SET) == 0 ? WholeRead::FROM_DESCRIPTOR : WholeRead::FAILED;
 }
 
 std::string last_read_error() {

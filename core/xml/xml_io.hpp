@@ -53,6 +53,18 @@ XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options);
 // compare with it; else `bytes` is left empty and the file is read as read_xml_in reads it.
 XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options, std::string& bytes);
 
+// How read_whole left an open file.
+enum class WholeRead {
+    IN_MEMORY,       // its bytes are all read: parse them from memory
+    FROM_DESCRIPTOR, // parse it from the descriptor, at its start (not regular, too large)
+    FAILED,          // it could not be read whole nor read again from its start
+};
+
+// Reads the open file `fd` called `path` whole into `bytes` when it is a regular file (not
+// "-") that the parser can take from memory (INT_MAX bytes); else leaves `bytes` empty and the
+// descriptor at the file's start, as read_xml_in (with bytes) does before it parses.
+WholeRead read_whole(int fd, const std::string& path, std::string& bytes);
+
 // As read_xml_with_lines, on the open descriptor `fd` (read from where it stands, not closed)
 // of the file called `name`.
 XmlDoc parse_descriptor_with_lines(int fd, const std::string& name, int options);
