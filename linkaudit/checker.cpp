@@ -487,6 +487,22 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         report.unreadable = read_failure(path);
         return report;
     }
+    if (streams_targets()) {
+        // Read as the tree reading below reads it: whole into memory where it can be.
+        std::string bytes;
+        std::optional<TargetReport> streamed = stream_target(path, [&](StreamReading& reading) {
+            return worker.stream(path, CHECKER_READ_OPTIONS, reading, true, bytes);
+        });
+        if (streamed) {
+            if (!streamed->checked) {
+                streamed->unreadable = read_failure(path);
+                worker.take_messages();
+            } else {
+                streamed->parser_messages = worker.take_messages();
+            }
+            return std::move(*streamed);
+        }
+    }
     bool keep_format = settings_.keep_format && settings_.update_refs;
     SourceOffsets offsets;
     // Without --keep-format the file is read once, for the parse and for the comparison
@@ -548,6 +564,41 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         }
         report.bytes = std::move(data);
     }
+    return report;
+}
+
+bool Checker::streams_targets() const {
+    return !settings_.update_refs && !settings_.recode_object &&
+           settings_.report.format != Format::HTML && !checks_added_kinds();
+}
+
+std::optional<TargetReport>
+Checker::stream_target(const std::string& path,
+                       const std::function<StreamOutcome(StreamReading&)>& read) const {
+    SourceStream stream(settings_, true);
+    TargetReport report;
+    report.path = path;
+    switch (read(stream)) {
+    case StreamOutcome::READ:
+        break;
+    case StreamOutcome::NOT_READ:
+        return report;
+    case StreamOutcome::USE_TREE:
+        return std::nullopt;
+    }
+    report.read_as = last_read_file().stamp;
+    report.cut_short = last_read_file().cut_short;
+    SourceRecord record;
+    stream.finish(record, path, false);
+    // Resolved as a target recorded by the source phase is: the same findings as the
+    // references read from its tree give.
+    const RecordedReferences& references = *record.references;
+    if (settings_.fingerprints())
+        report.citing = references.citing();
+    report.checked = true;
+    resolver_.resolve_recorded(references, report);
+    note_found_kinds(report);
+    render_graph(report);
     return report;
 }
 

@@ -101,6 +101,16 @@ class Checker {
     // mode, serializes the changed target and tells whether the file holds those bytes
     // already. Unreadable targets and names that name no file give an unchecked report.
     TargetReport read_target(Worker& worker, const std::string& path) const;
+    // Whether read_target streams its targets: in a run that writes nothing, copies no items
+    // and checks no kind that walks the whole tree.
+    bool streams_targets() const;
+    // What read_target makes of the target `path` as `read` streams it to the reading it is
+    // given (its references recorded and resolved as check_recorded resolves a record): an
+    // unchecked report (without its failure and messages, the caller's) when it cannot be
+    // read; nullopt when the read leaves it to the tree reading.
+    std::optional<TargetReport>
+    stream_target(const std::string& path,
+                  const std::function<StreamOutcome(StreamReading&)>& read) const;
 
     // Committer side: prints the report and, in update mode, writes the target back unless
     // it is unchanged. Returns false when -F ends the run (the target is then not written).

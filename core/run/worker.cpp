@@ -41,16 +41,35 @@ XmlDoc Worker::read(const std::string& path, int options, bool true_lines, std::
                        options | WORKER_READ_OPTIONS, bytes);
 }
 
-StreamOutcome Worker::stream(const std::string& path, int options, StreamReading& reading,
-                             bool true_lines) {
-    long mark = messages_ != nullptr && std::fflush(messages_) == 0 ? std::ftell(messages_) : -1;
-    StreamOutcome outcome = stream_xml_in(true_lines ? lines_.get() : plain_.get(), path,
-                                          options | WORKER_READ_OPTIONS, true_lines, reading);
+namespace {
+
+// Runs `read`; when it leaves the object to the tree reading, drops the messages it gave.
+template <typename Read> StreamOutcome dropping_if_left(std::FILE* messages, Read&& read) {
+    long mark = messages != nullptr && std::fflush(messages) == 0 ? std::ftell(messages) : -1;
+    StreamOutcome outcome = read();
     // The stream's size follows its position at each flush.
     if (outcome == StreamOutcome::USE_TREE && mark >= 0 &&
-        std::fseek(messages_, mark, SEEK_SET) == 0)
-        std::fflush(messages_);
+        std::fseek(messages, mark, SEEK_SET) == 0)
+        std::fflush(messages);
     return outcome;
+}
+
+} // namespace
+
+StreamOutcome Worker::stream(const std::string& path, int options, StreamReading& reading,
+                             bool true_lines) {
+    return dropping_if_left(messages_, [&] {
+        return stream_xml_in(true_lines ? lines_.get() : plain_.get(), path,
+                             options | WORKER_READ_OPTIONS, true_lines, reading);
+    });
+}
+
+StreamOutcome Worker::stream(const std::string& path, int options, StreamReading& reading,
+                             bool true_lines, std::string& bytes) {
+    return dropping_if_left(messages_, [&] {
+        return stream_xml_in(true_lines ? lines_.get() : plain_.get(), path,
+                             options | WORKER_READ_OPTIONS, true_lines, reading, bytes);
+    });
 }
 
 std::string Worker::take_messages() {

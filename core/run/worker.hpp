@@ -43,6 +43,9 @@ class Worker {
     // dropped, so that those of the tree reading that follows are the object's only ones.
     StreamOutcome stream(const std::string& path, int options, StreamReading& reading,
                          bool true_lines = false);
+    // As stream, keeping the bytes of the file in `bytes` as read (with bytes) does.
+    StreamOutcome stream(const std::string& path, int options, StreamReading& reading,
+                         bool true_lines, std::string& bytes);
 
     // The messages libxml2 gave since the last call, as it would have printed them on
     // standard error; the worker forgets them.

@@ -385,18 +385,53 @@ StreamOutcome stream_with(xmlParserCtxt* parser, int options, bool true_lines,
 
 } // namespace
 
+namespace {
+
+// Streams the open file `fd` called `path`, from `bytes` when they hold it whole.
+StreamOutcome stream_descriptor(xmlParserCtxt* parser, int fd, const std::string& path, int options,
+                                bool true_lines, StreamReading& reading, const std::string* bytes) {
+    return stream_with(parser, options, true_lines, reading, [&] {
+        XmlDoc doc(bytes != nullptr
+                       ? xmlCtxtReadMemory(parser, bytes->data(), static_cast<int>(bytes->size()),
+                                           path.c_str(), nullptr, options)
+                       : xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
+        if (doc)
+            note_parse_end(parser, bytes != nullptr ? -1 : fd);
+        return doc;
+    });
+}
+
+} // namespace
+
 StreamOutcome stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
                             bool true_lines, StreamReading& reading) {
     if (path == "-")
         return StreamOutcome::USE_TREE;
     StreamOutcome outcome = StreamOutcome::NOT_READ;
     read_by_name(path, options, [&](int fd) {
-        outcome = stream_with(parser, options, true_lines, reading, [&] {
-            XmlDoc doc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
-            if (doc)
-                note_parse_end(parser, fd);
-            return doc;
-        });
+        outcome = stream_descriptor(parser, fd, path, options, true_lines, reading, nullptr);
+        return XmlDoc();
+    });
+    return outcome;
+}
+
+StreamOutcome stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
+                            bool true_lines, StreamReading& reading, std::string& bytes) {
+    bytes.clear();
+    if (path == "-")
+        return StreamOutcome::USE_TREE;
+    StreamOutcome outcome = StreamOutcome::NOT_READ;
+    read_by_name(path, options, [&](int fd) {
+        switch (read_whole(fd, path, bytes)) {
+        case WholeRead::IN_MEMORY:
+            outcome = stream_descriptor(parser, fd, path, options, true_lines, reading, &bytes);
+            break;
+        case WholeRead::FROM_DESCRIPTOR:
+            outcome = stream_descriptor(parser, fd, path, options, true_lines, reading, nullptr);
+            break;
+        case WholeRead::FAILED:
+            break;
+        }
         return XmlDoc();
     });
     return outcome;

@@ -103,6 +103,11 @@ enum class StreamOutcome {
 StreamOutcome stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
                             bool true_lines, StreamReading& reading);
 
+// As stream_xml_in, reading the file as read_xml_in with bytes does: a regular file that the
+// parser can take from memory is read whole into `bytes` and parsed from them.
+StreamOutcome stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
+                            bool true_lines, StreamReading& reading, std::string& bytes);
+
 // As stream_xml_in, on `bytes` named `name`, as xmlCtxtReadMemory reads them.
 StreamOutcome stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
                                 const std::string& name, int options, bool true_lines,
