@@ -132,13 +132,14 @@ inline void citations_differences(std::string_view bytes, Outcome& outcome) {
     std::vector<std::string>& found = outcome.differences;
     static const Listers all;
     Reader& reader = Reader::get();
+    // One tree serves every setting; each streams anew.
+    Reading tree;
+    XmlDoc doc = reader.tree(bytes, XML_PARSE_NONET, tree);
     for (size_t i = 0; i < all.listers.size(); ++i) {
         const citations::ReferenceLister& lister = *all.listers[i];
         const std::string setting = "citations " + std::to_string(i);
-        Reading tree, stream;
-        XmlDoc doc = reader.tree(bytes, XML_PARSE_NONET, tree);
+        Reading stream;
         citations::ObjectCitations from_tree = lister.list_document(doc.get(), DOCUMENT_NAME);
-        doc.reset();
         std::optional<citations::ObjectCitations> from_stream =
             lister.list_stream(DOCUMENT_NAME, [&](StreamReading& reading) {
                 return reader.stream(bytes, XML_PARSE_NONET, reading, stream);
@@ -169,18 +170,18 @@ inline void inventory_differences(std::string_view bytes, Outcome& outcome) {
         inventory::SHOW_ALL_BUT_TITLE | inventory::SHOW_TITLE,
         inventory::SHOW_ALL_BUT_TITLE | inventory::SHOW_TECH_NAME | inventory::SHOW_INFO_NAME,
     };
+    Reading tree;
+    XmlDoc doc = reader.tree(bytes, 0, tree);
     for (ObjectKind kind : {ObjectKind::DATA_MODULE, ObjectKind::PUB_MODULE, ObjectKind::COMMENT,
                             ObjectKind::ICN_METADATA}) {
         const std::string setting = "inventory kind " + std::to_string(static_cast<int>(kind));
         for (unsigned columns : column_sets) {
             const bool replace = columns == column_sets[0];
-            Reading tree, stream;
-            XmlDoc doc = reader.tree(bytes, 0, tree);
+            Reading stream;
             inventory::ObjectRow from_tree;
             from_tree.path = DOCUMENT_NAME;
             if (doc)
                 from_tree = inventory::object_row(kind, doc.get(), DOCUMENT_NAME, columns, replace);
-            doc.reset();
             std::optional<inventory::ObjectRow> from_stream = inventory::stream_object_row(
                 kind, DOCUMENT_NAME, columns, replace,
                 [&](StreamReading& reading) { return reader.stream(bytes, 0, reading, stream); });
@@ -192,10 +193,8 @@ inline void inventory_differences(std::string_view bytes, Outcome& outcome) {
             compare(found, setting + " row", describe(from_tree), describe(*from_stream));
         }
         if (kind == ObjectKind::DATA_MODULE || kind == ObjectKind::ICN_METADATA) {
-            Reading tree, stream;
-            XmlDoc doc = reader.tree(bytes, 0, tree);
+            Reading stream;
             const bool official_tree = inventory::is_official_document(doc.get(), kind);
-            doc.reset();
             std::optional<bool> official_stream =
                 inventory::stream_official(kind, [&](StreamReading& reading) {
                     return reader.stream(bytes, 0, reading, stream);
@@ -292,22 +291,24 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
     std::vector<std::string>& found = outcome.differences;
     Reader& reader = Reader::get();
     const std::string& path = CheckedFile::holding(bytes);
-    for (size_t i = 0; i < all.checkers.size(); ++i) {
-        const linkaudit::Checker& checker = *all.checkers[i];
-        for (bool record : {true, false}) {
+    for (bool record : {true, false}) {
+        // A target's references are recorded with true lines, read by the worker's other
+        // context; one tree serves every setting, each streams anew.
+        Reading tree;
+        XmlDoc doc = reader.worker.read(path, linkaudit::CHECKER_READ_OPTIONS, record);
+        tree.messages = reader.worker.take_messages();
+        if (!doc)
+            tree.failure = read_failure(path);
+        for (size_t i = 0; i < all.checkers.size(); ++i) {
+            const linkaudit::Checker& checker = *all.checkers[i];
             if (!checker.streams_source(record))
                 continue;
             const std::string setting =
                 "checker " + std::to_string(i) + (record ? " target" : " source");
-            Reading tree, stream;
-            XmlDoc doc = reader.worker.read(path, linkaudit::CHECKER_READ_OPTIONS, record);
-            tree.messages = reader.worker.take_messages();
+            Reading stream;
             linkaudit::SourceRecord from_tree;
             if (doc)
                 from_tree = checker.document_record(doc.get(), path, record, record, "");
-            else
-                tree.failure = read_failure(path);
-            doc.reset();
             std::optional<linkaudit::SourceRecord> from_stream =
                 checker.stream_source(path, record, record, [&](StreamReading& reading) {
                     return reader.worker.stream(path, linkaudit::CHECKER_READ_OPTIONS, reading,
