@@ -6,7 +6,8 @@
 # N/4 objects (the object lister at N/2 and N/8), all in this one run.
 # Usage: bench/run.sh [N]   (N data modules, default 20000; RUNS=n for other than 3 runs each,
 # DENSE=n references in the one file of many, 0 for none; MODES=text for only the modes whose
-# label holds text; see bench/README.md)
+# label holds text; FLOOR=sax: for the streaming floor in place of the tree floor; see
+# bench/README.md)
 set -uo pipefail
 
 N=${1:-20000}
@@ -161,7 +162,7 @@ printf '%-34s %8s %8s %6s %8s %8s %6s %8s %6s %7s %7s %7s %s\n' "mode" "-j 1" "f
 # the reference set, or of a prepared copy of it; "mixdir" (the mixed directory as the one
 # operand; the floors read every file in it). <writes>: 1 adds the replace-only floor.
 run_mode() {
-    local label=$1 tool=$2 options=$3 prepare=$4 kind=$5 writes=$6
+    local label=$1 tool=$2 options=${FLOOR:-}$3 prepare=$4 kind=$5 writes=$6
     shift 6
     local bin=${have[$tool]:-}
     [ -n "$bin" ] || return 0
