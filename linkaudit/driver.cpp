@@ -41,7 +41,7 @@ std::optional<std::vector<std::string>> directory_objects(const std::string& dir
 struct Step {
     std::string path;
     std::string message;
-    bool moved = false;             // the -s object
+    bool recoded = false;           // the -s object: -m recodes the references to it
     std::optional<size_t> record;   // target: the source record that holds its references
     bool record_references = false; // source: keep its references for the target phase
 };
@@ -74,12 +74,14 @@ bool shares_files(const std::vector<Step>& steps, const std::optional<std::strin
     return false;
 }
 
-class Run {
+// One run of the checker: its source phase, then its target phase.
+class CheckerRun {
   public:
-    Run(const CheckerSettings& settings, const std::vector<std::string>& operands)
+    CheckerRun(const CheckerSettings& settings, const std::vector<std::string>& operands)
         : checker_(settings), settings_(checker_.settings()), operands_(operands) {}
 
-    int go() {
+    // Runs both phases and returns the run's exit status.
+    int run() {
         if (!checker_.reporter().read_baseline() || !plan_sources())
             return 2;
         checker_.begin_query();
@@ -209,7 +211,8 @@ class Run {
                 const Step& step = sources_[i];
                 if (!step.message.empty())
                     return SourceRecord{};
-                return checker_.read_source(worker, step.path, step.moved, step.record_references);
+                return checker_.read_source(worker, step.path, step.recoded,
+                                            step.record_references);
             },
             [&](size_t i, SourceRecord& record) {
                 checker_.reporter().progress(i + 1, sources_.size(), "registering");
@@ -365,7 +368,7 @@ class Run {
 } // namespace
 
 int run_checker(const CheckerSettings& settings, const std::vector<std::string>& operands) {
-    return Run(settings, operands).go();
+    return CheckerRun(settings, operands).run();
 }
 
 } // namespace pellux::linkaudit
