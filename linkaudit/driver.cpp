@@ -5,6 +5,7 @@
 #include "linkaudit/checker.hpp"
 #include "linkaudit/linkaudit.hpp"
 #include "linkaudit/plan.hpp"
+#include "linkaudit/reporter.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -17,29 +18,30 @@ namespace {
 class CheckerRun {
   public:
     CheckerRun(const CheckerSettings& settings, const std::vector<std::string>& operands)
-        : checker_(settings), settings_(checker_.settings()), plan_(settings_, operands) {}
+        : checker_(settings), settings_(checker_.settings()),
+          reporter_(settings_, checker_.registry()), plan_(settings_, operands) {}
 
     // Runs both phases and returns the run's exit status.
     int run() {
-        if (!checker_.reporter().read_baseline() || !plan_.plan_sources())
+        if (!reporter_.read_baseline() || !plan_.plan_sources())
             return 2;
         checker_.begin_query();
         // Before any object is read: a write in place left unfinished leaves its file
         // neither old nor new.
         checker_.finish_unfinished_writes(plan_.objects_and_named(plan_.sources()));
         register_sources();
-        plan_.plan_targets([&] { checker_.reporter().skipped_target(); });
+        plan_.plan_targets([&] { reporter_.skipped_target(); });
         checker_.finish_unfinished_writes(plan_.objects_and_named(plan_.targets()));
         bool completed = check_targets();
         // Targets finished before a -F stop stay written, like all the others.
         checker_.finish_writes();
         if (completed)
-            checker_.reporter().check_something_read();
+            reporter_.check_something_read();
         bool answered = checker_.answer_query();
-        checker_.reporter().finish();
-        if (checker_.write_failed() || checker_.reporter().baseline_write_failed())
+        reporter_.finish(checker_.files_written());
+        if (checker_.write_failed() || reporter_.baseline_write_failed())
             return 3;
-        if (!completed || !answered || checker_.reporter().fails())
+        if (!completed || !answered || reporter_.fails())
             return 1;
         // A dry run says by its status whether anything would change.
         if (settings_.dry_run && checker_.would_change())
@@ -69,16 +71,15 @@ class CheckerRun {
                                             step.record_references);
             },
             [&](size_t i, SourceRecord& record) {
-                checker_.reporter().progress(i + 1, sources.size(), "registering");
+                reporter_.progress(i + 1, sources.size(), "registering");
                 if (!sources[i].object.is_object()) {
                     unreadable_list(sources[i]);
                     return true;
                 }
+                reporter_.source(record, sources[i].object.path);
                 checker_.register_record(record, sources[i].object.path);
                 records_[i] = std::move(record.references);
                 readable_[i] = record.readable;
-                if (record.readable)
-                    checker_.reporter().source_read();
                 return true;
             });
     }
@@ -120,13 +121,14 @@ class CheckerRun {
                 return checker_.read_target(worker, step.object.path);
             },
             [&](size_t i, TargetReport& report) {
-                checker_.reporter().progress(i + 1, targets.size(), "checking");
+                reporter_.progress(i + 1, targets.size(), "checking");
                 if (!targets[i].object.is_object()) {
                     unreadable_list(targets[i]);
                     return true;
                 }
                 if (targets[i].record)
                     records_[*targets[i].record].reset();
+                reporter_.target(report);
                 if (!checker_.commit_target(report))
                     return false;
                 // Run on the calling thread, the next target is read only after this commit.
@@ -140,7 +142,7 @@ class CheckerRun {
     // A list that could not be read: its message, in its place among the objects.
     void unreadable_list(const Step& step) {
         print_error(TOOL_NAME, "Could not read list: %s\n", step.object.path.c_str());
-        checker_.reporter().unreadable_list(step.object.path);
+        reporter_.unreadable_list(step.object.path);
     }
 
     // What a step costs the pipeline's budget: its file's size (a list that could not be
@@ -157,6 +159,7 @@ class CheckerRun {
 
     Checker checker_;
     const CheckerSettings& settings_;
+    Reporter reporter_; // the run's report, in its format
     RunPlan plan_;
     // Per source: the references recorded for the target phase, dropped once checked.
     std::vector<std::optional<RecordedReferences>> records_;
