@@ -240,7 +240,7 @@ inline std::string describe(const linkaudit::SourceRecord& record) {
     std::string text = record.readable ? "readable" : "unreadable";
     for (const linkaudit::RegistryEntry& entry : record.entries) {
         text += " entry " + std::to_string(static_cast<int>(entry.kind)) +
-                (entry.moved ? " moved" : "");
+                (entry.recoded ? " recoded" : "");
         for (const std::string& code : entry.codes)
             text += " [" + code + "]";
     }

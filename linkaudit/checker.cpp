@@ -143,7 +143,7 @@ class SourceStream final : public StreamReading {
     }
 
     // The record of the source, as read_source makes it from the tree.
-    void finish(SourceRecord& record, const std::string& path, bool moved) {
+    void finish(SourceRecord& record, const std::string& path, bool recoded) {
         record.readable = true;
         if (module_)
             external_.insert(external_.begin(), std::move(*module_));
@@ -157,7 +157,7 @@ class SourceStream final : public StreamReading {
                     record.graph_lines +=
                         graph_node_line(record.nodes.back(), settings_.report.format);
             }
-            address.entry.moved = moved;
+            address.entry.recoded = recoded;
             record.entries.push_back(std::move(address.entry));
         }
         if (record_) {
@@ -246,11 +246,11 @@ bool Checker::streams_source(bool record_references) const {
            !(record_references && checks_added_kinds()) && !settings_.checks_kind(CHECK_FRAGMENTS);
 }
 
-SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool moved,
+SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
                                   bool record_references) const {
     if (streams_source(record_references)) {
         std::optional<SourceRecord> streamed =
-            stream_source(path, moved, record_references, [&](StreamReading& reading) {
+            stream_source(path, recoded, record_references, [&](StreamReading& reading) {
                 return worker.stream(path, CHECKER_READ_OPTIONS, reading, record_references);
             });
         if (streamed) {
@@ -272,17 +272,17 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     worker.take_messages();
     if (!doc)
         return record;
-    return document_record(doc.get(), path, moved, record_references, bytes);
+    return document_record(doc.get(), path, recoded, record_references, bytes);
 }
 
 std::optional<SourceRecord>
-Checker::stream_source(const std::string& path, bool moved, bool record_references,
+Checker::stream_source(const std::string& path, bool recoded, bool record_references,
                        const std::function<StreamOutcome(StreamReading&)>& read) const {
     SourceStream stream(settings_, record_references);
     SourceRecord record;
     switch (read(stream)) {
     case StreamOutcome::READ:
-        stream.finish(record, path, moved);
+        stream.finish(record, path, recoded);
         return record;
     case StreamOutcome::NOT_READ:
         return record;
@@ -292,7 +292,7 @@ Checker::stream_source(const std::string& path, bool moved, bool record_referenc
     return std::nullopt;
 }
 
-SourceRecord Checker::document_record(xmlDoc* doc, const std::string& path, bool moved,
+SourceRecord Checker::document_record(xmlDoc* doc, const std::string& path, bool recoded,
                                       bool record_references, const std::string& bytes) const {
     SourceRecord record;
     record.readable = true;
@@ -306,7 +306,7 @@ SourceRecord Checker::document_record(xmlDoc* doc, const std::string& path, bool
         forms = likeness_of(settings_);
     for (xmlNode* address :
          addresses_of(doc, settings_.check_external_pubs, settings_.checks_kind(CHECK_COMMENTS))) {
-        std::optional<RegistryEntry> entry = prepare_entry(address, copy, moved, forms);
+        std::optional<RegistryEntry> entry = prepare_entry(address, copy, recoded, forms);
         if (!entry)
             continue;
         if (settings_.query != Query::NONE) {
@@ -393,12 +393,12 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     record.nodes.clear();
 }
 
-void Checker::register_source(const std::string& path, bool moved) {
+void Checker::register_source(const std::string& path, bool recoded) {
     XmlDoc doc = read_xml(path, CHECKER_READ_OPTIONS);
-    register_document(doc.get(), path, moved);
+    register_document(doc.get(), path, recoded);
 }
 
-void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved) {
+void Checker::register_document(xmlDoc* doc, const std::string& name, bool recoded) {
     if (doc == nullptr)
         return;
     if (settings_.verbose)
@@ -406,7 +406,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
     std::vector<xmlNode*> addresses =
         addresses_of(doc, settings_.check_external_pubs, settings_.checks_kind(CHECK_COMMENTS));
     for (xmlNode* address : addresses) {
-        std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, moved);
+        std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, recoded);
         if (!entry)
             continue;
         if (settings_.checks_kind(CHECK_FRAGMENTS) && address == addresses.front())
