@@ -62,14 +62,13 @@ bool replacing_changes_nothing(xmlDoc* doc, size_t old, xmlNode* replacement,
     XmlDoc copy(xmlCopyDoc(doc, 1));
     if (!copy)
         return true;
-    copy->_private = nullptr; // watched by no FormatKeeper
     std::vector<xmlNode*> elements = elements_of(copy.get());
     if (old >= elements.size())
         return true;
     std::string after;
     {
         RemovedNodes removed;
-        replace_node(elements[old], replacement, removed);
+        replace_node(elements[old], replacement, removed, nullptr);
         if (!serialize_document(copy.get(), after))
             return false;
     }
@@ -100,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (offsets.unusable().empty() && blanks &&
                 blanks == form(elements[j], Likeness::BUT_BLANKS)) {
                 FormatKeeper keeper(doc.get(), offsets);
-                FUZZ_CHECK(FormatKeeper::leaves_in_place(elements[i], elements[j]));
+                FUZZ_CHECK(keeper.leaves_in_place(elements[i], elements[j]));
             }
         }
     }

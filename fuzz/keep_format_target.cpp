@@ -28,7 +28,9 @@ using Input = fuzz::CheckerInput;
 
 // Registers and checks as the tool does for one target (the linkaudit target's run_checker);
 // the -m object's document goes to `recode_doc`, which must outlive the target's write.
-Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& recode_doc) {
+// `keeper` (null for none) watches the target's replacements.
+Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& recode_doc,
+                 FormatKeeper* keeper) {
     const CheckerSettings& settings = checker.settings();
     XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
     checker.register_document(source.get(), "DMC-SOURCE.XML", settings.source_object.has_value());
@@ -36,7 +38,7 @@ Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& reco
         checker.register_document(target, target_name);
     if (settings.recode_object)
         recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
-    return checker.check_document(target, target_name, recode_doc.get());
+    return checker.check_document(target, target_name, recode_doc.get(), keeper);
 }
 
 void compare(const Input& in, const CheckerSettings& settings) {
@@ -49,10 +51,10 @@ void compare(const Input& in, const CheckerSettings& settings) {
         return;
     Checker plain_checker(settings);
     XmlDoc plain_recode, kept_recode;
-    Resolution plain_result = check(plain_checker, in, plain.get(), plain_recode);
+    Resolution plain_result = check(plain_checker, in, plain.get(), plain_recode, nullptr);
     Checker kept_checker(settings);
     FormatKeeper keeper(kept_doc.get(), offsets);
-    Resolution kept_result = check(kept_checker, in, kept_doc.get(), kept_recode);
+    Resolution kept_result = check(kept_checker, in, kept_doc.get(), kept_recode, &keeper);
     FUZZ_CHECK(plain_result == kept_result);
     if (plain_result == Resolution::FAIL)
         return;

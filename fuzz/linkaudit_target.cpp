@@ -121,9 +121,9 @@ bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings
             continue;
         Kind kind = kind_of(ref);
         if (kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry.moved(i))
-            recode_reference(kind, ref, recode_address, false, removed);
+            recode_reference(kind, ref, recode_address, false, removed, nullptr);
         else
-            update_address_items(kind, ref, registry.entry(i), removed);
+            update_address_items(kind, ref, registry.entry(i), removed, nullptr);
     }
     return found;
 }
@@ -294,8 +294,8 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     RemovedNodes removed, plain_removed;
     std::vector<Finding> findings;
     for (size_t i = 0; i < refs.size(); ++i) {
-        bool indexed = resolver.resolve_reference(refs[i], recode_address, findings, removed) ==
-                       Resolution::VALID;
+        bool indexed = resolver.resolve_reference(refs[i], recode_address, findings, removed,
+                                                  nullptr) == Resolution::VALID;
         bool plain = plain_resolve(plain_refs[i], checker.registry(), checker.settings(),
                                    recode_address, plain_removed);
         FUZZ_CHECK(indexed == plain);

@@ -269,7 +269,7 @@ std::optional<TargetReport> Checker::check_recorded(const std::string& path,
 }
 
 void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
-                               XmlDoc& recode_copy) const {
+                               XmlDoc& recode_copy, ReplacementObserver* observer) const {
     // Recoding copies from the recode object into the target; the two must not share nodes.
     if (recode_doc == doc && doc != nullptr) {
         recode_copy.reset(xmlCopyDoc(recode_doc, 1));
@@ -284,20 +284,21 @@ void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& re
     std::vector<xmlNode*> refs;
     if (settings_.checks_kind(CHECK_REFERENCES))
         refs = select_references(doc, settings_.content_only, settings_.check_external_pubs);
-    resolver_.resolve_references(refs, recode_address, report);
+    resolver_.resolve_references(refs, recode_address, report, observer);
     if (kinds)
         resolver_.resolve_kinds(*kinds, report);
     note_found_kinds(report);
 }
 
-Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
+Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc,
+                                   ReplacementObserver* observer) {
     if (doc == nullptr)
         return Resolution::VALID;
     TargetReport report;
     report.path = name;
     prepare_graphics(name);
     XmlDoc recode_copy;
-    resolve_document(doc, recode_doc, report, recode_copy);
+    resolve_document(doc, recode_doc, report, recode_copy, observer);
     print_target_report(report, settings_);
     StandardStreams::get().flush();
     return report.resolution;
@@ -332,11 +333,11 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     report.parser_messages = worker.take_messages();
     // What the recoding copies from stays until the keeper's outcome, which may copy from it.
     XmlDoc recode_copy;
-    // Declared after the documents, so it stops watching before they go.
+    // Declared after the documents, which it reads until its outcome.
     std::optional<FormatKeeper> keeper;
     if (keep_format)
         keeper.emplace(doc.get(), offsets);
-    resolve_document(doc.get(), recode_doc.get(), report, recode_copy);
+    resolve_document(doc.get(), recode_doc.get(), report, recode_copy, keeper ? &*keeper : nullptr);
     render_graph(report);
     if (report.resolution == Resolution::FAIL || !settings_.update_refs || report.unwritable)
         return report;
