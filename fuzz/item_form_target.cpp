@@ -79,10 +79,13 @@ bool replacing_changes_nothing(xmlDoc* doc, size_t old, xmlNode* replacement,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::setup();
-    SourceOffsets offsets;
-    XmlDoc doc = parse_xml_with_offsets(
+    ReadDocument read = parse_xml(
         std::string(reinterpret_cast<const char*>(data), size), "DMC-TARGET.XML",
-        XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET | WORKER_READ_OPTIONS, offsets);
+        {.parser = XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET | WORKER_READ_OPTIONS,
+         .true_lines = true,
+         .keep = Keep::SPANS});
+    const XmlDoc& doc = read.doc;
+    const SourceOffsets& offsets = read.offsets;
     if (!doc)
         return 0;
     std::vector<xmlNode*> elements = elements_of(doc.get());

@@ -43,9 +43,11 @@ Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& reco
 
 void compare(const Input& in, const CheckerSettings& settings) {
     XmlDoc plain = fuzz::parse(in.target, CHECKER_READ_OPTIONS);
-    SourceOffsets offsets;
-    XmlDoc kept_doc =
-        parse_xml_with_offsets(std::string(in.target), target_name, CHECKER_READ_OPTIONS, offsets);
+    ReadDocument kept_read =
+        parse_xml(std::string(in.target), target_name,
+                  {.parser = CHECKER_READ_OPTIONS, .true_lines = true, .keep = Keep::SPANS});
+    const XmlDoc& kept_doc = kept_read.doc;
+    const SourceOffsets& offsets = kept_read.offsets;
     FUZZ_CHECK((plain == nullptr) == (kept_doc == nullptr));
     if (!plain)
         return;

@@ -9,6 +9,7 @@
 
 #include "core/run/worker.hpp"
 #include "core/write/commit_batch.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
@@ -154,18 +155,20 @@ class Checker {
   private:
     // Whether any kind that --check adds is checked.
     bool checks_added_kinds() const;
-    // Records the references of `doc` into `refs` (in update mode with their address items);
-    // false when an item cannot be judged by its form.
-    bool record_references_of(xmlDoc* doc, RecordedReferences& refs) const;
+    // Records the references of `doc` (its true lines in `lines`) into `refs` (in update mode
+    // with their address items); false when an item cannot be judged by its form.
+    bool record_references_of(xmlDoc* doc, const ElementLines& lines,
+                              RecordedReferences& refs) const;
     // Update mode: whether the target `path`, read as `doc` (from `bytes`, when it was read
     // whole), is left as it is when no update changes a reference.
     bool left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const;
-    // Resolves the references of `doc`, recoding from the address of `recode_doc` (null: no
-    // -m); where that is `doc` itself, from a copy that `recode_copy` keeps until the
-    // target's write is made (a replacement --keep-format left out may copy from it then);
-    // `observer` (null for none) watches every replacement.
-    void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
-                          XmlDoc& recode_copy, ReplacementObserver* observer) const;
+    // Resolves the references of `doc` (its true lines in `lines`), recoding from the address of
+    // `recode_doc` (null: no -m); where that is `doc` itself, from a copy that `recode_copy` keeps
+    // until the target's write is made (a replacement --keep-format left out may copy from it
+    // then); `observer` (null for none) watches every replacement.
+    void resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* recode_doc,
+                          TargetReport& report, XmlDoc& recode_copy,
+                          ReplacementObserver* observer) const;
     // A query run: adds the invalid references of the kinds that --check adds, found after
     // the module references, to the report's resolved references.
     void note_found_kinds(TargetReport& report) const;

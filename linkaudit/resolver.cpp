@@ -145,9 +145,9 @@ std::optional<std::string> Resolver::repinned_issue(const ReferenceIdentity& id)
     return std::string(*latest);
 }
 
-Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
-                                       std::vector<Finding>& findings, RemovedNodes& removed,
-                                       ReplacementObserver* observer) const {
+Resolution Resolver::resolve_reference(xmlNode* ref, const ElementLines& lines,
+                                       xmlNode* recode_address, std::vector<Finding>& findings,
+                                       RemovedNodes& removed, ReplacementObserver* observer) const {
     ReferenceIdentity id = identify_reference(ref);
     if (excluded(id))
         return Resolution::EXCLUDED;
@@ -163,7 +163,7 @@ Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
     }
     // Without updates the reference stays as it is: one match decides.
     if (!settings_.update_refs)
-        return matches(id) ? Resolution::VALID : invalid(id, element_line(ref), findings);
+        return matches(id) ? Resolution::VALID : invalid(id, element_line(ref, lines), findings);
     bool found = *walk_matches(id, [&](size_t position) {
         update_reference(id, ref, position, recode_address, findings, removed, observer);
         id = identify_reference(ref);
@@ -171,7 +171,7 @@ Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
     });
     if (found)
         return Resolution::VALID;
-    return invalid(id, element_line(ref), findings);
+    return invalid(id, element_line(ref, lines), findings);
 }
 
 template <class Act>
@@ -207,7 +207,8 @@ bool Resolver::note(Resolution r, TargetReport& report) const {
     return false;
 }
 
-Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
+Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
+                                        const ElementLines& lines, xmlNode* recode_address,
                                         TargetReport& report, ReplacementObserver* observer) const {
     // Destroyed when the last reference is done, before the caller frees the document.
     RemovedNodes removed;
@@ -216,8 +217,8 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNo
             continue;
         Resolution r =
             settings_.update_refs
-                ? resolve_reference(ref, recode_address, report.findings, removed, observer)
-                : resolve_plain(identify_reference(ref), element_line(ref), report);
+                ? resolve_reference(ref, lines, recode_address, report.findings, removed, observer)
+                : resolve_plain(identify_reference(ref), element_line(ref, lines), report);
         if (note(r, report))
             break;
     }
