@@ -6,6 +6,7 @@
 // - BUT_BLANKS: --keep-format leaves the replacement out (FormatKeeper::leaves_in_place).
 // That is what lets a settled target come out as one read again.
 #include "core/run/worker.hpp"
+#include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_io.hpp"
 #include "fuzz/fuzz_support.hpp"

@@ -7,12 +7,12 @@
 // - kept bytes differ from the original only inside the spans reported as replaced;
 // - kept bytes parse to the canonical form of the whole write, apart from white space
 //   between elements inside references.
+#include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "fuzz/keep_format_check.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/format_keeper.hpp"
-#include "linkaudit/target_file.hpp"
 
 #include <string>
 #include <vector>
@@ -62,12 +62,12 @@ void compare(const Input& in, const CheckerSettings& settings) {
         return;
 
     std::string whole;
-    bool encodable = serialize_target(plain.get(), whole);
+    bool encodable = serialize_document(plain.get(), whole);
     FormatKeeper::Outcome outcome = keeper.outcome();
     if (outcome.kind == FormatKeeper::Outcome::WHOLE) {
         // The fallback writes what the tool writes without the option.
         std::string again;
-        FUZZ_CHECK(serialize_target(kept_doc.get(), again) == encodable);
+        FUZZ_CHECK(serialize_document(kept_doc.get(), again) == encodable);
         if (encodable && keeper.exact())
             FUZZ_CHECK(again == whole);
         if (encodable && !keeper.exact())

@@ -15,7 +15,8 @@
 //   expressions selects, and decide internal and applicability references as the ids that
 //   libxml2 selects say (the first element of an id in document order).
 #include "core/csdb/codes.hpp"
-#include "core/xml/xml_io.hpp"
+#include "core/xml/element_lines.hpp"
+#include "core/xml/serialize.hpp"
 #include "core/xml/xpath.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "linkaudit/checker.hpp"

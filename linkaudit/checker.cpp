@@ -6,6 +6,7 @@
 #include "core/run/output.hpp"
 #include "core/write/atomic_file.hpp"
 #include "core/write/unfinished_copy.hpp"
+#include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_io.hpp"
 #include "core/xml/xpath.hpp"
@@ -200,7 +201,7 @@ bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path, const std::str
     // would give.
     if (settings_.keep_format)
         return !bytes.empty();
-    return bytes.empty() ? file_holds_target(doc, path) : bytes_hold_target(doc, bytes);
+    return bytes.empty() ? file_serializes_to(doc, path) : serializes_to(doc, bytes);
 }
 
 void Checker::register_record(SourceRecord& record, const std::string& path) {
@@ -367,7 +368,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         }
     }
     std::string data;
-    if (serialize_target(doc.get(), data)) {
+    if (serialize_document(doc.get(), data)) {
         report.unchanged = path != "-" && (bytes.empty() ? file_holds(path, data) : bytes == data);
         if (settings_.dry_run && !report.unchanged) {
             // The bytes the file holds now: as read, or read again where they were not kept.
@@ -459,7 +460,7 @@ bool Checker::check_target(const std::string& path) {
 
 bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     std::string data;
-    if (!serialize_target(doc, data)) {
+    if (!serialize_document(doc, data)) {
         report_failures({{path, "the document cannot be encoded"}});
         return false;
     }

@@ -1,6 +1,7 @@
 #include "linkaudit/format_keeper.hpp"
 
-#include "core/xml/xml_io.hpp"
+#include "core/xml/encoding.hpp"
+#include "core/xml/serialize.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/update.hpp"
 

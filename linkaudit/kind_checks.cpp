@@ -3,7 +3,7 @@
 #include "core/base/file_system.hpp"
 #include "core/csdb/codes.hpp"
 #include "core/xml/attribute_value.hpp"
-#include "core/xml/xml_io.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/selection.hpp"
 

@@ -1,6 +1,6 @@
 #include "linkaudit/publication_tree.hpp"
 
-#include "core/xml/xml_io.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/update.hpp"

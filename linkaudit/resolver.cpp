@@ -1,6 +1,6 @@
 #include "linkaudit/resolver.hpp"
 
-#include "core/xml/xml_io.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/recode.hpp"

@@ -1,5 +1,6 @@
 #include "core/run/worker.hpp"
 #include "core/write/atomic_file.hpp"
+#include "core/xml/serialize.hpp"
 #include "core/xml/xml_io.hpp"
 #include "tests/support/cli_harness.hpp"
 #include "tests/support/xml_fixture.hpp"

@@ -1,5 +1,5 @@
 // Why a reference is invalid, and the gnu, JSON and SARIF forms of the report.
-#include "core/xml/xml_io.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/formats.hpp"

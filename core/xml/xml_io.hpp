@@ -1,16 +1,13 @@
-// Reading documents (with their element lines and, where asked, their bytes and spans) and
-// serializing a document as xmlSaveFile does.
+// Reading documents, with their element lines and, where asked, their bytes and spans.
 #pragma once
 
 #include "core/base/file_system.hpp"
 #include "core/xml/element_lines.hpp"
-#include "core/xml/encoding.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_handles.hpp"
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace pellux {
 
@@ -85,19 +82,5 @@ std::string last_read_error();
 // Why the file `path` could not be read, asked on the thread that tried: the system's words
 // for a file that is not there (or cannot be looked at), else last_read_error().
 std::string read_failure(const std::string& path);
-
-// Serializes `doc` exactly as xmlSaveFile would write it (the document's own encoding, no
-// formatting) into `out`. Returns false when the encoding is unknown, the output fails, or the
-// result could not be read back because its encoding cannot be told from its first bytes.
-bool serialize_document(xmlDoc* doc, std::string& out);
-
-// Whether serialize_document would give exactly `bytes` (false too where it would fail);
-// stops at the first block that differs, so a document that differs early costs little.
-bool serializes_to(xmlDoc* doc, std::string_view bytes);
-
-// Serializes `node` as libxml2 writes it inside `doc`, in `encoding` (as libxml2 names a
-// handler; "" for UTF-8), characters the encoding lacks written as character references.
-// Returns false when the encoding is unknown or the output fails.
-bool serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out);
 
 } // namespace pellux
