@@ -210,7 +210,7 @@ bool file_serializes_to(xmlDoc* doc, const std::string& path) {
     bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (read) {
         bytes.reserve(static_cast<size_t>(st.st_size));
-        read = read_to_end(fd, bytes);
+        read = read_to_end(fd, bytes).ok();
     }
     close(fd);
     return read && serializes_to(doc, bytes);

@@ -308,11 +308,12 @@ XmlDoc parse_file(int fd, const std::string& path, const ReadOptions& options, R
     std::string bytes;
     if (regular)
         bytes.reserve(static_cast<size_t>(st.st_size));
-    if (read_to_end(fd, bytes, INT_MAX))
+    Result read = read_to_end(fd, bytes, INT_MAX);
+    if (read)
         return parse_bytes(std::move(bytes), path, options, out);
     if (spans)
-        out.offsets.set_unusable(errno == EFBIG ? too_large
-                                                : "the file could not be read in one piece");
+        out.offsets.set_unusable(read.error() == EFBIG ? too_large
+                                                       : "the file could not be read in one piece");
     // Read again from its start by libxml2 itself, with the messages and the outcome of a
     // read that keeps no bytes; a stream that cannot be read again gives nothing.
     std::string().swap(bytes);
