@@ -118,9 +118,71 @@ XmlDoc report_unopened(const std::string& path, int options, int error) {
     return nullptr;
 }
 
-// Opens `path` as read_xml says and returns what `parse` makes of the open descriptor (which it
-// must not close), or reports why the name is not read and gives null.
-template <class Parse> XmlDoc read_by_name(const std::string& path, int options, Parse&& parse) {
+// Whether the parse that `parser` just finished left bytes of its input unread. `fd` is the
+// descriptor it parsed (what is left of it is read), or -1 when it parsed memory.
+bool ended_early(xmlParserCtxt* parser, int fd) {
+    // The parser stops at a NUL byte as at the end of its input. What it has not taken is
+    // what is left of its decoded text, of the raw bytes still to decode, and of the file.
+    xmlParserInput* input = parser->input;
+    if (input == nullptr)
+        return false;
+    bool unread = input->cur != nullptr && input->end != nullptr && input->cur < input->end;
+    if (!unread && input->buf != nullptr && input->buf->raw != nullptr)
+        unread = xmlBufUse(input->buf->raw) > 0;
+    if (!unread && fd >= 0) {
+        char byte;
+        ssize_t got;
+        do
+            got = read(fd, &byte, 1);
+        while (got < 0 && errno == EINTR);
+        unread = got > 0;
+    }
+    return unread;
+}
+
+thread_local const ParseNotes* active_notes = nullptr;
+
+} // namespace
+
+ParseNotes::ParseNotes(ElementLines* lines_to, OffsetRecorder* recorder_to)
+    : lines(lines_to), recorder(recorder_to), saved_(active_notes) {
+    active_notes = this;
+}
+
+ParseNotes::~ParseNotes() {
+    active_notes = saved_;
+}
+
+// libxml2 stores an element's line in 16 bits; from 65535 on every element reads 65535. The
+// parser itself still counts lines, so the start-element handler notes, once the element is
+// made, the parser's count for a saturated line.
+void start_element_noting(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                          const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                          int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                          nb_defaulted, attributes);
+    const ParseNotes* notes = active_notes;
+    if (notes == nullptr)
+        return;
+    auto* parser = static_cast<xmlParserCtxt*>(ctx);
+    xmlNode* node = parser->node;
+    if (notes->lines != nullptr && node != nullptr && node->line == 65535 &&
+        parser->input != nullptr && parser->input->line >= 65535)
+        notes->lines->note(node, parser->input->line);
+    if (notes->recorder != nullptr)
+        notes->recorder->started(parser);
+}
+
+void end_element_noting(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                        const xmlChar* uri) {
+    const ParseNotes* notes = active_notes;
+    if (notes != nullptr && notes->recorder != nullptr)
+        notes->recorder->ended(static_cast<xmlParserCtxt*>(ctx));
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+}
+
+XmlDoc read_by_name(const std::string& path, int options,
+                    const std::function<XmlDoc(int fd)>& parse) {
     SilentFileLayer silent(options);
     missing_error = 0;
     refused_reason.clear();
@@ -144,75 +206,14 @@ template <class Parse> XmlDoc read_by_name(const std::string& path, int options,
     return parse(file.fd());
 }
 
-// Whether the parse that `parser` just finished left bytes of its input unread. `fd` is the
-// descriptor it parsed (what is left of it is read), or -1 when it parsed memory.
-bool ended_early(xmlParserCtxt* parser, int fd) {
-    // The parser stops at a NUL byte as at the end of its input. What it has not taken is
-    // what is left of its decoded text, of the raw bytes still to decode, and of the file.
-    xmlParserInput* input = parser->input;
-    if (input == nullptr)
-        return false;
-    bool unread = input->cur != nullptr && input->end != nullptr && input->cur < input->end;
-    if (!unread && input->buf != nullptr && input->buf->raw != nullptr)
-        unread = xmlBufUse(input->buf->raw) > 0;
-    if (!unread && fd >= 0) {
-        char byte;
-        ssize_t got;
-        do
-            got = read(fd, &byte, 1);
-        while (got < 0 && errno == EINTR);
-        unread = got > 0;
-    }
-    return unread;
+XmlParserCtxt new_parser_context() {
+    XmlParserCtxt parser(xmlNewParserCtxt());
+    if (!parser || parser->sax == nullptr)
+        return nullptr;
+    return parser;
 }
 
-// What the callbacks of the parse running on this thread note: the true lines, the spans.
-// libxml2 hands its callbacks nothing but the parser context (and gives the parsers it makes
-// for an entity's text the same callbacks), so they find the parse here, set for just the time
-// of the parse by ActiveParse; nothing of it is kept in libxml2's own objects.
-struct ParseNotes {
-    ElementLines* lines = nullptr;
-    OffsetRecorder* recorder = nullptr;
-};
-thread_local const ParseNotes* active_notes = nullptr;
-
-class ActiveParse {
-  public:
-    explicit ActiveParse(const ParseNotes& notes) : saved_(active_notes) { active_notes = &notes; }
-    ~ActiveParse() { active_notes = saved_; }
-    ActiveParse(const ActiveParse&) = delete;
-    ActiveParse& operator=(const ActiveParse&) = delete;
-
-  private:
-    const ParseNotes* saved_;
-};
-
-// libxml2 stores an element's line in 16 bits; from 65535 on every element reads 65535. The
-// parser itself still counts lines, so the start-element callback notes, once the element is
-// made, the parser's count for a saturated line.
-void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                   int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
-                   int nb_defaulted, const xmlChar** attributes) {
-    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
-                          nb_defaulted, attributes);
-    const ParseNotes* notes = active_notes;
-    if (notes == nullptr)
-        return;
-    auto* parser = static_cast<xmlParserCtxt*>(ctx);
-    xmlNode* node = parser->node;
-    if (notes->lines != nullptr && node != nullptr && node->line == 65535 &&
-        parser->input != nullptr && parser->input->line >= 65535)
-        notes->lines->note(node, parser->input->line);
-    if (notes->recorder != nullptr)
-        notes->recorder->started(parser);
-}
-
-void end_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
-    const ParseNotes* notes = active_notes;
-    if (notes != nullptr && notes->recorder != nullptr)
-        notes->recorder->ended(static_cast<xmlParserCtxt*>(ctx));
-    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
-}
+namespace {
 
 // libxml2 answers memory that runs out with no document, as it answers a file that is not
 // well-formed. The run must not take the one for the other (a target skipped without a
@@ -232,12 +233,11 @@ XmlDoc parse_with(const ReadOptions& options, const std::string& name, int fd,
     // Options such as XML_PARSE_NOERROR clear handlers of the context's SAX table; a context
     // used again starts from the full table each time.
     xmlSAXVersion(parser->sax, 2);
-    ParseNotes notes{options.true_lines ? &out.lines : nullptr, recorder};
+    ParseNotes notes(options.true_lines ? &out.lines : nullptr, recorder);
     if (notes.lines != nullptr || recorder != nullptr)
-        parser->sax->startElementNs = start_element;
+        parser->sax->startElementNs = start_element_noting;
     if (recorder != nullptr)
-        parser->sax->endElementNs = end_element;
-    ActiveParse active(notes);
+        parser->sax->endElementNs = end_element_noting;
     XmlDoc doc = unless_out_of_memory(
         parser,
         XmlDoc(fd >= 0 ? xmlCtxtReadFd(parser, fd, name.c_str(), nullptr, options.parser)
@@ -252,8 +252,8 @@ XmlDoc parse_with(const ReadOptions& options, const std::string& name, int fd,
 xmlParserCtxt* context_of(const ReadOptions& options, XmlParserCtxt& own) {
     if (options.context != nullptr)
         return options.context->sax != nullptr ? options.context : nullptr;
-    own.reset(xmlNewParserCtxt());
-    return own && own->sax != nullptr ? own.get() : nullptr;
+    own = new_parser_context();
+    return own.get();
 }
 
 XmlDoc parse_descriptor(int fd, const std::string& name, const ReadOptions& options,
