@@ -71,8 +71,8 @@ inline constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
 // given. A parse that runs out of memory throws std::bad_alloc.
 ReadDocument read_xml(const std::string& path, const ReadOptions& options);
 
-// As read_xml, on `bytes` named `name`, for callers that have no file (Keep::BYTES keeps
-// nothing more: the caller has the bytes).
+// As read_xml, on `bytes` named `name`, for callers that have no file (with Keep::BYTES the
+// result holds them; no stamp).
 ReadDocument parse_xml(std::string bytes, const std::string& name, const ReadOptions& options);
 
 // A parser context for reads that use one again (ReadOptions::context), with its own
