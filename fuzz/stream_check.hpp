@@ -42,8 +42,8 @@ struct Reading {
 // and one streams them, as a worker's do every object of its run.
 struct Reader {
     Worker worker;
-    XmlParserCtxt tree_parser{new_parser_context(false)};
-    XmlParserCtxt parser{new_parser_context(false)};
+    XmlParserCtxt tree_parser{new_parser_context()};
+    XmlParserCtxt parser{new_parser_context()};
 
     static Reader& get() {
         thread_local Reader reader;
@@ -65,7 +65,7 @@ struct Reader {
     StreamOutcome stream(std::string_view bytes, int options, StreamReading& reading,
                          Reading& out) {
         StreamOutcome outcome = stream_xml_memory(parser.get(), bytes, DOCUMENT_NAME,
-                                                  options | WORKER_READ_OPTIONS, false, reading);
+                                                  options | WORKER_READ_OPTIONS, nullptr, reading);
         out.messages = worker.take_messages();
         if (outcome == StreamOutcome::NOT_READ)
             out.failure = last_read_error();
@@ -292,10 +292,12 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
     Reader& reader = Reader::get();
     const std::string& path = CheckedFile::holding(bytes);
     for (bool record : {true, false}) {
-        // A target's references are recorded with true lines, read by the worker's other
-        // context; one tree serves every setting, each streams anew.
+        // A target's references are recorded with true lines; one tree serves every setting,
+        // each streams anew.
         Reading tree;
-        XmlDoc doc = reader.worker.read(path, linkaudit::CHECKER_READ_OPTIONS, record);
+        ReadDocument read = reader.worker.read(
+            path, {.parser = linkaudit::CHECKER_READ_OPTIONS, .true_lines = record});
+        const XmlDoc& doc = read.doc;
         tree.messages = reader.worker.take_messages();
         if (!doc)
             tree.failure = read_failure(path);
@@ -308,11 +310,12 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
             Reading stream;
             linkaudit::SourceRecord from_tree;
             if (doc)
-                from_tree = checker.document_record(doc.get(), path, record, record, "");
-            std::optional<linkaudit::SourceRecord> from_stream =
-                checker.stream_source(path, record, record, [&](StreamReading& reading) {
+                from_tree =
+                    checker.document_record(doc.get(), read.lines, path, record, record, "");
+            std::optional<linkaudit::SourceRecord> from_stream = checker.stream_source(
+                path, record, record, [&](StreamReading& reading, ElementLines* lines) {
                     return reader.worker.stream(path, linkaudit::CHECKER_READ_OPTIONS, reading,
-                                                record);
+                                                lines);
                 });
             stream.messages = reader.worker.take_messages();
             if (!from_stream) {

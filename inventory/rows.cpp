@@ -3,7 +3,6 @@
 #include "core/csdb/codes.hpp"
 #include "core/run/frame.hpp"
 #include "core/run/output.hpp"
-#include "core/xml/xml_io.hpp"
 #include "core/xml/xpath.hpp"
 #include "inventory/columns.hpp"
 #include "inventory/inventory.hpp"
@@ -461,7 +460,7 @@ ObjectRow read_object_row(Worker& worker, ObjectKind kind, const std::string& pa
         // A document that could be read has its row or a missing element.
         readable = result.row || result.missing;
     } else {
-        XmlDoc doc = worker.read(path, 0);
+        XmlDoc doc = worker.read(path, {}).doc;
         result.path = path;
         readable = doc != nullptr;
         if (doc)

@@ -97,7 +97,7 @@ std::optional<bool> stream_official(ObjectKind kind,
 }
 
 bool is_official(const std::string& path, ObjectKind kind) {
-    XmlDoc doc = read_xml(path, 0);
+    XmlDoc doc = read_xml(path, {}).doc;
     return is_official_document(doc.get(), kind);
 }
 
@@ -114,7 +114,7 @@ std::vector<std::string> official_paths(std::vector<std::string>&& paths, Object
             std::optional<bool> verdict_of = stream_official(
                 kind, [&](StreamReading& reading) { return worker.stream(paths[i], 0, reading); });
             if (!verdict_of) {
-                XmlDoc doc = worker.read(paths[i], 0);
+                XmlDoc doc = worker.read(paths[i], {}).doc;
                 verdict_of = is_official_document(doc.get(), kind);
             }
             Verdict verdict{*verdict_of, {}};

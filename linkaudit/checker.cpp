@@ -2,10 +2,12 @@
 
 #include "core/base/file_system.hpp"
 #include "core/csdb/codes.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/run/frame.hpp"
 #include "core/run/output.hpp"
 #include "core/write/atomic_file.hpp"
 #include "core/write/unfinished_copy.hpp"
+#include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_io.hpp"
@@ -34,7 +36,7 @@ namespace pellux::linkaudit {
 namespace {
 
 xmlNode* first_address(xmlDoc* doc) {
-    static const XPathExpr expr("//dmAddress|//dmaddres|//pmAddress|//pmaddres");
+    static const XPathExpr expr(MODULE_ADDRESSES_LOOKUP);
     return first_xpath_node(doc, nullptr, expr);
 }
 
@@ -99,6 +101,9 @@ class SourceStream final : public StreamReading {
         : settings_(settings), record_(record_references),
           comments_(settings.checks_kind(CHECK_COMMENTS)),
           references_(record_references && settings.checks_kind(CHECK_REFERENCES)) {}
+
+    // Where the read notes the true lines of the elements built.
+    ElementLines* lines() { return &lines_; }
 
     Build started(const StreamElement& element) override {
         // The content elements enclosing this one (their depths).
@@ -180,7 +185,7 @@ class SourceStream final : public StreamReading {
             // A refdm is a reference only with a child element.
             if (std::strcmp(node_name(node), "refdm") == 0 && !has_child_element(node))
                 return;
-            refs_.add(identify_reference(node), element_line(node));
+            refs_.add(identify_reference(node), element_line(node, lines_));
             return;
         }
         if (what == What::MODULE_ADDRESS && settings_.fingerprints()) {
@@ -219,6 +224,7 @@ class SourceStream final : public StreamReading {
     std::vector<Address> external_;
     RecordedReferences refs_;
     std::string citing_;
+    ElementLines lines_;
 };
 
 } // namespace
@@ -249,9 +255,9 @@ bool Checker::streams_source(bool record_references) const {
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
                                   bool record_references) const {
     if (streams_source(record_references)) {
-        std::optional<SourceRecord> streamed =
-            stream_source(path, recoded, record_references, [&](StreamReading& reading) {
-                return worker.stream(path, CHECKER_READ_OPTIONS, reading, record_references);
+        std::optional<SourceRecord> streamed = stream_source(
+            path, recoded, record_references, [&](StreamReading& reading, ElementLines* lines) {
+                return worker.stream(path, CHECKER_READ_OPTIONS, reading, lines);
             });
         if (streamed) {
             if (!streamed->readable)
@@ -264,23 +270,24 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     // A target that may be settled from its record is read once, for the parse and for what
     // tells whether its file is left as it is.
     bool compared = record_references && settings_.update_refs && !settings_.recode_object;
-    std::string bytes;
-    XmlDoc doc = compared ? worker.read(path, CHECKER_READ_OPTIONS, true, bytes)
-                          : worker.read(path, CHECKER_READ_OPTIONS, record_references);
-    if (!doc)
+    ReadDocument read = worker.read(path, {.parser = CHECKER_READ_OPTIONS,
+                                           .true_lines = record_references,
+                                           .keep = compared ? Keep::BYTES : Keep::NOTHING});
+    if (!read.doc)
         record.read_failure = read_failure(path);
     worker.take_messages();
-    if (!doc)
+    if (!read.doc)
         return record;
-    return document_record(doc.get(), path, recoded, record_references, bytes);
+    return document_record(read.doc.get(), read.lines, path, recoded, record_references,
+                           read.bytes);
 }
 
-std::optional<SourceRecord>
-Checker::stream_source(const std::string& path, bool recoded, bool record_references,
-                       const std::function<StreamOutcome(StreamReading&)>& read) const {
+std::optional<SourceRecord> Checker::stream_source(
+    const std::string& path, bool recoded, bool record_references,
+    const std::function<StreamOutcome(StreamReading&, ElementLines*)>& read) const {
     SourceStream stream(settings_, record_references);
     SourceRecord record;
-    switch (read(stream)) {
+    switch (read(stream, record_references ? stream.lines() : nullptr)) {
     case StreamOutcome::READ:
         stream.finish(record, path, recoded);
         return record;
@@ -292,8 +299,9 @@ Checker::stream_source(const std::string& path, bool recoded, bool record_refere
     return std::nullopt;
 }
 
-SourceRecord Checker::document_record(xmlDoc* doc, const std::string& path, bool recoded,
-                                      bool record_references, const std::string& bytes) const {
+SourceRecord Checker::document_record(xmlDoc* doc, const ElementLines& lines,
+                                      const std::string& path, bool recoded, bool record_references,
+                                      const std::string& bytes) const {
     SourceRecord record;
     record.readable = true;
     // Updates copy the items, and the html report tells which references an update would
@@ -323,7 +331,7 @@ SourceRecord Checker::document_record(xmlDoc* doc, const std::string& path, bool
         record_references && (!settings_.update_refs || left_as_it_is(doc, path, bytes));
     if (recorded) {
         RecordedReferences& refs = record.references.emplace();
-        if (!record_references_of(doc, refs)) {
+        if (!record_references_of(doc, lines, refs)) {
             record.references.reset();
         } else {
             refs.shrink();
@@ -339,7 +347,7 @@ SourceRecord Checker::document_record(xmlDoc* doc, const std::string& path, bool
         // A source that is no target is walked for its ids alone.
         unsigned kinds = record.references ? settings_.checks : 0;
         KindScan scan =
-            scan_kinds(doc, path, settings_, graphics_, kinds, with_ids ? &ids : nullptr);
+            scan_kinds(doc, lines, path, settings_, graphics_, kinds, with_ids ? &ids : nullptr);
         if (record.references)
             record.references->kinds() = std::move(scan);
         if (with_ids)
@@ -348,14 +356,15 @@ SourceRecord Checker::document_record(xmlDoc* doc, const std::string& path, bool
     return record;
 }
 
-bool Checker::record_references_of(xmlDoc* doc, RecordedReferences& refs) const {
+bool Checker::record_references_of(xmlDoc* doc, const ElementLines& lines,
+                                   RecordedReferences& refs) const {
     if (!settings_.checks_kind(CHECK_REFERENCES))
         return true;
     for (xmlNode* ref :
          select_references(doc, settings_.content_only, settings_.check_external_pubs)) {
         ReferenceIdentity id = identify_reference(ref);
         if (!settings_.update_refs) {
-            refs.add(id, element_line(ref));
+            refs.add(id, element_line(ref, lines));
             continue;
         }
         AddressItems items = reference_items(id.kind, ref);
@@ -363,19 +372,19 @@ bool Checker::record_references_of(xmlDoc* doc, RecordedReferences& refs) const 
         std::optional<std::string> forms = item_forms(items, mask, likeness_of(settings_));
         if (!forms)
             return false;
-        refs.add(id, element_line(ref), mask, *forms);
+        refs.add(id, element_line(ref, lines), mask, *forms);
     }
     return true;
 }
 
 bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const {
     // With --keep-format a target whose replacements all stay out keeps its bytes, when it is
-    // a regular file that could be read into memory whole (as read_xml_with_offsets reads
+    // a regular file that could be read into memory whole (as a read with Keep::SPANS reads
     // it): then its bytes were kept. Without, the file must hold the bytes its whole write
     // would give.
     if (settings_.keep_format)
         return !bytes.empty();
-    return bytes.empty() ? file_holds_target(doc, path) : bytes_hold_target(doc, bytes);
+    return bytes.empty() ? file_serializes_to(doc, path) : serializes_to(doc, bytes);
 }
 
 void Checker::register_record(SourceRecord& record, const std::string& path) {
@@ -394,7 +403,7 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
 }
 
 void Checker::register_source(const std::string& path, bool recoded) {
-    XmlDoc doc = read_xml(path, CHECKER_READ_OPTIONS);
+    XmlDoc doc = read_xml(path, {.parser = CHECKER_READ_OPTIONS}).doc;
     register_document(doc.get(), path, recoded);
 }
 
@@ -410,7 +419,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool recod
         if (!entry)
             continue;
         if (settings_.checks_kind(CHECK_FRAGMENTS) && address == addresses.front())
-            scan_kinds(doc, name, settings_, graphics_, 0, &entry->ids);
+            scan_kinds(doc, {}, name, settings_, graphics_, 0, &entry->ids);
         registry_.add(std::move(*entry));
     }
     StandardStreams::get().flush();
@@ -442,8 +451,9 @@ std::optional<TargetReport> Checker::check_recorded(const std::string& path,
     return report;
 }
 
-void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
-                               XmlDoc& recode_copy) const {
+void Checker::resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* recode_doc,
+                               TargetReport& report, XmlDoc& recode_copy,
+                               ReplacementObserver* observer) const {
     // Recoding copies from the recode object into the target; the two must not share nodes.
     if (recode_doc == doc && doc != nullptr) {
         recode_copy.reset(xmlCopyDoc(recode_doc, 1));
@@ -454,24 +464,26 @@ void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& re
     // Found before any update changes the target.
     std::optional<KindScan> kinds;
     if (checks_added_kinds())
-        kinds = scan_kinds(doc, report.path, settings_, graphics_, settings_.checks, nullptr);
+        kinds =
+            scan_kinds(doc, lines, report.path, settings_, graphics_, settings_.checks, nullptr);
     std::vector<xmlNode*> refs;
     if (settings_.checks_kind(CHECK_REFERENCES))
         refs = select_references(doc, settings_.content_only, settings_.check_external_pubs);
-    resolver_.resolve_references(refs, recode_address, report);
+    resolver_.resolve_references(refs, lines, recode_address, report, observer);
     if (kinds)
         resolver_.resolve_kinds(*kinds, report);
     note_found_kinds(report);
 }
 
-Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
+Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc,
+                                   ReplacementObserver* observer) {
     if (doc == nullptr)
         return Resolution::VALID;
     TargetReport report;
     report.path = name;
     prepare_graphics(name);
     XmlDoc recode_copy;
-    resolve_document(doc, recode_doc, report, recode_copy);
+    resolve_document(doc, {}, recode_doc, report, recode_copy, observer);
     print_target_report(report, settings_, *make_renderer(settings_, registry_));
     StandardStreams::get().flush();
     return report.resolution;
@@ -484,49 +496,36 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         report.unreadable = read_failure(path);
         return report;
     }
-    if (streams_targets()) {
-        // Read as the tree reading below reads it: whole into memory where it can be.
-        std::string bytes;
-        std::optional<TargetReport> streamed = stream_target(path, [&](StreamReading& reading) {
-            return worker.stream(path, CHECKER_READ_OPTIONS, reading, true, bytes);
-        });
-        if (streamed) {
-            if (!streamed->checked) {
-                streamed->unreadable = read_failure(path);
-                worker.take_messages();
-            } else {
-                streamed->parser_messages = worker.take_messages();
-            }
-            return std::move(*streamed);
-        }
-    }
     bool keep_format = settings_.keep_format && settings_.update_refs;
-    SourceOffsets offsets;
     // Without --keep-format the file is read once, for the parse and for the comparison
     // that tells whether its write would change it.
-    std::string bytes;
-    XmlDoc doc = keep_format ? read_xml_with_offsets(path, CHECKER_READ_OPTIONS, offsets)
-                             : worker.read(path, CHECKER_READ_OPTIONS, true, bytes);
+    ReadDocument read = worker.read(path, {.parser = CHECKER_READ_OPTIONS,
+                                           .true_lines = true,
+                                           .keep = keep_format ? Keep::SPANS : Keep::BYTES});
+    const XmlDoc& doc = read.doc;
+    const SourceOffsets& offsets = read.offsets;
+    std::string& bytes = read.bytes;
     if (!doc)
         report.unreadable = read_failure(path);
     worker.take_messages();
     if (!doc)
         return report;
-    report.read_as = last_read_file().stamp;
-    report.cut_short = last_read_file().cut_short;
+    report.read_as = read.stamp;
+    report.cut_short = read.cut_short;
     if (settings_.fingerprints())
         report.citing = citing_code(doc.get());
     XmlDoc recode_doc;
     if (settings_.recode_object)
-        recode_doc = worker.read(*settings_.recode_object, RECODE_READ_OPTIONS);
+        recode_doc = worker.read(*settings_.recode_object, {.parser = RECODE_READ_OPTIONS}).doc;
     report.parser_messages = worker.take_messages();
     // What the recoding copies from stays until the keeper's outcome, which may copy from it.
     XmlDoc recode_copy;
-    // Declared after the documents, so it stops watching before they go.
+    // Declared after the documents, which it reads until its outcome.
     std::optional<FormatKeeper> keeper;
     if (keep_format)
         keeper.emplace(doc.get(), offsets);
-    resolve_document(doc.get(), recode_doc.get(), report, recode_copy);
+    resolve_document(doc.get(), read.lines, recode_doc.get(), report, recode_copy,
+                     keeper ? &*keeper : nullptr);
     render_graph(report);
     if (report.resolution == Resolution::FAIL || !settings_.update_refs || report.unwritable)
         return report;
@@ -549,7 +548,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         }
     }
     std::string data;
-    if (serialize_target(doc.get(), data)) {
+    if (serialize_document(doc.get(), data)) {
         report.unchanged = path != "-" && (bytes.empty() ? file_holds(path, data) : bytes == data);
         if (settings_.dry_run && !report.unchanged) {
             // The bytes the file holds now: as read, or read again where they were not kept.
@@ -561,41 +560,6 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         }
         report.bytes = std::move(data);
     }
-    return report;
-}
-
-bool Checker::streams_targets() const {
-    return !settings_.update_refs && !settings_.recode_object &&
-           settings_.report.format != Format::HTML && !checks_added_kinds();
-}
-
-std::optional<TargetReport>
-Checker::stream_target(const std::string& path,
-                       const std::function<StreamOutcome(StreamReading&)>& read) const {
-    SourceStream stream(settings_, true);
-    TargetReport report;
-    report.path = path;
-    switch (read(stream)) {
-    case StreamOutcome::READ:
-        break;
-    case StreamOutcome::NOT_READ:
-        return report;
-    case StreamOutcome::USE_TREE:
-        return std::nullopt;
-    }
-    report.read_as = last_read_file().stamp;
-    report.cut_short = last_read_file().cut_short;
-    SourceRecord record;
-    stream.finish(record, path, false);
-    // Resolved as a target recorded by the source phase is: the same findings as the
-    // references read from its tree give.
-    const RecordedReferences& references = *record.references;
-    if (settings_.fingerprints())
-        report.citing = references.citing();
-    report.checked = true;
-    resolver_.resolve_recorded(references, report);
-    note_found_kinds(report);
-    render_graph(report);
     return report;
 }
 
@@ -672,7 +636,7 @@ bool Checker::check_target(const std::string& path) {
 
 bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     std::string data;
-    if (!serialize_target(doc, data)) {
+    if (!serialize_document(doc, data)) {
         report_failures({{path, "the document cannot be encoded"}});
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include "core/run/worker.hpp"
 #include "core/write/commit_batch.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
@@ -69,16 +70,18 @@ class Checker {
     SourceRecord read_source(Worker& worker, const std::string& path, bool recoded,
                              bool record_references) const;
     // What read_source makes of the source `path` as `read` streams it to the reading it is
-    // given (no tree is built but the subtrees of its address and references): what
+    // given with where to note the true lines (no tree is built but the subtrees of its
+    // address and references): what
     // document_record gives for its tree, an unreadable record (without its failure, the
     // caller's) when it cannot be read. Nullopt when the read leaves it to the tree reading.
     std::optional<SourceRecord>
     stream_source(const std::string& path, bool recoded, bool record_references,
-                  const std::function<StreamOutcome(StreamReading&)>& read) const;
+                  const std::function<StreamOutcome(StreamReading&, ElementLines*)>& read) const;
     // What read_source makes of the parsed source `doc` (`bytes`: its file's bytes, when they
     // were kept for an update run to compare its whole write with).
-    SourceRecord document_record(xmlDoc* doc, const std::string& path, bool recoded,
-                                 bool record_references, const std::string& bytes) const;
+    SourceRecord document_record(xmlDoc* doc, const ElementLines& lines, const std::string& path,
+                                 bool recoded, bool record_references,
+                                 const std::string& bytes) const;
     // Whether read_source streams a source (see core/xml/stream_reader.hpp): in a run that
     // writes nothing and copies no items, unless the source's tree is walked for the kinds
     // of --check (its ids, or its references with the kinds).
@@ -100,16 +103,6 @@ class Checker {
     // mode, serializes the changed target and tells whether the file holds those bytes
     // already. Unreadable targets and names that name no file give an unchecked report.
     TargetReport read_target(Worker& worker, const std::string& path) const;
-    // Whether read_target streams its targets: in a run that writes nothing, copies no items
-    // and checks no kind that walks the whole tree.
-    bool streams_targets() const;
-    // What read_target makes of the target `path` as `read` streams it to the reading it is
-    // given (its references recorded and resolved as check_recorded resolves a record): an
-    // unchecked report (without its failure and messages, the caller's) when it cannot be
-    // read; nullopt when the read leaves it to the tree reading.
-    std::optional<TargetReport>
-    stream_target(const std::string& path,
-                  const std::function<StreamOutcome(StreamReading&)>& read) const;
 
     // Committer side, once the run's Reporter has taken the report: prints its --graph lines
     // and, in update mode, writes the target back unless it is unchanged (or shows the diff
@@ -134,9 +127,11 @@ class Checker {
     // selects the reference elements and resolves them, changing `doc` in place in update
     // mode (serialize it with serialize_document to get the bytes the tool would write).
     // `recode_doc` is the parsed -m object or null; it is only read (when it is `doc`
-    // itself, a copy is taken first). Returns Resolution::FAIL when -F ends the run, else
-    // valid or invalid. A null doc does nothing and gives valid.
-    Resolution check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc);
+    // itself, a copy is taken first); `observer` (null for none) watches every replacement.
+    // Returns Resolution::FAIL when -F ends the run, else valid or invalid. A null doc does
+    // nothing and gives valid.
+    Resolution check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc,
+                              ReplacementObserver* observer = nullptr);
 
     // Reads the target `path` (true line numbers past 65535), reads the -m object afresh,
     // checks the target and, in update mode, writes it back. Returns false when -F ends the
@@ -181,17 +176,20 @@ class Checker {
   private:
     // Whether any kind that --check adds is checked.
     bool checks_added_kinds() const;
-    // Records the references of `doc` into `refs` (in update mode with their address items);
-    // false when an item cannot be judged by its form.
-    bool record_references_of(xmlDoc* doc, RecordedReferences& refs) const;
+    // Records the references of `doc` (its true lines in `lines`) into `refs` (in update mode
+    // with their address items); false when an item cannot be judged by its form.
+    bool record_references_of(xmlDoc* doc, const ElementLines& lines,
+                              RecordedReferences& refs) const;
     // Update mode: whether the target `path`, read as `doc` (from `bytes`, when it was read
     // whole), is left as it is when no update changes a reference.
     bool left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const;
-    // Resolves the references of `doc`, recoding from the address of `recode_doc` (null: no
-    // -m); where that is `doc` itself, from a copy that `recode_copy` keeps until the
-    // target's write is made (a replacement --keep-format left out may copy from it then).
-    void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
-                          XmlDoc& recode_copy) const;
+    // Resolves the references of `doc` (its true lines in `lines`), recoding from the address of
+    // `recode_doc` (null: no -m); where that is `doc` itself, from a copy that `recode_copy` keeps
+    // until the target's write is made (a replacement --keep-format left out may copy from it
+    // then); `observer` (null for none) watches every replacement.
+    void resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* recode_doc,
+                          TargetReport& report, XmlDoc& recode_copy,
+                          ReplacementObserver* observer) const;
     // A query run: adds the invalid references of the kinds that --check adds, found after
     // the module references, to the report's resolved references.
     void note_found_kinds(TargetReport& report) const;
