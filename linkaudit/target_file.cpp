@@ -2,6 +2,7 @@
 
 #include "core/base/file_system.hpp"
 #include "core/run/output.hpp"
+#include "core/run/standard_output.hpp"
 #include "core/xml/saved_form.hpp"
 #include "core/xml/xml_io.hpp"
 
@@ -168,14 +169,9 @@ bool bytes_hold_target(xmlDoc* doc, std::string_view bytes) {
 }
 
 Result write_standard_output(const std::string& data) {
-    StandardStreams& streams = StandardStreams::get();
-    streams.out(data);
-    if (streams.flush())
-        return {};
+    print_out(data);
     // Reported as this target's failed write, not again when the run ends.
-    Result failed = Result::failed(streams.output_error());
-    streams.forget_output_error();
-    return failed;
+    return finish_standard_output();
 }
 
 bool file_holds(const std::string& path, const std::string& data) {
