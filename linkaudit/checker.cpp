@@ -129,7 +129,7 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         forms = likeness_of(settings_);
     for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs,
                                          settings_.checks_kind(CHECK_COMMENTS))) {
-        std::optional<RegistryEntry> entry = prepare_entry(address, copy, moved, forms);
+        Expected<RegistryEntry> entry = prepare_entry(address, copy, moved, forms);
         if (!entry)
             continue;
         if (settings_.query != Query::NONE) {
@@ -232,7 +232,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
     std::vector<xmlNode*> addresses =
         addresses_of(doc, settings_.check_external_pubs, settings_.checks_kind(CHECK_COMMENTS));
     for (xmlNode* address : addresses) {
-        std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, moved);
+        Expected<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, moved);
         if (!entry)
             continue;
         if (settings_.checks_kind(CHECK_FRAGMENTS) && address == addresses.front())
