@@ -219,8 +219,8 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNo
         if (note(r, report))
             break;
     }
-    if (!removed.refused().empty())
-        report.unwritable = removed.refused();
+    if (const Result& writable = removed.writable(); !writable)
+        report.unwritable = writable.reason();
     return report.resolution;
 }
 
