@@ -48,7 +48,7 @@ ReferenceLister::ReferenceLister(const CitationSettings& settings, const std::st
 }
 
 ObjectCitations ReferenceLister::list_references(Worker& worker, const std::string& source) const {
-    XmlDoc doc = worker.read(source, XML_PARSE_NONET);
+    XmlDoc doc = worker.read(source, {.parser = XML_PARSE_NONET}).doc;
     ObjectCitations result = list_document(doc.get(), source);
     if (!doc)
         result.read_failure = read_failure(source);

@@ -2,7 +2,6 @@
 
 #include "core/csdb/codes.hpp"
 #include "core/xml/xpath.hpp"
-#include "linkaudit/format_keeper.hpp"
 #include "linkaudit/update.hpp"
 #include "linkaudit/vocabulary.hpp"
 
@@ -28,7 +27,8 @@ IdentParts parts_of(Kind kind, xmlNode* ident) {
 } // namespace
 
 std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address,
-                                            bool with_code, RemovedNodes& removed) {
+                                            bool with_code, RemovedNodes& removed,
+                                            ReplacementObserver* observer) {
     if (kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE)
         return std::nullopt;
     // A reference of the other vocabulary takes the address translated into its own, kept
@@ -62,14 +62,14 @@ std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* re
     // depth) can stand inside one of them; `removed` keeps a replaced element alive, so the
     // later replacements never touch freed memory.
     if (old.code != nullptr)
-        replace_node(old.code, now.code, removed);
+        replace_node(old.code, now.code, removed, observer);
     if (old.issue != nullptr)
-        replace_node(old.issue, now.issue, removed);
+        replace_node(old.issue, now.issue, removed, observer);
     if (old.language != nullptr)
-        replace_node(old.language, now.language, removed);
-    update_address_items(kind, ref, recode_address, removed);
-    if (translated)
-        FormatKeeper::hold(ref, std::move(translated));
+        replace_node(old.language, now.language, removed, observer);
+    update_address_items(kind, ref, recode_address, removed, observer);
+    if (translated && observer != nullptr)
+        observer->hold(std::move(translated));
     return code;
 }
 

@@ -1,7 +1,6 @@
 #include "linkaudit/update.hpp"
 
 #include "core/xml/xpath.hpp"
-#include "linkaudit/format_keeper.hpp"
 #include "linkaudit/vocabulary.hpp"
 
 #include <libxml/entities.h>
@@ -121,11 +120,12 @@ bool in_tree(const xmlNode* node) {
     return node != nullptr;
 }
 
-void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed) {
+void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed,
+                  ReplacementObserver* observer) {
     if (old == nullptr)
         return;
     // With --keep-format, a copy that would differ from old only in white space is not made.
-    if (FormatKeeper::leaves_in_place(old, replacement))
+    if (observer != nullptr && observer->leaves_in_place(old, replacement))
         return;
     xmlNode* inserted = nullptr;
     if (replacement != nullptr) {
@@ -150,7 +150,8 @@ void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed) {
                 inserted = copy;
         }
     }
-    FormatKeeper::note_replacement(old, inserted);
+    if (observer != nullptr)
+        observer->replaced(old, inserted);
     xmlUnlinkNode(old);
     removed.keep(old);
 }
@@ -217,7 +218,8 @@ AddressItems source_items(Kind kind, xmlNode* source) {
     return items_of(kind, source, false);
 }
 
-void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed) {
+void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed,
+                          ReplacementObserver* observer) {
     // All found before any is replaced, and replaced in slot order.
     AddressItems olds = reference_items(kind, ref);
     if (std::none_of(olds.begin(), olds.end(), [](xmlNode* old) { return old != nullptr; }))
@@ -238,10 +240,10 @@ void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes
     AddressItems news = source_items(kind, source);
     for (size_t i = 0; i < olds.size(); ++i) {
         if (olds[i] != nullptr)
-            replace_node(olds[i], news[i], removed);
+            replace_node(olds[i], news[i], removed, observer);
     }
-    if (translated)
-        FormatKeeper::hold(ref, std::move(translated));
+    if (translated && observer != nullptr)
+        observer->hold(std::move(translated));
 }
 
 } // namespace pellux::linkaudit
