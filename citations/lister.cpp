@@ -48,10 +48,10 @@ ReferenceLister::ReferenceLister(const CitationSettings& settings, const std::st
 }
 
 ObjectCitations ReferenceLister::list_references(Worker& worker, const std::string& source) const {
-    XmlDoc doc = worker.read(source, {.parser = XML_PARSE_NONET}).doc;
-    ObjectCitations result = list_document(doc.get(), source);
-    if (!doc)
-        result.read_failure = read_failure(source);
+    ReadDocument read = worker.read(source, {.parser = XML_PARSE_NONET});
+    ObjectCitations result = list_document(read.doc.get(), source);
+    if (!read.doc)
+        result.read_failure = read.outcome.reason();
     result.parser_messages = worker.take_messages();
     return result;
 }

@@ -41,7 +41,7 @@ struct ObjectCitations {
     std::string parser_messages;     // libxml2's messages while reading it
     std::vector<Citation> citations; // empty for an unreadable object
     bool readable = false;           // whether the object could be read and parsed
-    std::string read_failure;        // why not (see read_failure), when it could not
+    std::string read_failure;        // why not (ReadDocument::outcome), when it could not
 };
 
 class ReferenceLister {

@@ -70,10 +70,13 @@ std::vector<xmlNode*> addresses_of(xmlDoc* doc, bool external, bool comments = f
 }
 
 // libxml2 reads a name that names no file as a URI ("DMC-%41.XML" as DMC-A.XML); the target
-// must be the very file that is written back, so such a name is not read.
-bool names_file(const std::string& path) {
+// must be the very file that is written back, so such a name is not read. Fails with the
+// system's reason.
+Result names_file(const std::string& path) {
     struct stat st;
-    return path == "-" || stat(path.c_str(), &st) == 0;
+    if (path != "-" && stat(path.c_str(), &st) != 0)
+        return Result::from_errno(errno, "stat");
+    return {};
 }
 
 // Reads the whole regular file `path` into `bytes`; leaves them empty when it cannot.
@@ -116,7 +119,7 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
                                            .keep = compared ? Keep::BYTES : Keep::NOTHING});
     const XmlDoc& doc = read.doc;
     if (!doc)
-        record.read_failure = read_failure(path);
+        record.read_failure = read.outcome.reason();
     worker.take_messages();
     if (!doc)
         return record;
@@ -312,8 +315,8 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
 TargetReport Checker::read_target(Worker& worker, const std::string& path) const {
     TargetReport report;
     report.path = path;
-    if (!names_file(path)) {
-        report.unreadable = read_failure(path);
+    if (Result named = names_file(path); !named) {
+        report.unreadable = named.reason();
         return report;
     }
     bool keep_format = settings_.keep_format && settings_.update_refs;
@@ -326,7 +329,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     const SourceOffsets& offsets = read.offsets;
     std::string& bytes = read.bytes;
     if (!doc)
-        report.unreadable = read_failure(path);
+        report.unreadable = read.outcome.reason();
     worker.take_messages();
     if (!doc)
         return report;

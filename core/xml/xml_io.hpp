@@ -41,8 +41,12 @@ struct ReadOptions {
 
 // A document read, with what the read found of it besides.
 struct ReadDocument {
-    // Null when the file cannot be read or parsed (read_failure says why); the caller owns it.
+    // Null when the file cannot be read or parsed (`outcome` says why); the caller owns it.
     XmlDoc doc;
+    // Fails when there is no document, with why: the system's words for a name that is not
+    // there or cannot be looked at, NOT_A_REGULAR_FILE for a name refused, else libxml2's
+    // (its last error message, without the line end), "cannot be read" when it gave none.
+    Result outcome;
     // With true_lines, the true lines past 65535; empty otherwise (libxml2's lines).
     ElementLines lines;
     // With Keep::BYTES, the bytes the document was parsed from, when it was read whole.
@@ -73,14 +77,5 @@ ReadDocument read_xml(const std::string& path, const ReadOptions& options);
 // As read_xml, on `bytes` named `name`, for callers that have no file (Keep::BYTES keeps
 // nothing more: the caller has the bytes).
 ReadDocument parse_xml(std::string bytes, const std::string& name, const ReadOptions& options);
-
-// Why the last read of this thread failed: NOT_A_REGULAR_FILE when it refused the name, else
-// libxml2's words (its last error message, without the line end); "cannot be read" when
-// libxml2 gave none.
-std::string last_read_error();
-
-// Why the file `path` could not be read, asked on the thread that tried: the system's words
-// for a file that is not there (or cannot be looked at), else last_read_error().
-std::string read_failure(const std::string& path);
 
 } // namespace pellux
