@@ -100,8 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (serializable && exact && exact == form(elements[j], Likeness::EXACT))
                 FUZZ_CHECK(replacing_changes_nothing(doc.get(), i, elements[j], before));
             std::optional<std::string> blanks = form(elements[i], Likeness::BUT_BLANKS);
-            if (offsets.unusable().empty() && blanks &&
-                blanks == form(elements[j], Likeness::BUT_BLANKS)) {
+            if (offsets.usable() && blanks && blanks == form(elements[j], Likeness::BUT_BLANKS)) {
                 FormatKeeper keeper(doc.get(), offsets);
                 FUZZ_CHECK(keeper.leaves_in_place(elements[i], elements[j]));
             }

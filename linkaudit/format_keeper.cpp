@@ -179,15 +179,15 @@ bool blank_text(const xmlNode* text) {
 }
 
 FormatKeeper::FormatKeeper(xmlDoc* doc, const SourceOffsets& offsets)
-    : doc_(doc), offsets_(offsets), unsafe_(offsets.unusable()) {}
+    : doc_(doc), offsets_(offsets), safe_(offsets.usable()) {}
 
 void FormatKeeper::hold(XmlNode node) {
     held_.push_back(std::move(node));
 }
 
 void FormatKeeper::give_up(const char* reason) {
-    if (unsafe_.empty())
-        unsafe_ = reason;
+    if (safe_)
+        safe_ = Cause::because(reason);
 }
 
 bool FormatKeeper::inside_current(const xmlNode* node) const {
@@ -223,7 +223,7 @@ bool FormatKeeper::leaves_in_place(xmlNode* old, xmlNode* replacement) {
     // A reference inside old must go with it, as it would without the option (the resolver
     // passes over references that replacements took out).
     if (old == nullptr || old->doc == nullptr || old->doc != doc_ || replacement == nullptr ||
-        !unsafe_.empty() || holds_entity_reference(old) || holds_entity_reference(replacement) ||
+        !safe_ || holds_entity_reference(old) || holds_entity_reference(replacement) ||
         holds_reference(old) || !same_but_blanks(old, replacement, old->name))
         return false;
     if (auto found = pending_at_.find(old); found != pending_at_.end()) {
@@ -314,8 +314,8 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
     // them could be told.
     if (!replaced_any_ && offsets_.complete())
         return result;
-    if (!unsafe_.empty())
-        return whole(unsafe_);
+    if (!safe_)
+        return whole(safe_.reason());
 
     // In document order: the sites not removed, by where they begin.
     std::vector<const Site*> changed;

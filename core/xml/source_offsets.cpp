@@ -91,7 +91,7 @@ size_t OffsetRecorder::position(xmlParserCtxt* parser, const xmlChar* at) {
         out_.encoding_ = name;
         seen_encoding_ = true;
     } else if (name != out_.encoding_) {
-        out_.unusable_ = "the character encoding changed within the document";
+        out_.set_unusable("the character encoding changed within the document");
     }
     return input->consumed + static_cast<size_t>(at - input->base);
 }
@@ -105,7 +105,7 @@ bool OffsetRecorder::anchor(xmlParserCtxt* parser, const xmlChar* at, size_t dec
         std::string_view(reinterpret_cast<const char*>(at), static_cast<size_t>(input->end - at)),
         out_.encoding_);
     if (!rest || input->buf->rawconsumed < rest->size()) {
-        out_.unusable_ = "a position in the original bytes could not be told";
+        out_.set_unusable("a position in the original bytes could not be told");
         return false;
     }
     out_.anchor_decoded_ = decoded;
