@@ -332,8 +332,8 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
     const std::string& encoding = offsets_.encoding();
     if (!splices_byte_for_byte(encoding))
         return whole("its encoding " + encoding + " cannot be written back byte for byte");
-    std::optional<std::string> open = encode_text("<", encoding);
-    std::optional<std::string> close = encode_text(">", encoding);
+    Expected<std::string> open = encode_text("<", encoding);
+    Expected<std::string> close = encode_text(">", encoding);
     if (!open || !close || open->empty() || close->empty())
         return whole("its encoding " + encoding + " cannot be written back byte for byte");
 
@@ -341,8 +341,8 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
     // A file whose first line ends in CRLF gets its new lines so ended too (the parser gave
     // them as LF; a CR itself is written as a character reference, so every LF written is a
     // line end).
-    std::optional<std::string> lf = encode_text("\n", encoding);
-    std::optional<std::string> crlf = encode_text("\r\n", encoding);
+    Expected<std::string> lf = encode_text("\n", encoding);
+    Expected<std::string> crlf = encode_text("\r\n", encoding);
     bool crlf_lines = false;
     if (lf && crlf && !lf->empty()) {
         size_t first = find_unit(original, *lf, 0, lf->size());
