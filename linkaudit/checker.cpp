@@ -2,6 +2,7 @@
 
 #include "core/base/file_system.hpp"
 #include "core/csdb/codes.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/run/frame.hpp"
 #include "core/run/output.hpp"
 #include "core/write/atomic_file.hpp"
@@ -32,7 +33,7 @@ namespace pellux::linkaudit {
 namespace {
 
 xmlNode* first_address(xmlDoc* doc) {
-    static const XPathExpr expr("//dmAddress|//dmaddres|//pmAddress|//pmaddres");
+    static const XPathExpr expr(MODULE_ADDRESSES_LOOKUP);
     return first_xpath_node(doc, nullptr, expr);
 }
 

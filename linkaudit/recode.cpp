@@ -1,6 +1,7 @@
 #include "linkaudit/recode.hpp"
 
 #include "core/csdb/codes.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/update.hpp"
 #include "linkaudit/vocabulary.hpp"
@@ -15,13 +16,13 @@ struct IdentParts {
 };
 
 IdentParts parts_of(Kind kind, xmlNode* ident) {
-    static const XPathExpr dm_code("dmCode|.//avee");
-    static const XPathExpr pm_code("pmCode|pmc");
-    static const XPathExpr issue("issueInfo|issno");
+    static const XPathExpr dm_code(DATA_MODULE_NAMES.code_lookup);
+    static const XPathExpr pm_code(PUB_MODULE_NAMES.code_lookup);
+    static const XPathExpr issue(ISSUE_LOOKUP);
     if (ident == nullptr)
         return {};
     return {first_xpath_node(nullptr, ident, kind == Kind::DATA_MODULE ? dm_code : pm_code),
-            first_xpath_node(nullptr, ident, issue), find_child(ident, "language")};
+            first_xpath_node(nullptr, ident, issue), find_child(ident, LANGUAGE)};
 }
 
 } // namespace

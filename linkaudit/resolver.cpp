@@ -1,5 +1,6 @@
 #include "linkaudit/resolver.hpp"
 
+#include "core/csdb/element_names.hpp"
 #include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/item_form.hpp"
@@ -66,7 +67,7 @@ bool issue_before(std::string_view a, std::string_view b) {
 // --keep-format writes it anew as any replaced element.
 void repin_reference(Kind kind, xmlNode* ref, const std::string& issue, RemovedNodes& removed,
                      ReplacementObserver* observer) {
-    static const XPathExpr lookup("issueInfo|issno");
+    static const XPathExpr lookup(ISSUE_LOOKUP);
     xmlNode* old = first_xpath_node(nullptr, reference_ident(kind, ref), lookup);
     if (old == nullptr)
         return;
@@ -76,11 +77,11 @@ void repin_reference(Kind kind, xmlNode* ref, const std::string& issue, RemovedN
     size_t dash = issue.find('-');
     std::string number = issue.substr(0, dash);
     std::string in_work = dash == std::string::npos ? std::string() : issue.substr(dash + 1);
-    bool older = std::strcmp(node_name(old), "issno") == 0;
-    xmlSetProp(pinned.get(), to_xml(older ? "issno" : "issueNumber"), to_xml(number.c_str()));
+    Vocabulary vocabulary = ISSUE.older_name(old) ? Vocabulary::OLDER : Vocabulary::CURRENT;
+    xmlSetProp(pinned.get(), to_xml(ISSUE_NUMBER.in(vocabulary)), to_xml(number.c_str()));
     // An issno without inwork stands for in-work 00, and keeps standing for it.
-    if (!older || get_prop(old, "inwork") || in_work != "00")
-        xmlSetProp(pinned.get(), to_xml(older ? "inwork" : "inWork"), to_xml(in_work.c_str()));
+    if (vocabulary == Vocabulary::CURRENT || get_prop(old, IN_WORK.older) || in_work != "00")
+        xmlSetProp(pinned.get(), to_xml(IN_WORK.in(vocabulary)), to_xml(in_work.c_str()));
     replace_node(old, pinned.get(), removed, observer);
 }
 

@@ -1,5 +1,6 @@
 #include "linkaudit/update.hpp"
 
+#include "core/csdb/element_names.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/vocabulary.hpp"
 
@@ -165,17 +166,17 @@ struct ItemLookups {
 };
 
 const XPathExpr& issue_date() {
-    static const XPathExpr expr("issueDate|issdate");
+    static const XPathExpr expr(ISSUE_DATE_LOOKUP);
     return expr;
 }
 
 const ItemLookups& module_lookups(Kind kind) {
-    static const XPathExpr dm_source_items("dmAddressItems|self::dmaddres");
-    static const XPathExpr dm_ref_items("dmRefAddressItems|self::refdm");
-    static const XPathExpr dm_title("dmTitle|dmtitle");
-    static const XPathExpr pm_source_items("pmAddressItems|self::pmaddres");
-    static const XPathExpr pm_ref_items("pmRefAddressItems|self::refpm");
-    static const XPathExpr pm_title("pmTitle|pmtitle");
+    static const XPathExpr dm_source_items(DATA_MODULE_NAMES.address_items_lookup);
+    static const XPathExpr dm_ref_items(DATA_MODULE_NAMES.reference_items_lookup);
+    static const XPathExpr dm_title(DATA_MODULE_NAMES.title_lookup);
+    static const XPathExpr pm_source_items(PUB_MODULE_NAMES.address_items_lookup);
+    static const XPathExpr pm_ref_items(PUB_MODULE_NAMES.reference_items_lookup);
+    static const XPathExpr pm_title(PUB_MODULE_NAMES.title_lookup);
     static const ItemLookups dm{dm_source_items, dm_ref_items, dm_title};
     static const ItemLookups pm{pm_source_items, pm_ref_items, pm_title};
     return kind == Kind::PUB_MODULE ? pm : dm;

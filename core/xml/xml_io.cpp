@@ -374,7 +374,7 @@ void prepare_libxml2_for_threads() {
     xmlStructuredErrorFunc structured = xmlStructuredError;
     void* structured_context = xmlStructuredErrorContext;
     xmlSetStructuredErrorFunc(nullptr, drop_error);
-    xmlFree(xmlCatalogResolve(nullptr, reinterpret_cast<const xmlChar*>("pellux-catalog-lookup")));
+    XmlText(xmlCatalogResolve(nullptr, reinterpret_cast<const xmlChar*>("pellux-catalog-lookup")));
     xmlSetStructuredErrorFunc(structured_context, structured);
 #endif
 }
