@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     std::vector<xmlNode*> elements = elements_of(doc.get());
     std::string before;
-    bool serializable = serialize_document(doc.get(), before);
+    bool serializable = serialize_document(doc.get(), before).ok();
     for (size_t i = 0; i < elements.size(); ++i) {
         for (size_t j = 0; j < elements.size(); ++j) {
             if (i == j || related(elements[i], elements[j]))

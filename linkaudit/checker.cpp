@@ -372,7 +372,10 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         }
     }
     std::string data;
-    if (serialize_document(doc.get(), data)) {
+    Result serialized = serialize_document(doc.get(), data);
+    if (!serialized)
+        report.unwritable = serialized.reason();
+    if (serialized) {
         report.unchanged = path != "-" && (bytes.empty() ? file_holds(path, data) : bytes == data);
         if (settings_.dry_run && !report.unchanged) {
             // The bytes the file holds now: as read, or read again where they were not kept.
@@ -431,8 +434,7 @@ bool Checker::commit_target(TargetReport& report) {
         return true;
     }
     if (!report.bytes) {
-        report_failures(
-            {{report.path, report.unwritable.value_or("the document cannot be encoded")}});
+        report_failures({{report.path, report.unwritable.value_or(CANNOT_BE_ENCODED)}});
         return true;
     }
     // Written back, the document would take the place of the whole file and lose the rest.
@@ -464,8 +466,8 @@ bool Checker::check_target(const std::string& path) {
 
 bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     std::string data;
-    if (!serialize_document(doc, data)) {
-        report_failures({{path, "the document cannot be encoded"}});
+    if (Result serialized = serialize_document(doc, data); !serialized) {
+        report_failures({serialized.about(path)});
         return false;
     }
     return write_bytes(data, path);
