@@ -94,8 +94,8 @@ void read_file_bytes(const std::string& path, std::string& bytes) {
 } // namespace
 
 Checker::Checker(CheckerSettings settings)
-    : settings_(std::move(settings)), reporter_(settings_, registry_),
-      resolver_(settings_, registry_), answers_(settings_, registry_, graph_) {
+    : settings_(std::move(settings)), resolver_(settings_, registry_),
+      answers_(settings_, registry_, graph_) {
     if (settings_.checks_kind(CHECK_GRAPHICS))
         graphics_.add_search_paths(settings_.graphics_paths);
 }
@@ -109,7 +109,7 @@ bool Checker::checks_added_kinds() const {
     return (settings_.checks & ADDED_CHECKS) != 0;
 }
 
-SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool moved,
+SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
                                   bool record_references) const {
     SourceRecord record;
     // A target that may be settled from its record is read once, for the parse and for what
@@ -135,7 +135,7 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         forms = likeness_of(settings_);
     for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs,
                                          settings_.checks_kind(CHECK_COMMENTS))) {
-        Expected<RegistryEntry> entry = prepare_entry(address, copy, moved, forms);
+        Expected<RegistryEntry> entry = prepare_entry(address, copy, recoded, forms);
         if (!entry)
             continue;
         if (settings_.query != Query::NONE) {
@@ -209,14 +209,11 @@ bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path, const std::str
 }
 
 void Checker::register_record(SourceRecord& record, const std::string& path) {
-    if (!record.readable) {
-        reporter_.unreadable(path, record.read_failure);
+    if (!record.readable)
         return;
-    }
     if (settings_.verbose)
         print_registering(path);
     print_out(record.graph_lines);
-    reporter_.registered(path, record.entries);
     for (RegistryEntry& entry : record.entries)
         registry_.add(std::move(entry));
     // The nodes keep the registry's positions.
@@ -226,12 +223,12 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     record.nodes.clear();
 }
 
-void Checker::register_source(const std::string& path, bool moved) {
+void Checker::register_source(const std::string& path, bool recoded) {
     XmlDoc doc = read_xml(path, {.parser = CHECKER_READ_OPTIONS}).doc;
-    register_document(doc.get(), path, moved);
+    register_document(doc.get(), path, recoded);
 }
 
-void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved) {
+void Checker::register_document(xmlDoc* doc, const std::string& name, bool recoded) {
     if (doc == nullptr)
         return;
     if (settings_.verbose)
@@ -239,7 +236,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
     std::vector<xmlNode*> addresses =
         addresses_of(doc, settings_.check_external_pubs, settings_.checks_kind(CHECK_COMMENTS));
     for (xmlNode* address : addresses) {
-        Expected<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, moved);
+        Expected<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, recoded);
         if (!entry)
             continue;
         if (settings_.checks_kind(CHECK_FRAGMENTS) && address == addresses.front())
@@ -308,7 +305,7 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
     prepare_graphics(name);
     XmlDoc recode_copy;
     resolve_document(doc, {}, recode_doc, report, recode_copy, observer);
-    print_target_report(report, settings_);
+    print_target_report(report, settings_, *make_renderer(settings_, registry_));
     StandardStreams::get().flush();
     return report.resolution;
 }
@@ -413,11 +410,7 @@ void Checker::render_graph(TargetReport& report) const {
 }
 
 bool Checker::commit_target(TargetReport& report) {
-    // Known findings are left out of every form, the text's too.
-    reporter_.mark_known(report);
-    print_target_report(report, settings_);
     print_out(report.graph_lines);
-    reporter_.target(report);
     answers_.take(report);
     if (!report.checked)
         return true;
@@ -478,7 +471,7 @@ bool Checker::write_bytes(const std::string& data, const std::string& path,
     if (path == "-") {
         Result written = write_standard_output(data);
         if (written) {
-            reporter_.written();
+            ++files_written_;
             return true;
         }
         report_failures({written.about(path)});
@@ -494,7 +487,7 @@ bool Checker::write_bytes(const std::string& data, const std::string& path,
         report_failures({written.about(path)});
         return false;
     }
-    reporter_.written();
+    ++files_written_;
     report_batch_failures(written_.add(std::move(file), path));
     return true;
 }
@@ -544,8 +537,7 @@ void Checker::finish_unfinished_writes(const std::vector<std::string>& paths) {
 
 void Checker::report_batch_failures(const std::vector<CommitBatch::Failure>& failures) {
     // The batch's targets were counted as written when they joined it.
-    for (size_t i = 0; i < failures.size(); ++i)
-        reporter_.write_failed();
+    files_written_ -= failures.size();
     report_failures(failures);
 }
 

@@ -17,7 +17,6 @@
 #include "linkaudit/queries.hpp"
 #include "linkaudit/reference_graph.hpp"
 #include "linkaudit/registry.hpp"
-#include "linkaudit/reporter.hpp"
 #include "linkaudit/resolver.hpp"
 #include "linkaudit/settings.hpp"
 
@@ -58,7 +57,6 @@ class Checker {
 
     const CheckerSettings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
-    Reporter& reporter() { return reporter_; }
 
     // Committer side, before workers read `path`: with --check=graphics, reads the names of
     // its folder for the graphics it cites, unless they were read already.
@@ -66,12 +64,13 @@ class Checker {
 
     // Worker side: reads the source `path` through `worker` and prepares its entries (with
     // copies of the addresses only in update mode) and, with `record_references`, its
-    // references. An unreadable file gives a record that registers nothing.
-    SourceRecord read_source(Worker& worker, const std::string& path, bool moved,
+    // references; `recoded` marks the -s object (see register_source). An unreadable file
+    // gives a record that registers nothing.
+    SourceRecord read_source(Worker& worker, const std::string& path, bool recoded,
                              bool record_references) const;
 
     // Committer side: registers the record's entries in order, printing "Registering
-    // <path>..." with -v for a readable source.
+    // <path>..." with -v for a readable source (an unreadable one registers nothing).
     void register_record(SourceRecord& record, const std::string& path);
 
     // Worker side, once the registry is complete: checks the recorded references of the
@@ -87,8 +86,9 @@ class Checker {
     // already. Unreadable targets and names that name no file give an unchecked report.
     TargetReport read_target(Worker& worker, const std::string& path) const;
 
-    // Committer side: prints the report and, in update mode, writes the target back unless
-    // it is unchanged. Returns false when -F ends the run (the target is then not written).
+    // Committer side, once the run's Reporter has taken the report: prints its --graph lines
+    // and, in update mode, writes the target back unless it is unchanged (or shows the diff
+    // of --dry-run). Returns false when -F ends the run (the target is then not written).
     bool commit_target(TargetReport& report);
 
     // Whether reading `path` next must wait for written targets to be put in place: it (or
@@ -96,14 +96,14 @@ class Checker {
     bool must_finish_writes_before(const std::string& path) const;
 
     // Reads `path` ("-" is standard input) and registers it; an unreadable file registers
-    // nothing and prints nothing. `moved` is true for the -s object: with -m, only
+    // nothing and prints nothing. `recoded` is true for the -s object: with -m, only
     // references that match it are recoded (see Resolver::update_reference).
-    void register_source(const std::string& path, bool moved = false);
+    void register_source(const std::string& path, bool recoded = false);
 
     // Registers the address of a parsed source (with -e and an externalPubs root, each of
     // its externalPubAddress elements), printing "Registering <name>..." with -v. The
     // document is only read (the registry keeps copies); null registers nothing.
-    void register_document(xmlDoc* doc, const std::string& name, bool moved = false);
+    void register_document(xmlDoc* doc, const std::string& name, bool recoded = false);
 
     // Checks the references of a parsed target: with -v prints "Checking refs in <name>...",
     // selects the reference elements and resolves them, changing `doc` in place in update
@@ -144,6 +144,9 @@ class Checker {
 
     // Whether any write-back failed during the run.
     bool write_failed() const { return write_failed_; }
+    // The targets written back (or put in place with their batch), less those whose batch
+    // then failed.
+    size_t files_written() const { return files_written_; }
 
     // --dry-run: whether any target would have changed.
     bool would_change() const { return would_change_; }
@@ -179,13 +182,13 @@ class Checker {
 
     CheckerSettings settings_;
     Registry registry_;
-    Reporter reporter_;
     Resolver resolver_;
     GraphicsIndex graphics_;
     ReferenceGraph graph_; // a query run's registered objects, by registry position
     QueryAnswers answers_;
     CommitBatch written_;
     bool write_failed_ = false;
+    size_t files_written_ = 0;
     std::set<std::string> folders_looked_in_; // by finish_unfinished_writes
     bool would_change_ = false;
 };

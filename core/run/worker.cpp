@@ -7,10 +7,10 @@
 namespace pellux {
 
 Worker::Worker()
-    : parser_(xmlNewParserCtxt()), messages_(open_memstream(&buffer_, &size_)),
+    : parser_(new_parser_context()), messages_(open_memstream(&buffer_, &size_)),
       saved_handler_(xmlGenericError), saved_context_(xmlGenericErrorContext) {
     // A parser context cannot be made only when memory runs out.
-    if (!parser_ || parser_->sax == nullptr)
+    if (!parser_)
         throw std::bad_alloc();
     // libxml2 keeps the handler per thread, so this reaches only the worker's own reads.
     // A null handler installs libxml2's default, which writes to the context's stream.
@@ -29,6 +29,18 @@ ReadDocument Worker::read(const std::string& path, ReadOptions options) {
     options.parser |= WORKER_READ_OPTIONS;
     options.context = parser_.get();
     return read_xml(path, options);
+}
+
+Expected<StreamOutcome> Worker::stream(const std::string& path, int options, StreamReading& reading,
+                                       ElementLines* lines) {
+    long mark = messages_ != nullptr && std::fflush(messages_) == 0 ? std::ftell(messages_) : -1;
+    Expected<StreamOutcome> outcome =
+        stream_xml_in(parser_.get(), path, options | WORKER_READ_OPTIONS, lines, reading);
+    // The stream's size follows its position at each flush.
+    if (outcome && *outcome == StreamOutcome::USE_TREE && mark >= 0 &&
+        std::fseek(messages_, mark, SEEK_SET) == 0)
+        std::fflush(messages_);
+    return outcome;
 }
 
 std::string Worker::take_messages() {

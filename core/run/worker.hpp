@@ -3,6 +3,7 @@
 // libxml2 gives while it reads an object.
 #pragma once
 
+#include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "core/xml/xml_io.hpp"
 
@@ -33,6 +34,12 @@ class Worker {
     // the parser options. The caller owns what it returns; the document may be used on any
     // thread but must be freed before the worker.
     ReadDocument read(const std::string& path, ReadOptions options);
+
+    // As stream_xml_in (core/xml/stream_reader.hpp), through this worker's parser context,
+    // with WORKER_READ_OPTIONS. When the outcome is USE_TREE, the messages of this read are
+    // dropped, so that those of the tree reading that follows are the object's only ones.
+    Expected<StreamOutcome> stream(const std::string& path, int options, StreamReading& reading,
+                                   ElementLines* lines = nullptr);
 
     // The messages libxml2 gave since the last call, as it would have printed them on
     // standard error; the worker forgets them.

@@ -109,18 +109,6 @@ XmlDoc report_unopened(const std::string& path, int options, int error) {
     return nullptr;
 }
 
-// Opens `path` as read_xml says and returns what `parse` makes of the open descriptor (which it
-// must not close), or reports why the name is not read and gives null.
-// Why the parse just finished on this thread gave no document: libxml2's words (its last
-// error message, without the line end); "cannot be read" when libxml2 gave none.
-Cause parse_failure() {
-    const xmlError* error = xmlGetLastError();
-    std::string message = error != nullptr && error->message != nullptr ? error->message : "";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
-    return Cause::because(message.empty() ? "cannot be read" : message);
-}
-
 // Why a file that open() refused with `error` cannot be read: the system's words for a name
 // that is not there or cannot even be looked at (a folder on its way that may not be searched,
 // a loop of links), else libxml2's (that the runner may not read the file, say).
@@ -130,34 +118,7 @@ Cause open_failure(const std::string& path, int error) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return Cause::of_errno(errno, "stat");
-    return parse_failure();
-}
-
-// Opens `path` as read_xml says and returns what `parse` makes of the open descriptor (which it
-// must not close), or reports why the name is not read and gives null; `outcome` then says why.
-template <class Parse>
-XmlDoc read_by_name(const std::string& path, int options, Parse&& parse, Result& outcome) {
-    SilentFileLayer silent(options);
-    FileByName file(path);
-    if (file.fd() < 0) {
-        int error = errno;
-        XmlDoc doc = report_unopened(path, options, error);
-        if (!doc)
-            outcome = open_failure(path, error);
-        return doc;
-    }
-    if (file.irregular()) {
-        outcome = Cause::because(NOT_A_REGULAR_FILE);
-        // Said as libxml2 says that a file cannot be read, where its errors are shown.
-        if ((options & XML_PARSE_NOERROR) == 0)
-            xmlGenericError(xmlGenericErrorContext, "I/O error : %s: %s\n", path.c_str(),
-                            NOT_A_REGULAR_FILE);
-        return nullptr;
-    }
-    XmlDoc doc = parse(file.fd());
-    if (!doc)
-        outcome = parse_failure();
-    return doc;
+    return last_parse_failure();
 }
 
 // Whether the parse that `parser` just finished left bytes of its input unread. `fd` is the
@@ -182,33 +143,25 @@ bool ended_early(xmlParserCtxt* parser, int fd) {
     return unread;
 }
 
-// What the callbacks of the parse running on this thread note: the true lines, the spans.
-// libxml2 hands its callbacks nothing but the parser context (and gives the parsers it makes
-// for an entity's text the same callbacks), so they find the parse here, set for just the time
-// of the parse by ActiveParse; nothing of it is kept in libxml2's own objects.
-struct ParseNotes {
-    ElementLines* lines = nullptr;
-    OffsetRecorder* recorder = nullptr;
-};
 thread_local const ParseNotes* active_notes = nullptr;
 
-class ActiveParse {
-  public:
-    explicit ActiveParse(const ParseNotes& notes) : saved_(active_notes) { active_notes = &notes; }
-    ~ActiveParse() { active_notes = saved_; }
-    ActiveParse(const ActiveParse&) = delete;
-    ActiveParse& operator=(const ActiveParse&) = delete;
+} // namespace
 
-  private:
-    const ParseNotes* saved_;
-};
+ParseNotes::ParseNotes(ElementLines* lines_to, OffsetRecorder* recorder_to)
+    : lines(lines_to), recorder(recorder_to), saved_(active_notes) {
+    active_notes = this;
+}
+
+ParseNotes::~ParseNotes() {
+    active_notes = saved_;
+}
 
 // libxml2 stores an element's line in 16 bits; from 65535 on every element reads 65535. The
-// parser itself still counts lines, so the start-element callback notes, once the element is
+// parser itself still counts lines, so the start-element handler notes, once the element is
 // made, the parser's count for a saturated line.
-void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                   int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
-                   int nb_defaulted, const xmlChar** attributes) {
+void start_element_noting(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                          const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                          int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
                           nb_defaulted, attributes);
     const ParseNotes* notes = active_notes;
@@ -223,12 +176,55 @@ void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, c
         notes->recorder->started(parser);
 }
 
-void end_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+void end_element_noting(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                        const xmlChar* uri) {
     const ParseNotes* notes = active_notes;
     if (notes != nullptr && notes->recorder != nullptr)
         notes->recorder->ended(static_cast<xmlParserCtxt*>(ctx));
     xmlSAX2EndElementNs(ctx, localname, prefix, uri);
 }
+
+XmlDoc read_by_name(const std::string& path, int options,
+                    const std::function<XmlDoc(int fd)>& parse, Result& outcome) {
+    SilentFileLayer silent(options);
+    FileByName file(path);
+    if (file.fd() < 0) {
+        int error = errno;
+        XmlDoc doc = report_unopened(path, options, error);
+        if (!doc)
+            outcome = open_failure(path, error);
+        return doc;
+    }
+    if (file.irregular()) {
+        outcome = Cause::because(NOT_A_REGULAR_FILE);
+        // Said as libxml2 says that a file cannot be read, where its errors are shown.
+        if ((options & XML_PARSE_NOERROR) == 0)
+            xmlGenericError(xmlGenericErrorContext, "I/O error : %s: %s\n", path.c_str(),
+                            NOT_A_REGULAR_FILE);
+        return nullptr;
+    }
+    XmlDoc doc = parse(file.fd());
+    if (!doc)
+        outcome = last_parse_failure();
+    return doc;
+}
+
+Cause last_parse_failure() {
+    const xmlError* error = xmlGetLastError();
+    std::string message = error != nullptr && error->message != nullptr ? error->message : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    return Cause::because(message.empty() ? "cannot be read" : message);
+}
+
+XmlParserCtxt new_parser_context() {
+    XmlParserCtxt parser(xmlNewParserCtxt());
+    if (!parser || parser->sax == nullptr)
+        return nullptr;
+    return parser;
+}
+
+namespace {
 
 // libxml2 answers memory that runs out with no document, as it answers a file that is not
 // well-formed. The run must not take the one for the other (a target skipped without a
@@ -248,12 +244,11 @@ XmlDoc parse_with(const ReadOptions& options, const std::string& name, int fd,
     // Options such as XML_PARSE_NOERROR clear handlers of the context's SAX table; a context
     // used again starts from the full table each time.
     xmlSAXVersion(parser->sax, 2);
-    ParseNotes notes{options.true_lines ? &out.lines : nullptr, recorder};
+    ParseNotes notes(options.true_lines ? &out.lines : nullptr, recorder);
     if (notes.lines != nullptr || recorder != nullptr)
-        parser->sax->startElementNs = start_element;
+        parser->sax->startElementNs = start_element_noting;
     if (recorder != nullptr)
-        parser->sax->endElementNs = end_element;
-    ActiveParse active(notes);
+        parser->sax->endElementNs = end_element_noting;
     XmlDoc doc = unless_out_of_memory(
         parser,
         XmlDoc(fd >= 0 ? xmlCtxtReadFd(parser, fd, name.c_str(), nullptr, options.parser)
@@ -268,8 +263,8 @@ XmlDoc parse_with(const ReadOptions& options, const std::string& name, int fd,
 xmlParserCtxt* context_of(const ReadOptions& options, XmlParserCtxt& own) {
     if (options.context != nullptr)
         return options.context->sax != nullptr ? options.context : nullptr;
-    own.reset(xmlNewParserCtxt());
-    return own && own->sax != nullptr ? own.get() : nullptr;
+    own = new_parser_context();
+    return own.get();
 }
 
 XmlDoc parse_descriptor(int fd, const std::string& name, const ReadOptions& options,
@@ -358,7 +353,7 @@ ReadDocument parse_xml(std::string bytes, const std::string& name, const ReadOpt
     ReadDocument out;
     out.doc = parse_bytes(std::move(bytes), name, options, out);
     if (!out.doc)
-        out.outcome = parse_failure();
+        out.outcome = last_parse_failure();
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_handles.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -74,8 +75,56 @@ inline constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
 // given. A parse that runs out of memory throws std::bad_alloc.
 ReadDocument read_xml(const std::string& path, const ReadOptions& options);
 
-// As read_xml, on `bytes` named `name`, for callers that have no file (Keep::BYTES keeps
-// nothing more: the caller has the bytes).
+// As read_xml, on `bytes` named `name`, for callers that have no file (with Keep::BYTES the
+// result holds them; no stamp).
 ReadDocument parse_xml(std::string bytes, const std::string& name, const ReadOptions& options);
+
+// A parser context for reads that use one again (ReadOptions::context), with its own
+// dictionary; null when libxml2 cannot make one. The caller owns it.
+XmlParserCtxt new_parser_context();
+
+// For a reader with SAX handlers of its own (the streaming reader): opens `path` as read_xml
+// does (the same name rules and messages) and returns what `parse` makes of the open
+// descriptor, which it must not close; gives null without calling it where read_xml gives no
+// document before parsing. With no document, `outcome` fails with why (as ReadDocument's).
+XmlDoc read_by_name(const std::string& path, int options,
+                    const std::function<XmlDoc(int fd)>& parse, Result& outcome);
+
+// For such a reader: why the parse that just ended on this thread gave no document, in
+// libxml2's words (its last error message, without the line end); "cannot be read" when it
+// gave none. Asked at once, before anything else uses libxml2 on the thread.
+Cause last_parse_failure();
+
+// What the handlers start_element_noting and end_element_noting note while a parse runs on
+// this thread: the true line of each element past line 65535 (into `lines`) and the spans
+// (through `recorder`), each null for none. libxml2 hands its handlers nothing but the parser
+// context (and gives the parsers it makes for an entity's text the same handlers), so a parse
+// makes its notes current on its thread for just the time of the parse, and nothing of them is
+// kept in libxml2's own objects. read_xml does so itself; a reader with handlers of its own
+// makes them current around its parse and builds its elements with these handlers.
+class ParseNotes {
+  public:
+    ParseNotes(ElementLines* lines_to, OffsetRecorder* recorder_to);
+    // The thread's former notes are current again.
+    ~ParseNotes();
+    ParseNotes(const ParseNotes&) = delete;
+    ParseNotes& operator=(const ParseNotes&) = delete;
+
+    ElementLines* const lines;
+    OffsetRecorder* const recorder;
+
+  private:
+    const ParseNotes* saved_;
+};
+
+// libxml2's tree-building start-element handler (xmlSAX2StartElementNs), then the notes of
+// the current ParseNotes.
+void start_element_noting(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                          const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                          int nb_attributes, int nb_defaulted, const xmlChar** attributes);
+// The notes of the current ParseNotes, then libxml2's end-element handler
+// (xmlSAX2EndElementNs).
+void end_element_noting(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                        const xmlChar* uri);
 
 } // namespace pellux
