@@ -138,11 +138,10 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
         [&](Worker& worker, size_t i) {
             const Entry& entry = entries[i];
             // An object that cannot be parsed gets no row, only libxml2's reasons.
-            bool readable = false;
             ObjectRow result = read_object_row(worker, entry.kind, *entry.path, settings.columns,
-                                               settings.replace_control_chars, readable);
-            if (!readable && read_failures)
-                result.read_failure = read_failure(*entry.path);
+                                               settings.replace_control_chars);
+            if (!read_failures)
+                result.read_failure.reset();
             return result;
         },
         [&](size_t i, ObjectRow& result) {

@@ -433,38 +433,35 @@ class RowStream final : public StreamReading {
 std::optional<ObjectRow>
 stream_object_row(ObjectKind kind, const std::string& path, unsigned columns,
                   bool replace_control_chars,
-                  const std::function<StreamOutcome(StreamReading&)>& read) {
+                  const std::function<Expected<StreamOutcome>(StreamReading&)>& read) {
     RowStream stream(kind, path, columns, replace_control_chars);
-    switch (read(stream)) {
-    case StreamOutcome::READ:
-        return std::move(stream.row());
-    case StreamOutcome::NOT_READ: {
+    Expected<StreamOutcome> outcome = read(stream);
+    if (!outcome) {
         ObjectRow unreadable;
         unreadable.path = path;
+        unreadable.read_failure = outcome.reason();
         return unreadable;
     }
-    case StreamOutcome::USE_TREE:
-        break;
-    }
+    if (*outcome == StreamOutcome::READ)
+        return std::move(stream.row());
     return std::nullopt;
 }
 
 ObjectRow read_object_row(Worker& worker, ObjectKind kind, const std::string& path,
-                          unsigned columns, bool replace_control_chars, bool& readable) {
+                          unsigned columns, bool replace_control_chars) {
     std::optional<ObjectRow> streamed =
         stream_object_row(kind, path, columns, replace_control_chars,
                           [&](StreamReading& reading) { return worker.stream(path, 0, reading); });
     ObjectRow result;
     if (streamed) {
         result = std::move(*streamed);
-        // A document that could be read has its row or a missing element.
-        readable = result.row || result.missing;
     } else {
-        XmlDoc doc = worker.read(path, {}).doc;
+        ReadDocument read = worker.read(path, {});
         result.path = path;
-        readable = doc != nullptr;
-        if (doc)
-            result = object_row(kind, doc.get(), path, columns, replace_control_chars);
+        if (read.doc)
+            result = object_row(kind, read.doc.get(), path, columns, replace_control_chars);
+        else
+            result.read_failure = read.outcome.reason();
     }
     result.parser_messages = worker.take_messages();
     return result;

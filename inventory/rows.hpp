@@ -47,7 +47,7 @@ struct ObjectRow {
     std::optional<std::string> row; // the cells, each ended by CELL_END (json_rows.hpp)
     std::optional<MissingElement> missing;
     std::string parser_messages;
-    // Why the object could not be read or parsed (see read_failure), when it could not.
+    // Why the object could not be read or parsed (ReadDocument::outcome), when it could not.
     std::optional<std::string> read_failure;
 };
 
@@ -71,19 +71,20 @@ ObjectRow object_row(ObjectKind kind, xmlDoc* doc, const std::string& path, unsi
 
 // The row of the object `path` of `kind` as `read` streams it to the reading it is given,
 // building only the root element (no text) and its identification and status section: what
-// object_row gives for the object's tree, no row for an object that cannot be read. Nullopt
+// object_row gives for the object's tree, no row (and the reason) for an object that cannot
+// be read. Nullopt
 // when the read leaves the object to the tree reading (StreamOutcome::USE_TREE). The parser
 // messages are the caller's.
 std::optional<ObjectRow>
 stream_object_row(ObjectKind kind, const std::string& path, unsigned columns,
                   bool replace_control_chars,
-                  const std::function<StreamOutcome(StreamReading&)>& read);
+                  const std::function<Expected<StreamOutcome>(StreamReading&)>& read);
 
 // The row of the object `path` read through `worker` (streamed, or as a tree where the stream
-// leaves it to the tree reading), with its parser messages; `readable` tells whether the
-// object could be read and parsed.
+// leaves it to the tree reading), with its parser messages and, when it could not be read or
+// parsed, the reason (ObjectRow::read_failure).
 ObjectRow read_object_row(Worker& worker, ObjectKind kind, const std::string& path,
-                          unsigned columns, bool replace_control_chars, bool& readable);
+                          unsigned columns, bool replace_control_chars);
 
 // libxml2's messages and the missing-element message of a row, on standard error (the part
 // of print_row that every format shares).

@@ -82,17 +82,16 @@ class OfficialStream final : public StreamReading {
 
 } // namespace
 
-std::optional<bool> stream_official(ObjectKind kind,
-                                    const std::function<StreamOutcome(StreamReading&)>& read) {
+std::optional<bool>
+stream_official(ObjectKind kind,
+                const std::function<Expected<StreamOutcome>(StreamReading&)>& read) {
     OfficialStream stream(kind);
-    switch (read(stream)) {
-    case StreamOutcome::READ:
-        return stream.official();
-    case StreamOutcome::NOT_READ:
+    Expected<StreamOutcome> outcome = read(stream);
+    // A file that cannot be read or parsed is not official.
+    if (!outcome)
         return false;
-    case StreamOutcome::USE_TREE:
-        break;
-    }
+    if (*outcome == StreamOutcome::READ)
+        return stream.official();
     return std::nullopt;
 }
 

@@ -33,8 +33,9 @@ bool is_official_document(xmlDoc* doc, ObjectKind kind);
 // As is_official_document for the object as `read` streams it to the reading it is given
 // (building nothing); nullopt when the read leaves the object to the tree reading
 // (StreamOutcome::USE_TREE).
-std::optional<bool> stream_official(ObjectKind kind,
-                                    const std::function<StreamOutcome(StreamReading&)>& read);
+std::optional<bool>
+stream_official(ObjectKind kind,
+                const std::function<Expected<StreamOutcome>(StreamReading&)>& read);
 
 // The paths of `paths` (kept in order) for which is_official holds, each read by one of the
 // pipeline's workers; libxml2's messages on the unreadable ones are printed in path order.

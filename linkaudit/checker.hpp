@@ -72,11 +72,11 @@ class Checker {
     // What read_source makes of the source `path` as `read` streams it to the reading it is
     // given with where to note the true lines (no tree is built but the subtrees of its
     // address and references): what
-    // document_record gives for its tree, an unreadable record (without its failure, the
-    // caller's) when it cannot be read. Nullopt when the read leaves it to the tree reading.
-    std::optional<SourceRecord>
-    stream_source(const std::string& path, bool recoded, bool record_references,
-                  const std::function<StreamOutcome(StreamReading&, ElementLines*)>& read) const;
+    // document_record gives for its tree, an unreadable record with the reason when it cannot
+    // be read. Nullopt when the read leaves it to the tree reading.
+    std::optional<SourceRecord> stream_source(
+        const std::string& path, bool recoded, bool record_references,
+        const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*)>& read) const;
     // What read_source makes of the parsed source `doc` (`bytes`: its file's bytes, when they
     // were kept for an update run to compare its whole write with).
     SourceRecord document_record(xmlDoc* doc, const ElementLines& lines, const std::string& path,
