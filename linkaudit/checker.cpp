@@ -219,11 +219,6 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     record.nodes.clear();
 }
 
-void Checker::register_source(const std::string& path, bool moved) {
-    XmlDoc doc = read_xml(path, CHECKER_READ_OPTIONS);
-    register_document(doc.get(), path, moved);
-}
-
 void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved) {
     if (doc == nullptr)
         return;
@@ -434,28 +429,6 @@ bool Checker::commit_target(TargetReport& report) {
 bool Checker::must_finish_writes_before(const std::string& path) const {
     return names_file(path) && (written_.holds(path) || (settings_.recode_object &&
                                                          written_.holds(*settings_.recode_object)));
-}
-
-bool Checker::check_target(const std::string& path) {
-    // A target written earlier in the run and read again (or read as the -m object) must be
-    // read as written, so its batch is put in place first.
-    if (must_finish_writes_before(path))
-        finish_writes();
-    prepare_graphics(path);
-    Worker worker;
-    TargetReport report = read_target(worker, path);
-    bool go_on = commit_target(report);
-    StandardStreams::get().flush();
-    return go_on;
-}
-
-bool Checker::write_back(xmlDoc* doc, const std::string& path) {
-    std::string data;
-    if (!serialize_target(doc, data)) {
-        report_failures({{path, "the document cannot be encoded"}});
-        return false;
-    }
-    return write_bytes(data, path);
 }
 
 bool Checker::write_bytes(const std::string& data, const std::string& path,

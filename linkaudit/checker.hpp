@@ -74,7 +74,7 @@ class Checker {
     void register_record(SourceRecord& record, const std::string& path);
 
     // Worker side, once the registry is complete: checks the recorded references of the
-    // target `path` (skipped, as check_target skips it, when the name names no file). In
+    // target `path` (unchecked, as read_target leaves it, when the name names no file). In
     // update mode the report says the target is left unchanged; nullopt when an update would
     // change it after all, so that it must be read with read_target.
     std::optional<TargetReport> check_recorded(const std::string& path,
@@ -94,11 +94,6 @@ class Checker {
     // the -m object) is one of them.
     bool must_finish_writes_before(const std::string& path) const;
 
-    // Reads `path` ("-" is standard input) and registers it; an unreadable file registers
-    // nothing and prints nothing. `moved` is true for the -s object: with -m, only
-    // references that match it are recoded (see Resolver::update_reference).
-    void register_source(const std::string& path, bool moved = false);
-
     // Registers the address of a parsed source (with -e and an externalPubs root, each of
     // its externalPubAddress elements), printing "Registering <name>..." with -v. The
     // document is only read (the registry keeps copies); null registers nothing.
@@ -112,24 +107,15 @@ class Checker {
     // valid or invalid. A null doc does nothing and gives valid.
     Resolution check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc);
 
-    // Reads the target `path` (true line numbers past 65535), reads the -m object afresh,
-    // checks the target and, in update mode, writes it back. Returns false when -F ends the
-    // run (the target is then not written). An unreadable target, or a name that
-    // names no file (libxml2 would read it as a URI), is skipped silently.
-    bool check_target(const std::string& path);
-
-    // Writes the serialized `doc` to a temporary file beside `path`, to be renamed over it
-    // once a batch of written targets is on disk ("-" writes to standard output at once).
-    // On failure prints "Could not write <path>: <reason>", leaves the file as it was,
-    // remembers the failure and returns false.
-    bool write_back(xmlDoc* doc, const std::string& path);
-    // The same with the serialized bytes. With `read_as`, the file is written only while it
-    // is still as it was read then; otherwise it is left as it is and the failure says it
-    // changed.
+    // Writes `data` to a temporary file beside `path`, to be renamed over it once a batch of
+    // written targets is on disk ("-" writes to standard output at once). With `read_as`, the
+    // file is written only while it is still as it was read then; otherwise it is left as it
+    // is and the failure says it changed. On failure prints "Could not write <path>:
+    // <reason>", leaves the file as it was, remembers the failure and returns false.
     bool write_bytes(const std::string& data, const std::string& path,
                      const std::optional<FileStamp>& read_as = std::nullopt);
 
-    // Puts every written target in place (see write_back), reporting those that fail. The
+    // Puts every written target in place (see write_bytes), reporting those that fail. The
     // driver calls it before the run ends, however it ends.
     void finish_writes();
 
