@@ -8,6 +8,7 @@
 // - kept bytes parse to the canonical form of the whole write, apart from white space
 //   between elements inside references.
 #include "core/xml/source_offsets.hpp"
+#include "fuzz/checker_files.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "fuzz/keep_format_check.hpp"
 #include "linkaudit/checker.hpp"
@@ -26,17 +27,25 @@ const char* const target_name = "DMC-TARGET.XML";
 
 using Input = fuzz::CheckerInput;
 
-// Registers and checks as the tool does for one target (the linkaudit target's run_checker);
-// the -m object's document goes to `recode_doc`, which must outlive the target's write.
+// Registers the input's objects as the tool's source phase does and resolves the parsed
+// target as read_target does; the -m object's document goes to `recode_doc`, which must
+// outlive the target's write.
 Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& recode_doc) {
     const CheckerSettings& settings = checker.settings();
-    XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
-    checker.register_document(source.get(), "DMC-SOURCE.XML", settings.source_object.has_value());
-    if (!settings.source_object)
-        checker.register_document(target, target_name);
+    fuzz::CheckerFiles files(in);
+    {
+        Worker worker;
+        fuzz::register_object(checker, worker, files.source, settings.source_object.has_value());
+        if (!settings.source_object)
+            fuzz::register_object(checker, worker, files.target);
+    }
     if (settings.recode_object)
         recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
-    return checker.check_document(target, target_name, recode_doc.get());
+    TargetReport report;
+    report.path = target_name;
+    XmlDoc recode_copy;
+    checker.resolve_document(target, recode_doc.get(), report, recode_copy);
+    return report.resolution;
 }
 
 void compare(const Input& in, const CheckerSettings& settings) {

@@ -219,24 +219,6 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     record.nodes.clear();
 }
 
-void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved) {
-    if (doc == nullptr)
-        return;
-    if (settings_.verbose)
-        print_registering(name);
-    std::vector<xmlNode*> addresses =
-        addresses_of(doc, settings_.check_external_pubs, settings_.checks_kind(CHECK_COMMENTS));
-    for (xmlNode* address : addresses) {
-        std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, moved);
-        if (!entry)
-            continue;
-        if (settings_.checks_kind(CHECK_FRAGMENTS) && address == addresses.front())
-            scan_kinds(doc, name, settings_, graphics_, 0, &entry->ids);
-        registry_.add(std::move(*entry));
-    }
-    StandardStreams::get().flush();
-}
-
 std::optional<TargetReport> Checker::check_recorded(const std::string& path,
                                                     const RecordedReferences& references) const {
     TargetReport report;
@@ -283,19 +265,6 @@ void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& re
     if (kinds)
         resolver_.resolve_kinds(*kinds, report);
     note_found_kinds(report);
-}
-
-Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
-    if (doc == nullptr)
-        return Resolution::VALID;
-    TargetReport report;
-    report.path = name;
-    prepare_graphics(name);
-    XmlDoc recode_copy;
-    resolve_document(doc, recode_doc, report, recode_copy);
-    print_target_report(report, settings_);
-    StandardStreams::get().flush();
-    return report.resolution;
 }
 
 TargetReport Checker::read_target(Worker& worker, const std::string& path) const {

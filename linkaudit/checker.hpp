@@ -2,9 +2,7 @@
 // back. The worker side (read_source, check_recorded, read_target) reads objects and
 // returns what it found as data, only reading the checker; the committer side
 // (register_record, commit_target) registers, prints, writes and applies the stop rules, in
-// the objects' order. The document entry points (for callers that have no files, such as
-// fuzz targets) do both at once, printing exactly as the tool prints and flushing the
-// standard streams before they return.
+// the objects' order.
 #pragma once
 
 #include "core/run/worker.hpp"
@@ -86,6 +84,14 @@ class Checker {
     // already. Unreadable targets and names that name no file give an unchecked report.
     TargetReport read_target(Worker& worker, const std::string& path) const;
 
+    // Worker side, the part of read_target that works on the parsed target `doc`: finds the
+    // kinds that --check adds and resolves the references into `report`, changing `doc` in
+    // place in update mode, recoding from the address of `recode_doc` (null: no -m); where
+    // that is `doc` itself, from a copy that `recode_copy` keeps until the target's write is
+    // made (a replacement --keep-format left out may copy from it then).
+    void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
+                          XmlDoc& recode_copy) const;
+
     // Committer side: prints the report and, in update mode, writes the target back unless
     // it is unchanged. Returns false when -F ends the run (the target is then not written).
     bool commit_target(TargetReport& report);
@@ -93,19 +99,6 @@ class Checker {
     // Whether reading `path` next must wait for written targets to be put in place: it (or
     // the -m object) is one of them.
     bool must_finish_writes_before(const std::string& path) const;
-
-    // Registers the address of a parsed source (with -e and an externalPubs root, each of
-    // its externalPubAddress elements), printing "Registering <name>..." with -v. The
-    // document is only read (the registry keeps copies); null registers nothing.
-    void register_document(xmlDoc* doc, const std::string& name, bool moved = false);
-
-    // Checks the references of a parsed target: with -v prints "Checking refs in <name>...",
-    // selects the reference elements and resolves them, changing `doc` in place in update
-    // mode (serialize it with serialize_document to get the bytes the tool would write).
-    // `recode_doc` is the parsed -m object or null; it is only read (when it is `doc`
-    // itself, a copy is taken first). Returns Resolution::FAIL when -F ends the run, else
-    // valid or invalid. A null doc does nothing and gives valid.
-    Resolution check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc);
 
     // Writes `data` to a temporary file beside `path`, to be renamed over it once a batch of
     // written targets is on disk ("-" writes to standard output at once). With `read_as`, the
@@ -144,11 +137,6 @@ class Checker {
     // Update mode: whether the target `path`, read as `doc` (from `bytes`, when it was read
     // whole), is left as it is when no update changes a reference.
     bool left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const;
-    // Resolves the references of `doc`, recoding from the address of `recode_doc` (null: no
-    // -m); where that is `doc` itself, from a copy that `recode_copy` keeps until the
-    // target's write is made (a replacement --keep-format left out may copy from it then).
-    void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
-                          XmlDoc& recode_copy) const;
     // A query run: adds the invalid references of the kinds that --check adds, found after
     // the module references, to the report's resolved references.
     void note_found_kinds(TargetReport& report) const;

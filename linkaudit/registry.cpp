@@ -67,8 +67,7 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
     if (copy == AddressCopy::ITEMS || forms)
         items = source_items(entry.kind, address);
     if (copy != AddressCopy::NONE) {
-        entry.copy = copy == AddressCopy::WHOLE ? XmlNode(xmlCopyNode(address, 1))
-                                                : copy_items(address, items);
+        entry.copy = copy_items(address, items);
         if (!entry.copy)
             return std::nullopt;
         // While the source's entities are at hand: the copy belongs to no document, and what
@@ -99,13 +98,6 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
         }
     }
     return entry;
-}
-
-void Registry::add(xmlNode* address, bool moved) {
-    if (address == nullptr || !addresses_)
-        return;
-    if (std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, moved))
-        add(std::move(*entry));
 }
 
 void Registry::add(RegistryEntry&& entry) {

@@ -38,7 +38,6 @@ enum class AddressCopy {
     NONE,  // the codes alone: nothing copies from the entry
     ITEMS, // what updates copy: the address items (see source_items), with the elements that
            // lead to them from the address, so that source_items finds copies of the same items
-    WHOLE, // a deep copy of the address
 };
 
 // Prepares the entry of `address` (a data module, publication module, external publication
@@ -53,12 +52,6 @@ class Registry {
     Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
-
-    // Appends a deep copy of `address` (a dmAddress, dmaddres, pmAddress, pmaddres or
-    // externalPubAddress of any document) as the next entry and indexes it; `moved` marks
-    // the entry of the object whose references -m moves. The registry owns the copy;
-    // `address` is only read.
-    void add(xmlNode* address, bool moved = false);
 
     // Appends a prepared entry as the next one and indexes it, taking its copy (if any).
     void add(RegistryEntry&& entry);
