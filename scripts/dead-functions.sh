@@ -3,8 +3,9 @@
 # Debug (-O0) build, each function in its own section (-ffunction-sections), linked with
 # --gc-sections --print-gc-sections. A function the linker drops from every program that
 # links its object is called by none of them. An optimized build would list inlined
-# functions too, so the build is Debug. Prints one demangled name a line (none: nothing dead)
-# and exits 1 when it printed any.
+# functions too, so the build is Debug; it is made without the tests (PELLUX_TESTS=OFF), as
+# the programs are built for use, so what only the tests set (PELLUX_TEST_HOOKS) is not in
+# it. Prints one demangled name a line (none: nothing dead) and exits 1 when it printed any.
 #   scripts/dead-functions.sh [BUILD_DIR]          (default build/gc-sections)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
