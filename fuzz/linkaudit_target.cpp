@@ -14,8 +14,10 @@
 // - The checker's selection of reference elements equals libxml2's evaluation of the four
 //   selection expressions.
 // - Through the program's own run (run_checker), under option sets that change the per-object
-//   work (-c, -e, -f, -F, -l, -n, -q, -u, -m, -v, --check), a target it writes back holds
-//   bytes that parse again, and the findings of an invalid reference come in line order.
+//   work or the report (-c, -e, -f, -F, -l, -n, -q, -u, -m, -v, --check, --dry-run,
+//   --keep-format, --repin, --baseline, --write-baseline, --format, --graph, --orphans), a
+//   target it writes back holds bytes that parse again, and the findings of an invalid
+//   reference come in line order.
 // - The kinds that --check adds find the references that libxml2's evaluation of their
 //   expressions selects, and decide internal and applicability references as the ids that
 //   libxml2 selects say (the first element of an id in document order).
@@ -487,5 +489,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kinds.fail_on_invalid = true;
     run_tool(in, kinds);
     compare_record_with_reading(in, kinds);
+
+    // -u -e -v --dry-run --keep-format --repin=stale,official --format=gnu
+    CheckerSettings preview = update;
+    preview.dry_run = preview.keep_format = true;
+    preview.repin = Repin{Repin::STALE, true};
+    preview.report.format = Format::GNU;
+    run_tool(in, preview);
+
+    // --check=all --format=sarif --write-baseline FILE, then --baseline FILE --format=json
+    // --summary
+    CheckerSettings known;
+    known.checks = CHECK_ALL;
+    known.report.format = Format::SARIF;
+    known.write_baseline = fuzz::checker_folder() + "baseline";
+    run_tool(in, known);
+    known.baseline = known.write_baseline;
+    known.write_baseline.reset();
+    known.report.format = Format::JSON;
+    known.report.summary = true;
+    run_tool(in, known);
+
+    CheckerSettings page; // --check=all --format=html
+    page.checks = CHECK_ALL;
+    page.report.format = Format::HTML;
+    run_tool(in, page);
+
+    CheckerSettings graph; // --graph --check=all (DOT), then --orphans --format=json
+    graph.checks = CHECK_ALL;
+    graph.query = Query::GRAPH;
+    graph.report.format = Format::DOT;
+    run_tool(in, graph);
+    graph.query = Query::ORPHANS;
+    graph.report.format = Format::JSON;
+    run_tool(in, graph);
     return 0;
 }
