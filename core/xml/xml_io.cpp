@@ -5,6 +5,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/catalog.h>
 #include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
 
 #include <fcntl.h>
 #include <strings.h>
@@ -247,6 +248,8 @@ namespace {
 bool ready_to_read(xmlParserCtxt* parser) {
     if (parser == nullptr || parser->sax == nullptr)
         return false;
+    // What the read meets is told by the thread's last error too (unless_out_of_memory).
+    xmlResetLastError();
     xmlSAXVersion(parser->sax, 2);
     if (parser->_private != nullptr)
         parser->sax->startElementNs = start_element_with_line;
@@ -255,9 +258,12 @@ bool ready_to_read(xmlParserCtxt* parser) {
 
 // libxml2 answers memory that runs out with no document, as it answers a file that is not
 // well-formed. The run must not take the one for the other (a target skipped without a
-// word), so a read that ran out of memory throws what every other allocation throws.
+// word), so a read that ran out of memory throws what every other allocation throws. The
+// parser's context does not always know: the input buffer made before the parse (a copy of
+// the whole file, for a read from memory) reports its failure only as the thread's last error.
 XmlDoc unless_out_of_memory(const xmlParserCtxt* parser, XmlDoc doc) {
-    if (parser->errNo == XML_ERR_NO_MEMORY)
+    const xmlError* last = doc ? nullptr : xmlGetLastError();
+    if (parser->errNo == XML_ERR_NO_MEMORY || (last != nullptr && last->code == XML_ERR_NO_MEMORY))
         throw std::bad_alloc();
     return doc;
 }
