@@ -8,6 +8,7 @@
 #include "core/run/worker.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "linkaudit/checker.hpp"
+#include "linkaudit/reporter.hpp"
 
 #include <unistd.h>
 
@@ -76,12 +77,14 @@ struct CheckerFiles {
     }
 };
 
-// One object of the source phase, as the driver reads (on a worker) and registers it (on the
-// committer); returns what the worker recorded of its references for the target phase.
+// One object of the source phase, as the driver reads (on a worker), reports and registers it
+// (on the committer); returns what the worker recorded of its references for the target
+// phase.
 inline std::optional<linkaudit::RecordedReferences>
-register_object(linkaudit::Checker& checker, Worker& worker, const std::string& path,
-                bool moved = false, bool record_references = false) {
+register_object(linkaudit::Checker& checker, linkaudit::Reporter& reporter, Worker& worker,
+                const std::string& path, bool moved = false, bool record_references = false) {
     linkaudit::SourceRecord record = checker.read_source(worker, path, moved, record_references);
+    reporter.source(record, path);
     checker.register_record(record, path);
     return std::move(record.references);
 }

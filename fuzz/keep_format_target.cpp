@@ -34,10 +34,12 @@ Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& reco
     const CheckerSettings& settings = checker.settings();
     fuzz::CheckerFiles files(in);
     {
+        Reporter reporter(settings, checker.registry());
         Worker worker;
-        fuzz::register_object(checker, worker, files.source, settings.source_object.has_value());
+        fuzz::register_object(checker, reporter, worker, files.source,
+                              settings.source_object.has_value());
         if (!settings.source_object)
-            fuzz::register_object(checker, worker, files.target);
+            fuzz::register_object(checker, reporter, worker, files.target);
     }
     if (settings.recode_object)
         recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);

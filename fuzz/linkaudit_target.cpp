@@ -10,7 +10,7 @@
 //   references are valid and the updated targets serialize to the same bytes, with -u and -m.
 // - A target checked from its record (check_recorded) reports what reading it again
 //   (read_target) reports, and is left unchanged only where that leaves it so; the committer
-//   (commit_target) takes both.
+//   (the run's Reporter, commit_target) takes both.
 // - The checker's selection of reference elements equals libxml2's evaluation of the four
 //   selection expressions.
 // - Through the program's own run (run_checker), under option sets that change the per-object
@@ -331,12 +331,13 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
         settings.recode_object = "DMC-RECODE.XML";
     fuzz::CheckerFiles files(in);
     Checker checker(settings);
+    Reporter reporter(checker.settings(), checker.registry());
     Worker worker;
     // With -m the source is the -s object; the target registered as well stands for the
     // other objects a -d directory registers, whose matches are updated, not recoded. The
     // default run registers every operand, the target too.
-    fuzz::register_object(checker, worker, files.source, recode);
-    fuzz::register_object(checker, worker, files.target);
+    fuzz::register_object(checker, reporter, worker, files.source, recode);
+    fuzz::register_object(checker, reporter, worker, files.target);
     XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
     XmlDoc target = fuzz::parse(in.target, CHECKER_READ_OPTIONS);
     std::vector<XmlNode> wholes;
@@ -396,10 +397,11 @@ bool same_finding(const Finding& a, const Finding& b) {
 void compare_record_with_reading(const Input& in, const CheckerSettings& settings) {
     fuzz::CheckerFiles files(in);
     Checker checker(settings);
+    Reporter reporter(checker.settings(), checker.registry());
     Worker worker;
-    fuzz::register_object(checker, worker, files.source, false, true);
+    fuzz::register_object(checker, reporter, worker, files.source, false, true);
     std::optional<RecordedReferences> refs =
-        fuzz::register_object(checker, worker, files.target, false, true);
+        fuzz::register_object(checker, reporter, worker, files.target, false, true);
     if (!refs)
         return;
     std::optional<TargetReport> recorded = checker.check_recorded(files.target, *refs);
@@ -413,8 +415,10 @@ void compare_record_with_reading(const Input& in, const CheckerSettings& setting
         FUZZ_CHECK(same_finding(recorded->findings[i], read.findings[i]));
     if (settings.update_refs && read.resolution != Resolution::FAIL)
         FUZZ_CHECK(recorded->unchanged && read.unchanged);
-    for (TargetReport* report : {&*recorded, &read})
+    for (TargetReport* report : {&*recorded, &read}) {
+        reporter.target(*report);
         FUZZ_CHECK(checker.commit_target(*report) == (report->resolution != Resolution::FAIL));
+    }
     checker.finish_writes();
 }
 

@@ -1,10 +1,11 @@
-// The checker's per-object work as the run does it (sources read by a worker and registered by
-// the committer, targets read by a worker and committed): registry entries outside any
-// document, and the walk over the matches going on from the reference's changed state.
+// The checker's per-object work as the run does it (sources read by a worker, reported and
+// registered by the committer, targets read by a worker, reported and committed): registry entries
+// outside any document, and the walk over the matches going on from the reference's changed state.
 #include "core/run/output.hpp"
 #include "core/run/worker.hpp"
 #include "core/xml/xml_io.hpp"
 #include "linkaudit/checker.hpp"
+#include "linkaudit/reporter.hpp"
 #include "tests/linkaudit_fixtures.hpp"
 
 using namespace pellux;
@@ -30,22 +31,25 @@ std::string saved(const std::string& text) {
 
 // The source phase over the files `names` of `dir`, in order; the first is the -s object
 // when `first_moved`.
-void register_files(Checker& checker, const TempDir& dir, const std::vector<std::string>& names,
-                    bool first_moved = false) {
+void register_files(Checker& checker, Reporter& reporter, const TempDir& dir,
+                    const std::vector<std::string>& names, bool first_moved = false) {
     Worker worker;
     for (const std::string& name : names) {
         SourceRecord record = checker.read_source(worker, dir / name, first_moved, false);
+        reporter.source(record, dir / name);
         checker.register_record(record, dir / name);
         first_moved = false;
     }
 }
 
-// The target phase for the file `name` of `dir`: read, committed and, in update mode, written
-// in place; returns what the committer printed on standard output.
-std::string check_file(Checker& checker, const TempDir& dir, const std::string& name) {
+// The target phase for the file `name` of `dir`: read, reported, committed and, in update
+// mode, written in place; returns what the committer printed on standard output.
+std::string check_file(Checker& checker, Reporter& reporter, const TempDir& dir,
+                       const std::string& name) {
     Worker worker;
     TargetReport report = checker.read_target(worker, dir / name);
     testing::internal::CaptureStdout();
+    reporter.target(report);
     EXPECT_TRUE(checker.commit_target(report));
     checker.finish_writes();
     StandardStreams::get().flush();
@@ -58,7 +62,8 @@ TEST(LinkauditChecker, RegistryEntriesBelongToNoDocumentAndStillMatch) {
     TempDir dir;
     dir.write("DMC-S.XML", data_module(Module().info("040")));
     Checker checker(updating(false));
-    register_files(checker, dir, {"DMC-S.XML", "missing"});
+    Reporter reporter(checker.settings(), checker.registry());
+    register_files(checker, reporter, dir, {"DMC-S.XML", "missing"});
     ASSERT_EQ(checker.registry().size(), 1u);
     xmlNode* entry = checker.registry().entry(0);
     EXPECT_STREQ(node_name(entry), "dmAddress");
@@ -69,7 +74,7 @@ TEST(LinkauditChecker, RegistryEntriesBelongToNoDocumentAndStillMatch) {
 
     dir.write("DMC-T.XML", data_module(Module().info("050").content(dm_ref("040", issue("001")))));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(check_file(checker, dir, "DMC-T.XML"), "");
+    EXPECT_EQ(check_file(checker, reporter, dir, "DMC-T.XML"), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -85,13 +90,14 @@ TEST(LinkauditChecker, WalkGoesOnFromTheChangedReference) {
     dir.write("T",
               data_module(Module().info("050").content(dm_ref("040", "", dm_items("x", "1")))));
     Checker checker(updating(true));
+    Reporter reporter(checker.settings(), checker.registry());
     testing::internal::CaptureStdout();
-    register_files(checker, dir, {"A", "B"});
+    register_files(checker, reporter, dir, {"A", "B"});
     StandardStreams::get().flush();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(check_file(checker, dir, "T"), "Checking refs in " + dir / "T" +
-                                                 "...\n    Updating reference to data module " +
-                                                 code("040") + "...\n");
+    EXPECT_EQ(check_file(checker, reporter, dir, "T"),
+              "Checking refs in " + dir / "T" + "...\n    Updating reference to data module " +
+                  code("040") + "...\n");
     EXPECT_NE(dir.read("T").find("Odd"), std::string::npos);
 }
 
@@ -103,22 +109,24 @@ TEST(LinkauditChecker, RecodedReferenceMeetsTheLaterEntries) {
     CheckerSettings settings = updating(true);
     settings.recode_object = dir / "M";
     Checker checker(settings);
+    Reporter reporter(checker.settings(), checker.registry());
     testing::internal::CaptureStdout();
-    register_files(checker, dir, {"S", "M"}, true);
+    register_files(checker, reporter, dir, {"S", "M"}, true);
     StandardStreams::get().flush();
     testing::internal::GetCapturedStdout();
     // Recoded to 070 by the source's match, the reference then matches 070's own entry and is
     // updated from it, which leaves it as the recoding made it.
-    EXPECT_EQ(check_file(checker, dir, "T"), "Checking refs in " + dir / "T" +
-                                                 "...\n"
-                                                 "    Updating reference to data module " +
-                                                 code("040") +
-                                                 "...\n"
-                                                 "      Recoding to " +
-                                                 code("070") +
-                                                 "...\n"
-                                                 "    Updating reference to data module " +
-                                                 code("070") + "...\n");
+    EXPECT_EQ(check_file(checker, reporter, dir, "T"),
+              "Checking refs in " + dir / "T" +
+                  "...\n"
+                  "    Updating reference to data module " +
+                  code("040") +
+                  "...\n"
+                  "      Recoding to " +
+                  code("070") +
+                  "...\n"
+                  "    Updating reference to data module " +
+                  code("070") + "...\n");
     EXPECT_EQ(dir.read("T"), saved(data_module(Module().info("050").content(dm_ref("070")))));
 }
 
@@ -129,7 +137,8 @@ TEST(LinkauditChecker, RecodeObjectThatIsTheTargetItself) {
     CheckerSettings settings = updating(false);
     settings.recode_object = dir / "T";
     Checker checker(settings);
-    register_files(checker, dir, {"S"}, true);
-    check_file(checker, dir, "T");
+    Reporter reporter(checker.settings(), checker.registry());
+    register_files(checker, reporter, dir, {"S"}, true);
+    check_file(checker, reporter, dir, "T");
     EXPECT_EQ(dir.read("T"), saved(data_module(Module().info("050").content(dm_ref("050")))));
 }
