@@ -82,8 +82,8 @@ struct CheckerFiles {
 // phase.
 inline std::optional<linkaudit::RecordedReferences>
 register_object(linkaudit::Checker& checker, linkaudit::Reporter& reporter, Worker& worker,
-                const std::string& path, bool moved = false, bool record_references = false) {
-    linkaudit::SourceRecord record = checker.read_source(worker, path, moved, record_references);
+                const std::string& path, bool recoded = false, bool record_references = false) {
+    linkaudit::SourceRecord record = checker.read_source(worker, path, recoded, record_references);
     reporter.source(record, path);
     checker.register_record(record, path);
     return std::move(record.references);

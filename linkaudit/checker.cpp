@@ -104,7 +104,7 @@ bool Checker::checks_added_kinds() const {
     return (settings_.checks & ADDED_CHECKS) != 0;
 }
 
-SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool moved,
+SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
                                   bool record_references) const {
     SourceRecord record;
     // A target that may be settled from its record is read once, for the parse and for what
@@ -129,7 +129,7 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         forms = likeness_of(settings_);
     for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs,
                                          settings_.checks_kind(CHECK_COMMENTS))) {
-        std::optional<RegistryEntry> entry = prepare_entry(address, copy, moved, forms);
+        std::optional<RegistryEntry> entry = prepare_entry(address, copy, recoded, forms);
         if (!entry)
             continue;
         if (settings_.query != Query::NONE) {

@@ -61,8 +61,9 @@ class Checker {
 
     // Worker side: reads the source `path` through `worker` and prepares its entries (with
     // copies of the addresses only in update mode) and, with `record_references`, its
-    // references. An unreadable file gives a record that registers nothing.
-    SourceRecord read_source(Worker& worker, const std::string& path, bool moved,
+    // references; `recoded` marks the -s object (see register_source). An unreadable file
+    // gives a record that registers nothing.
+    SourceRecord read_source(Worker& worker, const std::string& path, bool recoded,
                              bool record_references) const;
 
     // Committer side: registers the record's entries in order, printing "Registering

@@ -58,10 +58,10 @@ XmlNode copy_items(xmlNode* address, const AddressItems& found) {
 
 } // namespace
 
-std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool moved,
+std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool recoded,
                                            std::optional<Likeness> forms) {
     RegistryEntry entry;
-    entry.moved = moved;
+    entry.recoded = recoded;
     entry.kind = address_kind(address);
     AddressItems items{};
     if (copy == AddressCopy::ITEMS || forms)
@@ -105,7 +105,7 @@ void Registry::add(RegistryEntry&& entry) {
     if (copy != nullptr)
         xmlAddChild(addresses_.get(), copy);
     entries_.push_back(copy);
-    moved_.push_back(entry.moved);
+    recoded_.push_back(entry.recoded);
     forms_.push_back(std::move(entry.forms));
     ids_.push_back(std::move(entry.ids));
     index(entry, entries_.size() - 1);

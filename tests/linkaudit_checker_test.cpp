@@ -30,15 +30,15 @@ std::string saved(const std::string& text) {
 }
 
 // The source phase over the files `names` of `dir`, in order; the first is the -s object
-// when `first_moved`.
+// when `first_recoded`.
 void register_files(Checker& checker, Reporter& reporter, const TempDir& dir,
-                    const std::vector<std::string>& names, bool first_moved = false) {
+                    const std::vector<std::string>& names, bool first_recoded = false) {
     Worker worker;
     for (const std::string& name : names) {
-        SourceRecord record = checker.read_source(worker, dir / name, first_moved, false);
+        SourceRecord record = checker.read_source(worker, dir / name, first_recoded, false);
         reporter.source(record, dir / name);
         checker.register_record(record, dir / name);
-        first_moved = false;
+        first_recoded = false;
     }
 }
 
