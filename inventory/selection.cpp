@@ -64,7 +64,7 @@ std::vector<std::string> official_paths(std::vector<std::string>&& paths, Object
     run_ordered<Verdict>(
         paths.size(), limits, [&](size_t i) { return file_cost(paths[i]); },
         [&](Worker& worker, size_t i) {
-            XmlDoc doc = worker.read(paths[i], 0);
+            XmlDoc doc = worker.read(paths[i], {}).doc;
             Verdict verdict{is_official_document(doc.get(), kind), {}};
             verdict.parser_messages = worker.take_messages();
             return verdict;

@@ -7,6 +7,7 @@
 
 #include "core/run/worker.hpp"
 #include "core/write/commit_batch.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
@@ -83,13 +84,15 @@ class Checker {
     // already. Unreadable targets and names that name no file give an unchecked report.
     TargetReport read_target(Worker& worker, const std::string& path) const;
 
-    // Worker side, the part of read_target that works on the parsed target `doc`: finds the
-    // kinds that --check adds and resolves the references into `report`, changing `doc` in
-    // place in update mode, recoding from the address of `recode_doc` (null: no -m); where
-    // that is `doc` itself, from a copy that `recode_copy` keeps until the target's write is
-    // made (a replacement --keep-format left out may copy from it then).
-    void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
-                          XmlDoc& recode_copy) const;
+    // Worker side, the part of read_target that works on the parsed target `doc` (its true
+    // lines in `lines`): finds the kinds that --check adds and resolves the references into
+    // `report`, changing `doc` in place in update mode, recoding from the address of
+    // `recode_doc` (null: no -m); where that is `doc` itself, from a copy that `recode_copy`
+    // keeps until the target's write is made (a replacement --keep-format left out may copy
+    // from it then); `observer` (null for none) watches every replacement.
+    void resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* recode_doc,
+                          TargetReport& report, XmlDoc& recode_copy,
+                          ReplacementObserver* observer) const;
 
     // Committer side, once the run's Reporter has taken the report: prints its --graph lines
     // and, in update mode, writes the target back unless it is unchanged (or shows the diff
@@ -134,9 +137,10 @@ class Checker {
   private:
     // Whether any kind that --check adds is checked.
     bool checks_added_kinds() const;
-    // Records the references of `doc` into `refs` (in update mode with their address items);
-    // false when an item cannot be judged by its form.
-    bool record_references_of(xmlDoc* doc, RecordedReferences& refs) const;
+    // Records the references of `doc` (its true lines in `lines`) into `refs` (in update mode
+    // with their address items); false when an item cannot be judged by its form.
+    bool record_references_of(xmlDoc* doc, const ElementLines& lines,
+                              RecordedReferences& refs) const;
     // Update mode: whether the target `path`, read as `doc` (from `bytes`, when it was read
     // whole), is left as it is when no update changes a reference.
     bool left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const;

@@ -3,7 +3,7 @@
 // outside any document, and the walk over the matches going on from the reference's changed state.
 #include "core/run/output.hpp"
 #include "core/run/worker.hpp"
-#include "core/xml/xml_io.hpp"
+#include "core/xml/serialize.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/reporter.hpp"
 #include "tests/linkaudit_fixtures.hpp"
