@@ -31,7 +31,7 @@ void register_all(Registry& registry, const std::vector<std::string>& documents,
         XPathObject found = eval_xpath(keep.back().get(), nullptr,
                                        XPathExpr("//dmAddress|//pmAddress|//externalPubAddress"));
         ASSERT_FALSE(nodes_of(found).empty()) << text;
-        std::optional<RegistryEntry> entry =
+        Expected<RegistryEntry> entry =
             prepare_entry(nodes_of(found).front(), AddressCopy::NONE, false);
         ASSERT_TRUE(entry) << text;
         registry.add(std::move(*entry));
