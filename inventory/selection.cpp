@@ -95,11 +95,6 @@ stream_official(ObjectKind kind,
     return std::nullopt;
 }
 
-bool is_official(const std::string& path, ObjectKind kind) {
-    XmlDoc doc = read_xml(path, {}).doc;
-    return is_official_document(doc.get(), kind);
-}
-
 std::vector<std::string> official_paths(std::vector<std::string>&& paths, ObjectKind kind,
                                         const PipelineLimits& limits) {
     struct Verdict {
