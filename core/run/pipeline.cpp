@@ -24,6 +24,12 @@ namespace {
 // Items a worker sizes at once (see Hand::take).
 constexpr size_t SIZING_CHUNK = 64;
 
+// Items handed out but not yet committed, at most, with limits.jobs the workers started.
+size_t window_of(const PipelineLimits& limits) {
+    return std::max<size_t>(1, limits.window_batches * limits.jobs) *
+           std::max<size_t>(1, limits.batch_items);
+}
+
 // The state the workers and the committer share; every field is guarded by `lock`.
 class Hand {
   public:
@@ -142,10 +148,7 @@ class Hand {
 
   private:
     // Items handed out but not yet committed, at most.
-    size_t window() const {
-        return std::max<size_t>(1, limits_.window_batches * limits_.jobs) *
-               std::max<size_t>(1, limits_.batch_items);
-    }
+    size_t window() const { return window_of(limits_); }
 
     // Whether a waiting worker can go on: the run is over, or a whole batch (or the rest of
     // the items) is sized and fits the window, and the next item fits the byte budget.
@@ -276,6 +279,11 @@ class Crew {
 unsigned workers_for(unsigned jobs, size_t count) {
     size_t most = std::min<size_t>(count, size_t{WORKERS_PER_CPU} * available_cpus());
     return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, most)));
+}
+
+size_t items_in_hand(const PipelineLimits& limits) {
+    // Without threads each item is committed as soon as it is done.
+    return limits.jobs <= 1 ? 1 : window_of(limits);
 }
 
 bool run_pipeline(size_t count, const PipelineLimits& asked,

@@ -5,6 +5,7 @@
 
 #include "core/run/worker.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -47,21 +48,32 @@ bool run_pipeline(size_t count, const PipelineLimits& limits,
                   const std::function<void(Worker&, size_t)>& work,
                   const std::function<bool(size_t)>& commit);
 
-// The same with a result per item: work returns it, commit receives it. At most the
-// window's results exist at once besides the one being committed.
+// The most items that are handed out and not yet committed at once in a run of `limits`,
+// taking limits.jobs as the workers that start: the window of work in hand, 1 with one
+// worker. A run never starts more workers than its jobs, so its window is never wider.
+size_t items_in_hand(const PipelineLimits& limits);
+
+// The same with a result per item: work returns it, commit receives it. The results wait in
+// a ring of items_in_hand slots, not one per item: a run of a million objects keeps only the
+// window's results, however big each is.
 template <class Result>
 bool run_ordered(size_t count, const PipelineLimits& limits,
                  const std::function<size_t(size_t)>& cost,
                  const std::function<Result(Worker&, size_t)>& work,
                  const std::function<bool(size_t, Result&)>& commit) {
-    // Each slot is written by one worker and read by the committer after the pipeline
-    // has passed it over (the hand-over orders the two).
-    std::vector<std::optional<Result>> slots(count);
+    // Item i's slot is i modulo the window: the items in hand are fewer, so no two of them
+    // share one. Each slot is written by one worker and read by the committer after the
+    // pipeline has passed it over (the hand-over orders the two); the committer empties it
+    // before the item is marked committed, which is what lets a worker take the slot again.
+    PipelineLimits started = limits;
+    started.jobs = workers_for(limits.jobs, count);
+    std::vector<std::optional<Result>> slots(std::min(count, items_in_hand(started)));
+    auto slot = [&](size_t i) -> std::optional<Result>& { return slots[i % slots.size()]; };
     return run_pipeline(
-        count, limits, cost, [&](Worker& worker, size_t i) { slots[i].emplace(work(worker, i)); },
+        count, started, cost, [&](Worker& worker, size_t i) { slot(i).emplace(work(worker, i)); },
         [&](size_t i) {
-            Result result = std::move(*slots[i]);
-            slots[i].reset();
+            Result result = std::move(*slot(i));
+            slot(i).reset();
             return commit(i, result);
         });
 }
