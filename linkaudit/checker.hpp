@@ -70,7 +70,8 @@ class Checker {
                              bool record_references) const;
 
     // Committer side: registers the record's entries in order, printing "Registering
-    // <path>..." with -v for a readable source.
+    // <path>..." with -v for a readable source, and moves the codes of its recorded
+    // references into the registry's (RecordedReferences::intern).
     void register_record(SourceRecord& record, const std::string& path);
 
     // Worker side, once the registry is complete: checks the recorded references of the

@@ -36,6 +36,19 @@ uint32_t CodePool::intern(std::string_view text) {
     }
 }
 
+std::optional<uint32_t> CodePool::find(std::string_view text) const {
+    if (table_.empty())
+        return std::nullopt;
+    size_t mask = table_.size() - 1;
+    for (size_t slot = hash_of(text) & mask;; slot = (slot + 1) & mask) {
+        uint32_t held = table_[slot];
+        if (held == 0)
+            return std::nullopt;
+        if (this->text(held - 1) == text)
+            return held - 1;
+    }
+}
+
 const char* CodePool::keep(std::string_view text) {
     if (text.empty())
         return nullptr;

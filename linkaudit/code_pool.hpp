@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,8 @@ class CodePool {
     // The number of `text` in the pool, added when it is not there yet. Not to be called
     // while another thread reads the pool.
     uint32_t intern(std::string_view text);
+    // The number of `text` when the pool holds it; a reader's call, safe beside other readers.
+    std::optional<uint32_t> find(std::string_view text) const;
     // The text of number `id`; it stays where it is for the life of the pool.
     std::string_view text(uint32_t id) const { return {texts_[id].at, texts_[id].size}; }
     size_t size() const { return texts_.size(); }

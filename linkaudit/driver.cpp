@@ -220,9 +220,6 @@ class Run {
                 }
                 checker_.register_record(record, sources_[i].path);
                 records_[i] = std::move(record.references);
-                // Before the target phase, whose workers read the records, begins.
-                if (records_[i])
-                    records_[i]->intern(codes_);
                 readable_[i] = record.readable;
                 if (record.readable)
                     checker_.reporter().source_read();
@@ -354,8 +351,6 @@ class Run {
     std::optional<std::vector<std::string>> directory_paths_;
     std::vector<Step> sources_;
     std::vector<Step> targets_;
-    // The codes and item forms of the records, each once.
-    CodePool codes_;
     // Per source: the references recorded for the target phase, dropped once checked.
     std::vector<std::optional<RecordedReferences>> records_;
     std::vector<bool> readable_; // per source, whether it could be read
