@@ -72,8 +72,8 @@ class FileByName {
         }
         fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         owned_ = fd_ >= 0;
-        struct stat st;
-        if (owned_ && fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        stated_ = owned_ && fstat(fd_, &st_) == 0;
+        if (stated_ && !S_ISREG(st_.st_mode) && !S_ISDIR(st_.st_mode))
             irregular_ = true;
     }
     ~FileByName() {
@@ -86,11 +86,16 @@ class FileByName {
     int fd() const { return fd_; }
     // Whether the name is open but names something that is not read (see above).
     bool irregular() const { return irregular_; }
+    // What fstat told of the open file, asked once when it was opened; null when it could not
+    // tell (and for standard input, which is not looked at).
+    const struct stat* status() const { return stated_ ? &st_ : nullptr; }
 
   private:
     int fd_ = -1;
     bool owned_ = false;
     bool irregular_ = false;
+    bool stated_ = false;
+    struct stat st_ {};
 };
 
 // A name that libxml2's loader opens as it stands (no escapes, no scheme).
@@ -146,8 +151,11 @@ XmlDoc read_by_name(const std::string& path, int options,
                             NOT_A_REGULAR_FILE);
         return nullptr;
     }
+    // Standard input is looked at only here; a named file was when it was opened.
     struct stat st;
-    if (fstat(file.fd(), &st) == 0)
+    if (const struct stat* status = file.status())
+        last_file.stamp = FileStamp::of(*status);
+    else if (fstat(file.fd(), &st) == 0)
         last_file.stamp = FileStamp::of(st);
     return parse(file.fd());
 }
