@@ -24,6 +24,9 @@ namespace {
 // Items a worker sizes at once (see Hand::take).
 constexpr size_t SIZING_CHUNK = 64;
 
+// How many batches' worth of objects of no cost one batch may hold (see Hand::take).
+constexpr size_t CHEAP_BATCHES = 4;
+
 // Items handed out but not yet committed, at most, with limits.jobs the workers started.
 size_t window_of(const PipelineLimits& limits) {
     return std::max<size_t>(1, limits.window_batches * limits.jobs) *
@@ -56,9 +59,17 @@ class Hand {
             return std::nullopt;
         size_t first = next_;
         size_t bytes = 0;
-        while (next_ < count_ && next_ - first < limits_.batch_items &&
+        // Objects of no cost (a name that is not there, an empty file) ride along without
+        // counting, up to CHEAP_BATCHES batches' worth: a list of missing names, handed out 16
+        // at a time, kept the workers and the committer waking each other for every 16 names,
+        // and ran slower with workers than without.
+        size_t counted = 0;
+        size_t most = CHEAP_BATCHES * std::max<size_t>(1, limits_.batch_items);
+        while (next_ < sized_ && counted < limits_.batch_items && next_ - first < most &&
                next_ - committed_ < window() && bytes < limits_.batch_bytes &&
                (next_ == first || fits(costs_[next_]))) {
+            if (costs_[next_] > 0)
+                ++counted;
             bytes += costs_[next_];
             held_ += costs_[next_];
             ++next_;
