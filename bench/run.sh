@@ -356,34 +356,47 @@ printf '\nSpeed-up over -j 1 at N = %d (median of %d rounds, the job counts in t
 curve "pellux-linkaudit <DMs+PMs>" linkaudit
 curve "pellux-citations -f <DMs+PMs>" citations -f
 
-# grow <label> <tool> <kind> <options...>: the tool on the list.<kind> of N and of G data modules,
-# with -j 1 and one worker per CPU, the sizes and job counts in turn, best of RUNS each: the time
-# per object at each size and their ratio (1 when the cost is linear), the peak memory at each
-# and how much it grows for each object more from N to G.
+# grow <label> <tool> <floor options> <kind> <options...>: the tool on the list.<kind> of N and of
+# G data modules, with -j 1 beside the one-core floor and with one worker per CPU beside the
+# all-core floor, the sizes and the commands in turn, best of RUNS each: the time per object
+# at each size and their ratio (1 when the cost is linear), the same ratio of the floor (what
+# the machine's caches and disk add at the larger size, whatever the tool), the peak memory at
+# each size and how much it grows for each object more from N to G.
 grow() {
-    local label=$1 tool=$2 kind=$3
-    shift 3
+    local label=$1 tool=$2 options=$3 kind=$4
+    shift 4
     local bin=${have[$tool]:-}
     [ -n "$bin" ] || return 0
     local j size i
     for j in 1 "$cores"; do
-        local -A best=()
+        local -A best=() floor_best=()
         for ((i = 0; i < RUNS; i++)); do
             for size in "$N" "$G"; do
-                once - "$work/$size/dm" "$bin" -j "$j" "$@" "${list_option[$tool]}" \
-                    "$work/$size/list.$kind"
-                local kept=${best[$size]:-}
+                local list=$work/$size/list.$kind kept
+                once - "$work/$size/dm" "$bin" -j "$j" "$@" "${list_option[$tool]}" "$list"
+                kept=${best[$size]:-}
                 if [ -z "$kept" ] || less "${once%% *}" "${kept%% *}"; then best[$size]=$once; fi
+                if [ "$j" = 1 ]; then
+                    once - "$work/$size/dm" "$floor" "$options" -l "$list"
+                else
+                    once - "$work/$size/dm" bash -c 'split_floor "$@"' split_floor "$floor" \
+                        "$options" "$list"
+                fi
+                kept=${floor_best[$size]:-}
+                if [ -z "$kept" ] || less "${once%% *}" "${kept%% *}"; then floor_best[$size]=$once; fi
             done
         done
         awk -v l="$label" -v j="$j" -v a="${best[$N]}" -v b="${best[$G]}" \
+            -v fa="${floor_best[$N]}" -v fb="${floor_best[$G]}" \
             -v n="$(wc -l <"$work/$N/list.$kind")" -v g="$(wc -l <"$work/$G/list.$kind")" '
         BEGIN {
-            split(a, A); split(b, B)
+            split(a, A); split(b, B); split(fa, FA); split(fb, FB)
             pa = A[1] / n * 1e6; pb = B[1] / g * 1e6
-            printf "%-34s -j %-3s %7d: %8.3fs %6.1f us/obj %7.1f MiB  %7d: %8.3fs %6.1f us/obj %7.1f MiB  growth %5.2fx  %6d B/obj  status %s/%s\n",
+            fpa = FA[1] / n * 1e6; fpb = FB[1] / g * 1e6
+            printf "%-30s -j %-3s %7d: %8.3fs %6.1f us/obj %6.1f MiB  %7d: %8.3fs %6.1f us/obj %6.1f MiB  growth %5.2fx  floor %5.2fx  %5d B/obj  status %s/%s\n",
                 l, j, n, A[1], pa, A[2] / 1024, g, B[1], pb, B[2] / 1024,
-                (pa > 0 ? pb / pa : 0), (g > n ? (B[2] - A[2]) * 1024 / (g - n) : 0), A[3], B[3]
+                (pa > 0 ? pb / pa : 0), (fpa > 0 ? fpb / fpa : 0),
+                (g > n ? (B[2] - A[2]) * 1024 / (g - n) : 0), A[3], B[3]
         }'
     done
 }
@@ -397,10 +410,12 @@ if [ "$GROWTH" -gt "$N" ]; then
     mkdir -p "$work/$G"
     printf '  %7d reference set: ' "$G"
     if "$gen" refs "$G" "$work/$G/dm" && make_lists "$work/$G"; then
-        grow "pellux-linkaudit <DMs+PMs>" linkaudit objects
-        grow "pellux-citations -f <DMs>" citations dms -f
+        grow "pellux-linkaudit <DMs+PMs>" linkaudit 6240 objects
+        grow "pellux-citations -f <DMs>" citations 6144 dms -f
         printf '\nus/obj: wall-clock time per object; growth: the time per object at %d over that at\n' "$G"
-        printf 'N (1.00 when linear); B/obj: how much the peak grows for each object more.\n'
+        printf 'N (1.00 when linear); floor: the same of the parse-only floor over the same files (one\n'
+        printf 'core beside -j 1, all cores beside -j %d); B/obj: how much the peak grows for each\n' "$cores"
+        printf 'object more.\n'
     else
         echo "  the growth set could not be generated"
     fi
