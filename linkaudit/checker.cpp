@@ -89,8 +89,8 @@ void read_file_bytes(const std::string& path, std::string& bytes) {
 } // namespace
 
 Checker::Checker(CheckerSettings settings)
-    : settings_(std::move(settings)), reporter_(settings_, registry_),
-      resolver_(settings_, registry_), answers_(settings_, registry_, graph_) {
+    : settings_(std::move(settings)), resolver_(settings_, registry_),
+      answers_(settings_, registry_, graph_) {
     if (settings_.checks_kind(CHECK_GRAPHICS))
         graphics_.add_search_paths(settings_.graphics_paths);
 }
@@ -202,14 +202,11 @@ bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path, const std::str
 }
 
 void Checker::register_record(SourceRecord& record, const std::string& path) {
-    if (!record.readable) {
-        reporter_.unreadable(path, record.read_failure);
+    if (!record.readable)
         return;
-    }
     if (settings_.verbose)
         print_registering(path);
     print_out(record.graph_lines);
-    reporter_.registered(path, record.entries);
     for (RegistryEntry& entry : record.entries)
         registry_.add(std::move(entry));
     // The recorded references share the registry's codes (most name a registered object), on
@@ -302,7 +299,7 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
     prepare_graphics(name);
     XmlDoc recode_copy;
     resolve_document(doc, recode_doc, report, recode_copy);
-    print_target_report(report, settings_);
+    print_target_report(report, settings_, *make_renderer(settings_, registry_));
     StandardStreams::get().flush();
     return report.resolution;
 }
@@ -401,11 +398,7 @@ void Checker::render_graph(TargetReport& report) const {
 }
 
 bool Checker::commit_target(TargetReport& report) {
-    // Known findings are left out of every form, the text's too.
-    reporter_.mark_known(report);
-    print_target_report(report, settings_);
     print_out(report.graph_lines);
-    reporter_.target(report);
     answers_.take(report);
     if (!report.checked)
         return true;
@@ -467,7 +460,7 @@ bool Checker::write_bytes(const std::string& data, const std::string& path,
     if (path == "-") {
         Result written = write_standard_output(data);
         if (written) {
-            reporter_.written();
+            ++files_written_;
             return true;
         }
         report_failures({written.about(path)});
@@ -483,7 +476,7 @@ bool Checker::write_bytes(const std::string& data, const std::string& path,
         report_failures({written.about(path)});
         return false;
     }
-    reporter_.written();
+    ++files_written_;
     report_batch_failures(written_.add(std::move(file), path));
     return true;
 }
@@ -533,8 +526,7 @@ void Checker::finish_unfinished_writes(const std::vector<std::string>& paths) {
 
 void Checker::report_batch_failures(const std::vector<CommitBatch::Failure>& failures) {
     // The batch's targets were counted as written when they joined it.
-    for (size_t i = 0; i < failures.size(); ++i)
-        reporter_.write_failed();
+    files_written_ -= failures.size();
     report_failures(failures);
 }
 
