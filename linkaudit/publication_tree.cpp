@@ -95,7 +95,7 @@ class TreeReader {
     // last match decides what each item becomes (each copies from the address written in the
     // reference's own vocabulary).
     void judge(const ReferenceIdentity& id, const AddressItems& items, TreeReference& ref) const {
-        ItemForms original = item_forms_by_slot(items, Likeness::BUT_BLANKS);
+        ItemForms original = item_forms_by_slot(items, Likeness::IGNORING_INDENTATION);
         AddressItems current = items;
         ItemForms forms = original;
         std::array<bool, 5> changed{};
@@ -116,7 +116,7 @@ class TreeReader {
                 }
             }
             AddressItems source = source_items(id.kind, address);
-            ItemForms source_forms = item_forms_by_slot(source, Likeness::BUT_BLANKS);
+            ItemForms source_forms = item_forms_by_slot(source, Likeness::IGNORING_INDENTATION);
             for (size_t slot = 0; slot < current.size(); ++slot) {
                 if (current[slot] == nullptr)
                     continue;

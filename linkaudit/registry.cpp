@@ -59,10 +59,10 @@ XmlNode copy_items(xmlNode* address, const AddressItems& found) {
 
 } // namespace
 
-std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool moved,
+std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool recoded,
                                            std::optional<Likeness> forms) {
     RegistryEntry entry;
-    entry.moved = moved;
+    entry.recoded = recoded;
     entry.kind = address_kind(address);
     AddressItems items{};
     if (copy == AddressCopy::ITEMS || forms)
@@ -102,10 +102,10 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
     return entry;
 }
 
-void Registry::add(xmlNode* address, bool moved) {
+void Registry::add(xmlNode* address, bool recoded) {
     if (address == nullptr || !addresses_)
         return;
-    if (std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, moved))
+    if (std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, recoded))
         add(std::move(*entry));
 }
 
@@ -115,7 +115,7 @@ void Registry::add(RegistryEntry&& entry) {
         xmlAddChild(addresses_.get(), copy);
     entries_.push_back(copy);
     kinds_.push_back(entry.kind);
-    moved_.push_back(entry.moved);
+    recoded_.push_back(entry.recoded);
     forms_.push_back(std::move(entry.forms));
     if (!entry.ids.empty()) {
         ids_.resize(entries_.size());
