@@ -1,6 +1,6 @@
 #include "linkaudit/publication_tree.hpp"
 
-#include "core/xml/xml_io.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/update.hpp"
@@ -48,8 +48,8 @@ bool differs(xmlNode* current, const std::optional<std::string>& current_form, x
 
 class TreeReader {
   public:
-    TreeReader(const Registry& registry, const CheckerSettings& settings)
-        : registry_(registry), settings_(settings) {}
+    TreeReader(const ElementLines& lines, const Registry& registry, const CheckerSettings& settings)
+        : lines_(lines), registry_(registry), settings_(settings) {}
 
     // The entries below `parent`, in document order, each with its own.
     std::vector<TreeEntry> entries_of(xmlNode* parent) const {
@@ -83,7 +83,7 @@ class TreeReader {
         TreeReference ref;
         ref.kind = id.kind;
         ref.code = id.bare;
-        ref.line = element_line(node);
+        ref.line = element_line(node, lines_);
         AddressItems items = reference_items(id.kind, node);
         ref.title = title_text(items[1]);
         judge(id, items, ref);
@@ -145,6 +145,7 @@ class TreeReader {
         ref.state = ref.stale_date || ref.stale_title ? EntryState::STALE : EntryState::VALID;
     }
 
+    const ElementLines& lines_;
     const Registry& registry_;
     const CheckerSettings& settings_;
 };
@@ -156,8 +157,8 @@ bool is_publication_module(xmlDoc* doc) {
     return root != nullptr && named(root, "pmodule", "pm");
 }
 
-PublicationTree publication_tree(xmlDoc* doc, const std::string& path, const Registry& registry,
-                                 const CheckerSettings& settings) {
+PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const std::string& path,
+                                 const Registry& registry, const CheckerSettings& settings) {
     PublicationTree tree;
     tree.path = path;
     xmlNode* root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
@@ -169,7 +170,7 @@ PublicationTree publication_tree(xmlDoc* doc, const std::string& path, const Reg
     static const XPathExpr content_expr("content|pmcontent");
     xmlNode* content = first_xpath_node(doc, root, content_expr);
     if (content != nullptr)
-        tree.entries = TreeReader(registry, settings).entries_of(content);
+        tree.entries = TreeReader(lines, registry, settings).entries_of(content);
     return tree;
 }
 

@@ -3,6 +3,7 @@
 // issue date) or missing (it matches no registered object).
 #pragma once
 
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/registry.hpp"
@@ -43,12 +44,13 @@ struct PublicationTree {
     std::vector<TreeEntry> entries;
 };
 
-// The tree of the publication module `doc` (read from `path`), its references judged against
+// The tree of the publication module `doc` (read from `path`, its true lines in `lines`), its
+// references judged against
 // the complete `registry` as a run with `settings` judges them and as -u would update them
 // (so the registry's entries must hold copies of their address items). No entries for a
 // document that holds none; `doc` is only read.
-PublicationTree publication_tree(xmlDoc* doc, const std::string& path, const Registry& registry,
-                                 const CheckerSettings& settings);
+PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const std::string& path,
+                                 const Registry& registry, const CheckerSettings& settings);
 
 // Whether `doc` is a publication module (its root element is pmodule, or the older pm).
 bool is_publication_module(xmlDoc* doc);
