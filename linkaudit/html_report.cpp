@@ -171,7 +171,7 @@ class Page {
                     " that can still be read: only the groups are drawn, with the number of "
                     "targets and codes in each.";
         out_ += "</p>\n";
-        std::optional<std::string> svg = render_svg(dot);
+        Expected<std::string> svg = render_svg(dot);
         if (svg)
             out_ += "<div class=\"picture\">\n" + *svg + "</div>\n";
         else
