@@ -399,6 +399,10 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     print_out(record.graph_lines);
     for (RegistryEntry& entry : record.entries)
         registry_.add(std::move(entry));
+    // The recorded references share the registry's codes (most name a registered object), on
+    // the committer, before the target phase's workers read them.
+    if (record.references)
+        record.references->intern(registry_.codes());
     // The nodes keep the registry's positions.
     for (GraphNode& node : record.nodes)
         graph_.add(std::move(node));
