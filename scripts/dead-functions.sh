@@ -32,7 +32,8 @@ done
 # The project's own functions are those of its namespace, lambdas and local classes of its
 # functions included (mangled _ZN6pellux..., _ZNK6pellux..., _ZZN6pellux...), not the
 # instantiations of library templates over its types (_ZSt..., _ZNSt...).
-sort -u "$dropped" | comm -23 - <(sort -u "$kept") | grep -E '^_ZZ?NK?6pellux' | c++filt |
-  sort -u >"$dead"
+# (grep finds nothing when nothing is dead: that is no failure of the script.)
+sort -u "$dropped" | comm -23 - <(sort -u "$kept") | { grep -E '^_ZZ?NK?6pellux' || true; } |
+  c++filt | sort -u >"$dead"
 cat "$dead"
 [ ! -s "$dead" ]

@@ -413,6 +413,8 @@ Expected<StreamOutcome> stream_xml_in(xmlParserCtxt* parser, const std::string& 
     return last_parse_failure();
 }
 
+#ifdef PELLUX_TEST_HOOKS
+// Only the tests and fuzz targets read bytes that have no file; a build for use holds none.
 Expected<StreamOutcome> stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
                                           const std::string& name, int options, ElementLines* lines,
                                           StreamReading& reading) {
@@ -423,5 +425,6 @@ Expected<StreamOutcome> stream_xml_memory(xmlParserCtxt* parser, std::string_vie
                                         name.c_str(), nullptr, options));
     });
 }
+#endif
 
 } // namespace pellux

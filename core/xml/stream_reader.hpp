@@ -105,9 +105,12 @@ enum class StreamOutcome {
 Expected<StreamOutcome> stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
                                       ElementLines* lines, StreamReading& reading);
 
+#ifdef PELLUX_TEST_HOOKS
 // As stream_xml_in, on `bytes` named `name`, as xmlCtxtReadMemory reads them.
 Expected<StreamOutcome> stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
                                           const std::string& name, int options, ElementLines* lines,
                                           StreamReading& reading);
+// (Only in the builds with the tests: no program reads bytes that have no file.)
+#endif
 
 } // namespace pellux

@@ -355,6 +355,8 @@ ReadDocument read_xml(const std::string& path, const ReadOptions& options) {
     return out;
 }
 
+#ifdef PELLUX_TEST_HOOKS
+// Only the tests and fuzz targets read bytes that have no file; a build for use holds none.
 ReadDocument parse_xml(std::string bytes, const std::string& name, const ReadOptions& options) {
     ReadDocument out;
     out.doc = parse_bytes(std::move(bytes), name, options, out);
@@ -362,6 +364,7 @@ ReadDocument parse_xml(std::string bytes, const std::string& name, const ReadOpt
         out.outcome = last_parse_failure();
     return out;
 }
+#endif
 
 void prepare_libxml2_for_threads() {
     xmlInitParser();

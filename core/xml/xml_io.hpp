@@ -75,9 +75,12 @@ inline constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
 // given. A parse that runs out of memory throws std::bad_alloc.
 ReadDocument read_xml(const std::string& path, const ReadOptions& options);
 
+#ifdef PELLUX_TEST_HOOKS
 // As read_xml, on `bytes` named `name`, for callers that have no file (with Keep::BYTES the
 // result holds them; no stamp).
 ReadDocument parse_xml(std::string bytes, const std::string& name, const ReadOptions& options);
+// (Only in the builds with the tests: no program reads bytes that have no file.)
+#endif
 
 // A parser context for reads that use one again (ReadOptions::context), with its own
 // dictionary; null when libxml2 cannot make one. The caller owns it.
