@@ -400,7 +400,6 @@ bool Checker::commit_target(TargetReport& report) {
     // Known findings are left out of every form, the text's too.
     reporter_.mark_known(report);
     print_target_report(report, settings_);
-    print_out(report.graph_lines);
     reporter_.target(report);
     answers_.take(report);
     if (!report.checked)

@@ -1,7 +1,9 @@
 #include "linkaudit/reference_graph.hpp"
 
 #include "core/run/json_output.hpp"
+#include "linkaudit/dot_text.hpp"
 #include "linkaudit/formats.hpp"
+#include "linkaudit/html_report.hpp"
 #include "linkaudit/reasons.hpp"
 #include "linkaudit/update.hpp"
 
@@ -83,18 +85,6 @@ std::string node_id(const GraphNode& node) {
     return node.kind == Kind::EXTERNAL_PUB ? node.file + "#" + node.code : node.file;
 }
 
-const char* dot_shape(Kind kind) {
-    switch (kind) {
-    case Kind::PUB_MODULE:
-        return "folder";
-    case Kind::EXTERNAL_PUB:
-        return "note";
-    default:
-        break;
-    }
-    return "box";
-}
-
 // The json records of one target's edges. The record's fields are made once and filled
 // anew for each edge: a record built from an initializer list for each of a CSDB's
 // references cost a third of the run.
@@ -134,15 +124,25 @@ class EdgeRecords {
     std::array<Json*, 11> slots_{}; // the fields' values in record_, which never grows again
 };
 
-// `text` escaped for a DOT quoted string, without the quotes.
-std::string dot_escaped(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            escaped += '\\';
-        escaped += c == '\n' || c == '\r' ? ' ' : c;
-    }
-    return escaped;
+// The edges of a target: one per matched object, one for an invalid reference.
+size_t edge_count(const TargetReport& report) {
+    size_t edges = 0;
+    for (const ResolvedReference& ref : report.resolved)
+        edges += std::max<size_t>(ref.cited.size(), 1);
+    return edges;
+}
+
+// The row of one edge in the table of the graph's page: the reference, the file of the
+// object it matched (none for an invalid one) and `state` ("valid" or the reason).
+std::string html_edge_row(const ResolvedReference& ref, const GraphNode* cited,
+                          const std::string& state) {
+    return std::string("<tr class=\"finding") + (cited ? "" : " invalid") + "\"><td class=\"n\">" +
+           std::to_string(ref.line) + "</td><td>" + kind_word(ref.id.kind) +
+           "</td><td class=\"code\">" + html_text(ref.id.bare) + "</td><td>" +
+           html_text(ref.id.issue.value_or("")) + "</td><td>" +
+           html_text(ref.id.language.value_or("")) + "</td><td class=\"file\">" +
+           (cited ? html_text(cited->file) : std::string()) + "</td><td>" + html_text(state) +
+           "</td></tr>\n";
 }
 
 } // namespace
@@ -239,15 +239,6 @@ std::vector<uint32_t> latest_issues(const ReferenceGraph& graph,
     return kept;
 }
 
-std::string dot_quoted(const std::string& text) {
-    // Appended, not concatenated: g++ 12 warns falsely (-Wrestrict) of "\"" + text in a
-    // Release build.
-    std::string quoted = "\"";
-    quoted += dot_escaped(text);
-    quoted += '"';
-    return quoted;
-}
-
 std::string graph_node_line(const GraphNode& node, Format format) {
     switch (format) {
     case Format::JSON:
@@ -256,14 +247,13 @@ std::string graph_node_line(const GraphNode& node, Format format) {
         std::string variant = node.issue.value_or("");
         if (node.language)
             variant += (variant.empty() ? "" : " ") + *node.language;
-        // "\n" in a label is DOT's line break.
-        std::string label = dot_escaped(node.code);
+        std::vector<std::string> label = {node.code};
         for (const std::string& line : {variant, node.title}) {
             if (!line.empty())
-                label += "\\n" + dot_escaped(line);
+                label.push_back(line);
         }
-        return "  " + dot_quoted(node_id(node)) + " [label=\"" + label +
-               "\", shape=" + dot_shape(node.kind) + ", tooltip=" + dot_quoted(node.file) + "];\n";
+        return "  " + dot_quoted(node_id(node)) + " [label=" + dot_quoted(label) +
+               ", shape=" + dot_shape(node.kind) + ", tooltip=" + dot_quoted(node.file) + "];\n";
     }
     case Format::TEXT:
     case Format::GNU:
@@ -302,12 +292,17 @@ std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& g
     std::optional<EdgeRecords> records;
     if (format == Format::JSON)
         records.emplace(citing);
+    if (format == Format::HTML && !report.resolved.empty())
+        lines = html_group_head(citing, edge_count(report));
     for (const ResolvedReference& ref : report.resolved) {
         if (ref.cited.empty()) {
             InvalidReference invalid = explain(ref, citing, registry);
             switch (format) {
             case Format::JSON:
                 lines += records->line(ref, nullptr, &invalid);
+                break;
+            case Format::HTML:
+                lines += html_edge_row(ref, nullptr, reason_text(invalid));
                 break;
             case Format::DOT:
                 lines += "  " + dot_quoted(citing) + " -> " + dot_quoted(missing_node_id(ref)) +
@@ -329,12 +324,17 @@ std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& g
             case Format::DOT:
                 lines += "  " + dot_quoted(citing) + " -> " + dot_quoted(node_id(cited)) + ";\n";
                 break;
+            case Format::HTML:
+                lines += html_edge_row(ref, &cited, "valid");
+                break;
             default:
                 lines += citation_text(citing, ref.line, cited) + " -> " + cited.file + "\n";
                 break;
             }
         }
     }
+    if (format == Format::HTML && !report.resolved.empty())
+        lines += "</tbody>\n";
     return lines;
 }
 

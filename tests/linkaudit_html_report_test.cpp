@@ -209,3 +209,37 @@ TEST(LinkauditHtml, ModelIdentCodes) {
     EXPECT_EQ(target_model_ident_code("TEST23-Descript.XML"), "other");
     EXPECT_EQ(target_model_ident_code("DMC-.XML"), "other");
 }
+
+// The picture of the whole graph: unregistered codes dashed, invalid references red, the
+// references between two nodes drawn once with their count; past the limit the groups.
+TEST(LinkauditHtml, GraphPictureAndItsGroups) {
+    using pellux::linkaudit::GraphPictureEdge;
+    using pellux::linkaudit::GraphPictureNode;
+    const std::vector<GraphPictureNode> nodes = {
+        {{"AA-A-00-00-00-00A-040A-D_001-00_EN-US", "One"},
+         "AA",
+         "DMC-A.XML",
+         Kind::DATA_MODULE,
+         false},
+        {{"AA-WRN01-00001-00_001-00_EN-US"}, "AA", "PMC-P.XML", Kind::PUB_MODULE, false},
+        {{"BB-A-00-00-00-00A-999A-D"}, "BB", "", Kind::DATA_MODULE, true},
+    };
+    const std::vector<GraphPictureEdge> edges = {{1, 0, true}, {1, 0, true}, {0, 2, false}};
+    bool grouped = true;
+    std::string whole = pellux::linkaudit::reference_graph_dot(nodes, edges, 3, grouped);
+    EXPECT_FALSE(grouped);
+    for (const char* part :
+         {"n0 [label=\"AA-A-00-00-00-00A-040A-D_001-00_EN-US\\nOne\", tooltip=\"DMC-A.XML\", "
+          "shape=box];",
+          "n1 [label=\"AA-WRN01-00001-00_001-00_EN-US\", tooltip=\"PMC-P.XML\", shape=folder];",
+          "n2 [label=\"BB-A-00-00-00-00A-999A-D\", style=\"rounded,dashed\", color=\"#c0392b\"];",
+          "n1 -> n0 [penwidth=1, label=\"2\"", "n0 -> n2 [color=\"#c0392b\"];"})
+        EXPECT_NE(whole.find(part), std::string::npos) << part;
+    std::string groups = pellux::linkaudit::reference_graph_dot(nodes, edges, 2, grouped);
+    EXPECT_TRUE(grouped);
+    for (const char* part : {"n0 [label=\"AA\\n2 objects\", shape=box];",
+                             "n1 [label=\"BB\\n1 unregistered code\", style=\"rounded,dashed\"",
+                             "n0 -> n0 [penwidth=1, label=\"2\"", "n0 -> n1 [color=\"#c0392b\"];"})
+        EXPECT_NE(groups.find(part), std::string::npos) << part;
+    EXPECT_EQ(groups.find("DMC-A.XML"), std::string::npos);
+}

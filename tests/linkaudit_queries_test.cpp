@@ -11,8 +11,24 @@
 
 using namespace pellux::test;
 using namespace pellux::test::la;
+using pellux::Json;
 
 namespace {
+
+std::vector<Json> json_lines(const std::string& text) {
+    std::vector<Json> records;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        records.push_back(Json::parse(line));
+    return records;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
 
 // A data module EX-A-00-00-00-00A-<info>A-D of issue `number` in `lang`-`country`, titled
 // "T<info>"; its content (the references) stands on line 3.
@@ -292,6 +308,55 @@ TEST(LinkauditQueries, GraphFormats) {
     EXPECT_NE(dir.read("graph.svg").find("<svg"), std::string::npos);
 }
 
+// Each query's page holds one row per record of its json answer, names and titles that hold
+// markup as text, and its one script; the graph's page its picture.
+TEST(LinkauditQueries, PagesOfTheQueries) {
+    TempDir dir;
+    const std::string hostile = "DMC-<b onclick=x()>.XML";
+    std::string cited = module("041", dm_ref("999"));
+    cited.replace(cited.find("T041"), 4, "&lt;script&gt;alert(1)&lt;/script&gt;");
+    dir.write("DMC-A.XML", module("040", dm_ref("041") + dm_ref("999")));
+    dir.write(hostile, cited);
+    dir.write("PMC-P.XML", pub_module("00001", "One", "2020", dm_ref("040")));
+    const std::vector<std::string> files = {"DMC-A.XML", hostile, "PMC-P.XML"};
+    const struct {
+        std::vector<std::string> query;
+        const char* record; // the json records the rows stand for
+    } cases[] = {
+        {{"--graph"}, "edge"},
+        {{"--cited-by", hostile, "--chains"}, "citation"},
+        {{"--closure", "PMC-P.XML"}, "object"},
+        {{"--orphans"}, "object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.front());
+        auto run = [&](const char* format) {
+            std::vector<std::string> args = c.query;
+            args.insert(args.end(), {"--format", format, "--"});
+            args.insert(args.end(), files.begin(), files.end());
+            return linkaudit(dir, args);
+        };
+        pellux::test::Run page = run("html");
+        ASSERT_EQ(page.status, 0) << page.err;
+        EXPECT_EQ(page.err, "");
+        EXPECT_EQ(page.out.rfind("<!DOCTYPE html>\n", 0), 0u);
+        size_t records = 0;
+        for (const Json& record : json_lines(run("json").out))
+            records += record["type"] == c.record;
+        EXPECT_EQ(count_of(page.out, "<tr class=\"finding"), records);
+        EXPECT_GT(records, 0u);
+        EXPECT_EQ(count_of(page.out, "<script"), 1u);
+        EXPECT_EQ(count_of(page.out, "<b "), 0u);
+        EXPECT_EQ(page.out.find("alert(1)</"), std::string::npos);
+    }
+    pellux::test::Run graph =
+        linkaudit(dir, {"--graph", "--format", "html", "--", "DMC-A.XML", hostile, "PMC-P.XML"});
+    EXPECT_NE(graph.out.find("DMC-&lt;b onclick=x()&gt;.XML"), std::string::npos);
+    EXPECT_NE(graph.out.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(count_of(graph.out, "<svg"), 1u);
+    EXPECT_EQ(count_of(graph.out, "<tr class=\"finding invalid\">"), 2u);
+}
+
 TEST(LinkauditQueries, UsageErrors) {
     TempDir dir;
     dir.write("DMC-A.XML", module("040", ""));
@@ -336,16 +401,6 @@ TEST(LinkauditQueries, UsageErrors) {
 }
 
 namespace {
-
-using pellux::Json;
-
-std::vector<Json> json_lines(const std::string& text) {
-    std::vector<Json> records;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        records.push_back(Json::parse(line));
-    return records;
-}
 
 // A string field of a record; "" for null.
 std::string text(const Json& value) {
