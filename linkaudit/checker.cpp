@@ -252,8 +252,10 @@ std::optional<TargetReport> Checker::check_recorded(const std::string& path,
     report.citing = references.citing();
     if (!settings_.update_refs) {
         resolver_.resolve_recorded(references, report);
-        if (checks_added_kinds())
+        if (checks_added_kinds()) {
             resolver_.resolve_kinds(references.kinds(), report);
+            report.graphics = references.kinds().graphics;
+        }
         note_found_kinds(report);
         render_graph(report);
         return report;
@@ -285,8 +287,10 @@ void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& re
     if (settings_.checks_kind(CHECK_REFERENCES))
         refs = select_references(doc, settings_.content_only, settings_.check_external_pubs);
     resolver_.resolve_references(refs, recode_address, report);
-    if (kinds)
+    if (kinds) {
         resolver_.resolve_kinds(*kinds, report);
+        report.graphics = std::move(kinds->graphics);
+    }
     note_found_kinds(report);
 }
 

@@ -78,12 +78,20 @@ struct PendingReference {
     long line = 0;
 };
 
+// A graphic a document cites and a file of it that was found.
+struct FoundGraphic {
+    std::string icn;
+    std::string file; // named as the graphics index names it, beside the document's name
+};
+
 // What checking the kinds that --check adds found in one document: the findings that the
 // document alone decides, in document order, and the references that the registry decides.
 struct KindScan {
     std::vector<Finding> findings;
     std::vector<PendingReference> pending;
     size_t references = 0; // references decided by the document alone
+    // --closure: the files found of its valid graphics, in document order, each once.
+    std::vector<FoundGraphic> graphics;
 };
 
 // The references of one object as recorded when it is read: all that resolving and reporting
@@ -193,6 +201,8 @@ struct TargetReport {
     // the lines that show them, rendered by the worker.
     std::vector<ResolvedReference> resolved;
     std::string graph_lines;
+    // --closure: the files of the target's valid graphics (KindScan::graphics).
+    std::vector<FoundGraphic> graphics;
 };
 
 } // namespace pellux::linkaudit

@@ -120,6 +120,7 @@ void QueryAnswers::take(TargetReport& report) {
     case Query::CLOSURE:
         citing_.push_back(report.path);
         references_.push_back(std::move(report.resolved));
+        graphics_.push_back(std::move(report.graphics));
         return;
     case Query::NONE:
         return;
@@ -418,23 +419,44 @@ std::string QueryAnswers::print_chains(uint32_t object) {
 
 // The closure follows the valid references of each file reached, breadth first from the
 // roots; a reference that names no issue brings in the latest issue of each language it
-// matches. A file is listed, and its references followed, once.
+// matches. A file is listed, and its references followed, once; the files of its graphics
+// (with --check graphics) are reached with the objects it cites.
 void QueryAnswers::answer_closure(const std::vector<uint32_t>& roots) {
     std::unordered_map<std::string, std::vector<size_t>> targets; // by file
     for (size_t t = 0; t < citing_.size(); ++t)
         targets[citing_[t]].push_back(t);
     std::vector<bool> reached(graph_.size());
-    std::deque<uint32_t> queue;
+    struct Reached {
+        uint32_t position;           // an object's, unless
+        const FoundGraphic* graphic; // a graphic's file
+    };
+    std::deque<Reached> queue;
     for (uint32_t root : roots) {
         reached[root] = true;
-        queue.push_back(root);
+        queue.push_back({root, nullptr});
     }
     std::unordered_set<std::string> listed;
     std::vector<std::pair<size_t, size_t>> missing; // (target, reference)
     bool json = settings_.report.format == Format::JSON;
     while (!queue.empty()) {
-        const GraphNode& node = graph_.node(queue.front());
+        Reached next = queue.front();
         queue.pop_front();
+        if (next.graphic != nullptr) {
+            GraphNode node;
+            node.file = next.graphic->file;
+            node.kind = Kind::GRAPHIC;
+            node.code = next.graphic->icn;
+            if (!listed.insert(node.file).second)
+                continue;
+            if (json)
+                print_out(json_line(node_json(node, "object")));
+            else if (html())
+                rows_ += object_row(node);
+            else
+                print_out(node.file + "\n");
+            continue;
+        }
+        const GraphNode& node = graph_.node(next.position);
         if (json)
             print_out(json_line(node_json(node, "object")));
         else if (html())
@@ -452,10 +474,12 @@ void QueryAnswers::answer_closure(const std::vector<uint32_t>& roots) {
                     ref.id.switches.with_issue ? ref.cited : latest_issues(graph_, ref.cited);
                 for (uint32_t position : brought) {
                     if (!reached[position])
-                        queue.push_back(position);
+                        queue.push_back({position, nullptr});
                     reached[position] = true;
                 }
             }
+            for (const FoundGraphic& graphic : graphics_[t])
+                queue.push_back({0, &graphic});
         }
     }
     std::string items; // html: the list items of what is not there

@@ -63,6 +63,7 @@ class QueryAnswers {
     // --orphans, which need none of them afterwards).
     std::vector<std::string> citing_;
     std::vector<std::vector<ResolvedReference>> references_;
+    std::vector<std::vector<FoundGraphic>> graphics_; // --closure: their graphics' files
     // --orphans: per registry position, whether another object's reference matched it.
     std::vector<bool> cited_;
     // --graph --format dot: the nodes drawn for unregistered targets, in the order met.

@@ -198,17 +198,43 @@ TEST(LinkauditQueries, SmallFixtures) {
         {"the graphics that --check adds",
          {{"DMC-A.XML", module("040", "<figure><graphic infoEntityIdent=\"ICN-EX-00001-001-01\"/>"
                                       "</figure><figure><graphic "
-                                      "infoEntityIdent=\"ICN-EX-00002-001-01\"/></figure>")},
-          {"ICN-EX-00002-001-01.CGM", ""}},
+                                      "infoEntityIdent=\"ICN-EX-00002-001-01\"/><graphic "
+                                      "infoEntityIdent=\"ICN-EX-00002-001-01\"/></figure>" +
+                                          dm_ref("041"))},
+          {"DMC-B.XML", module("041", "<figure><graphic infoEntityIdent=\"ICN-EX-00003-001-01\"/>"
+                                      "<graphic infoEntityIdent=\"ICN-EX-00002-001-01\"/>"
+                                      "</figure>")},
+          {"icn-ex-00002-001-01.cgm", ""},
+          {"art/ICN-EX-00003-001-01.PNG", ""}},
          {
-             {{"--check", "references,graphics", "--closure", "DMC-A.XML"},
-              "DMC-A.XML\n",
+             // A graphic's files are reached with the objects its module cites, each once,
+             // under their own names.
+             {{"--check", "references,graphics", "--graphics-path", "art", "--closure",
+               "DMC-A.XML"},
+              "DMC-A.XML\nDMC-B.XML\nicn-ex-00002-001-01.cgm\nart/ICN-EX-00003-001-01.PNG\n",
               "pellux-linkaudit: ERROR: DMC-A.XML (Line 3): invalid reference to graphic "
               "ICN-EX-00001-001-01.\n",
               0},
-             {{"--check", "references,graphics", "--graph"},
-              "DMC-A.XML (Line 3): invalid reference to graphic ICN-EX-00001-001-01 (no file of "
-              "this name beside the object or on the graphics paths)\n",
+             {{"--closure", "DMC-A.XML"}, "DMC-A.XML\nDMC-B.XML\n", "", 0},
+             {{"--check", "references,graphics", "--graphics-path", "art", "--closure", "DMC-B.XML",
+               "--format", "json"},
+              "{\"type\":\"object\",\"file\":\"DMC-B.XML\",\"kind\":\"data module\",\"code\":\"" +
+                  code("041") +
+                  "\",\"issue\":\"001-00\",\"language\":\"en-US\",\"title\":\"T041\"}\n"
+                  "{\"type\":\"object\",\"file\":\"art/ICN-EX-00003-001-01.PNG\",\"kind\":"
+                  "\"graphic\",\"code\":\"ICN-EX-00003-001-01\",\"issue\":null,\"language\":null,"
+                  "\"title\":\"\"}\n"
+                  "{\"type\":\"object\",\"file\":\"icn-ex-00002-001-01.cgm\",\"kind\":"
+                  "\"graphic\",\"code\":\"ICN-EX-00002-001-01\",\"issue\":null,\"language\":null,"
+                  "\"title\":\"\"}\n",
+              "",
+              0},
+             // A valid graphic is no edge.
+             {{"--check", "references,graphics", "--graphics-path", "art", "--graph"},
+              "DMC-A.XML (Line 3): data module reference to " + full("041") +
+                  " -> DMC-B.XML\n"
+                  "DMC-A.XML (Line 3): invalid reference to graphic ICN-EX-00001-001-01 (no file "
+                  "of this name beside the object or on the graphics paths)\n",
               "",
               0},
          }},
