@@ -242,7 +242,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
     StandardStreams::get().flush();
 }
 
-std::optional<TargetReport> Checker::check_recorded(const std::string& path,
+std::optional<TargetReport> Checker::check_recorded(Worker& worker, const std::string& path,
                                                     const RecordedReferences& references) const {
     TargetReport report;
     report.path = path;
@@ -258,6 +258,7 @@ std::optional<TargetReport> Checker::check_recorded(const std::string& path,
         }
         note_found_kinds(report);
         render_graph(report);
+        draw_tree(worker, report, nullptr);
         return report;
     }
     if (!resolver_.resolve_recorded_updates(references, report))
@@ -342,6 +343,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         keeper.emplace(doc.get(), offsets);
     resolve_document(doc.get(), recode_doc.get(), report, recode_copy);
     render_graph(report);
+    draw_tree(worker, report, doc.get());
     if (report.resolution == Resolution::FAIL || !settings_.update_refs || report.unwritable)
         return report;
     if (keeper) {
@@ -398,6 +400,21 @@ void Checker::note_found_kinds(TargetReport& report) const {
 void Checker::render_graph(TargetReport& report) const {
     if (settings_.query == Query::GRAPH)
         report.graph_lines = graph_edge_lines(report, graph_, registry_, settings_.report.format);
+}
+
+void Checker::draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc) const {
+    // With -u the trees are read once every write is in place (Reporter::finish).
+    if (settings_.report.format != Format::HTML || settings_.update_refs || !report.checked ||
+        !reporter_.may_be_publication(report.path))
+        return;
+    XmlDoc read;
+    if (doc == nullptr) {
+        read = worker.read(report.path, CHECKER_READ_OPTIONS, true);
+        worker.take_messages();
+        doc = read.get();
+    }
+    if (is_publication_module(doc))
+        report.tree = publication_tree(doc, report.path, registry_, settings_);
 }
 
 bool Checker::commit_target(TargetReport& report) {

@@ -77,7 +77,9 @@ class Checker {
     // target `path` (skipped, as check_target skips it, when the name names no file). In
     // update mode the report says the target is left unchanged; nullopt when an update would
     // change it after all, so that it must be read with read_target.
-    std::optional<TargetReport> check_recorded(const std::string& path,
+    // The html report of a run that writes nothing: a publication module's tree is drawn
+    // from the file, read again through `worker`.
+    std::optional<TargetReport> check_recorded(Worker& worker, const std::string& path,
                                                const RecordedReferences& references) const;
 
     // Worker side, once the registry is complete: reads the target `path` through `worker`
@@ -168,6 +170,10 @@ class Checker {
     void note_found_kinds(TargetReport& report) const;
     // --graph: renders the report's edges into its graph lines.
     void render_graph(TargetReport& report) const;
+    // The html report of a run that writes nothing: the tree of the checked target when it
+    // is a publication module, from `doc` (its document as read, or null to read it through
+    // `worker`).
+    void draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
     void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);
 

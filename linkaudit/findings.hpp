@@ -4,6 +4,7 @@
 
 #include "core/base/file_system.hpp"
 #include "linkaudit/identity.hpp"
+#include "linkaudit/publication_tree.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -203,6 +204,9 @@ struct TargetReport {
     std::string graph_lines;
     // --closure: the files of the target's valid graphics (KindScan::graphics).
     std::vector<FoundGraphic> graphics;
+    // The html report of a run that writes nothing: the target's publication tree, when it
+    // is a publication module (drawn by the worker, as the registry is complete).
+    std::optional<PublicationTree> tree;
 };
 
 } // namespace pellux::linkaudit

@@ -85,43 +85,70 @@ std::string node_id(const GraphNode& node) {
     return node.kind == Kind::EXTERNAL_PUB ? node.file + "#" + node.code : node.file;
 }
 
-// The json records of one target's edges. The record's fields are made once and filled
-// anew for each edge: a record built from an initializer list for each of a CSDB's
-// references cost a third of the run.
+// `text` as a JSON string, as json_line writes it: the bytes of printable ASCII as they
+// are, the rest (escapes, UTF-8 and what is not UTF-8) by nlohmann-json itself.
+void append_json_string(std::string& out, std::string_view text) {
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7f || c == '"' || c == '\\') {
+            out += json_line(Json(std::string(text)));
+            out.pop_back(); // the line end
+            return;
+        }
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+void append_json_or_null(std::string& out, const std::optional<std::string>& text) {
+    if (text)
+        append_json_string(out, *text);
+    else
+        out += "null";
+}
+
+// The json records of one target's edges, written as json_line would write their Json
+// values, field by field: made as Json values, the records of a CSDB's references cost the
+// committer's share of the run and more (most of it nlohmann-json's escaping).
 class EdgeRecords {
   public:
     explicit EdgeRecords(const std::string& citing) {
-        // The fields first: adding one may move the values of the others.
-        for (const char* field : FIELDS)
-            record_[field] = nullptr;
-        for (size_t i = 0; i < FIELDS.size(); ++i)
-            slots_[i] = &record_[FIELDS[i]];
-        *slots_[0] = "edge";
-        *slots_[1] = citing;
+        head_ = "{\"type\":\"edge\",\"file\":";
+        append_json_string(head_, citing);
+        head_ += ",\"line\":";
     }
-    EdgeRecords(const EdgeRecords&) = delete;
-    EdgeRecords& operator=(const EdgeRecords&) = delete;
 
-    std::string line(const ResolvedReference& ref, const GraphNode* cited,
-                     const InvalidReference* invalid) {
-        *slots_[2] = ref.line;
-        *slots_[3] = kind_word(ref.id.kind);
-        *slots_[4] = ref.id.bare;
-        *slots_[5] = json_or_null(ref.id.issue);
-        *slots_[6] = json_or_null(ref.id.language);
-        *slots_[7] = cited != nullptr ? Json(cited->file) : Json(nullptr);
-        *slots_[8] = cited != nullptr ? Json(cited->full_code) : Json(nullptr);
-        *slots_[9] = cited != nullptr;
-        *slots_[10] = invalid != nullptr ? Json(reason_name(invalid->reason)) : Json(nullptr);
-        return json_line(record_);
+    void append(std::string& out, const ResolvedReference& ref, const GraphNode* cited,
+                const InvalidReference* invalid) const {
+        out += head_;
+        out += std::to_string(ref.line);
+        out += ",\"kind\":";
+        append_json_string(out, kind_word(ref.id.kind));
+        out += ",\"code\":";
+        append_json_string(out, ref.id.bare);
+        out += ",\"issue\":";
+        append_json_or_null(out, ref.id.issue);
+        out += ",\"language\":";
+        append_json_or_null(out, ref.id.language);
+        if (cited != nullptr) {
+            out += ",\"cited\":";
+            append_json_string(out, cited->file);
+            out += ",\"cited_code\":";
+            append_json_string(out, cited->full_code);
+            out += ",\"valid\":true,\"reason\":";
+        } else {
+            out += ",\"cited\":null,\"cited_code\":null,\"valid\":false,\"reason\":";
+        }
+        if (invalid != nullptr)
+            append_json_string(out, reason_name(invalid->reason));
+        else
+            out += "null";
+        out += "}\n";
     }
 
   private:
-    static constexpr std::array<const char*, 11> FIELDS = {
-        "type",     "file",  "line",       "kind",  "code",  "issue",
-        "language", "cited", "cited_code", "valid", "reason"};
-    Json record_ = Json::object();
-    std::array<Json*, 11> slots_{}; // the fields' values in record_, which never grows again
+    std::string head_; // the fields up to the line, the same in each record of the target
 };
 
 // The edges of a target: one per matched object, one for an invalid reference.
@@ -290,8 +317,10 @@ std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& g
     std::string lines;
     const std::string& citing = report.path;
     std::optional<EdgeRecords> records;
-    if (format == Format::JSON)
+    if (format == Format::JSON) {
         records.emplace(citing);
+        lines.reserve(edge_count(report) * 256); // a record's usual size, once
+    }
     if (format == Format::HTML && !report.resolved.empty())
         lines = html_group_head(citing, edge_count(report));
     for (const ResolvedReference& ref : report.resolved) {
@@ -299,7 +328,7 @@ std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& g
             InvalidReference invalid = explain(ref, citing, registry);
             switch (format) {
             case Format::JSON:
-                lines += records->line(ref, nullptr, &invalid);
+                records->append(lines, ref, nullptr, &invalid);
                 break;
             case Format::HTML:
                 lines += html_edge_row(ref, nullptr, reason_text(invalid));
@@ -319,7 +348,7 @@ std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& g
             const GraphNode& cited = graph.node(position);
             switch (format) {
             case Format::JSON:
-                lines += records->line(ref, &cited, nullptr);
+                records->append(lines, ref, &cited, nullptr);
                 break;
             case Format::DOT:
                 lines += "  " + dot_quoted(citing) + " -> " + dot_quoted(node_id(cited)) + ";\n";

@@ -57,6 +57,10 @@ void Reporter::mark_known(TargetReport& report) {
     }
 }
 
+bool Reporter::may_be_publication(const std::string& path) const {
+    return path != "-" && (publication_sources_.count(path) > 0 || publication_name(path));
+}
+
 void Reporter::registered(const std::string& path, const std::vector<RegistryEntry>& entries) {
     if (settings_.report.format != Format::HTML)
         return;
@@ -71,11 +75,14 @@ void Reporter::target(const TargetReport& report) {
         unreadable(report.path, *report.unreadable);
     if (!report.checked)
         return;
-    if (settings_.report.format == Format::HTML && report.path != "-" &&
-        (publication_sources_.count(report.path) > 0 || publication_name(report.path)) &&
+    // Each publication module once, as first checked.
+    if (settings_.report.format == Format::HTML && may_be_publication(report.path) &&
         std::find(publication_targets_.begin(), publication_targets_.end(), report.path) ==
-            publication_targets_.end())
+            publication_targets_.end()) {
         publication_targets_.push_back(report.path);
+        if (report.tree)
+            trees_.push_back(*report.tree);
+    }
     ++summary_.targets_checked;
     ++objects_read_;
     summary_.references_checked += report.references;
@@ -134,7 +141,10 @@ void Reporter::render(const InvalidReference& ref) {
     }
 }
 
-std::vector<PublicationTree> Reporter::publication_trees() const {
+std::vector<PublicationTree> Reporter::publication_trees() {
+    // A run that writes nothing has its trees from the workers.
+    if (!settings_.update_refs)
+        return std::move(trees_);
     std::vector<PublicationTree> trees;
     for (const std::string& path : publication_targets_) {
         XmlDoc doc = read_xml_with_lines(path, CHECKER_READ_OPTIONS);

@@ -36,6 +36,11 @@ class Reporter {
     // report draws the trees of the publication modules among the targets.
     void registered(const std::string& path, const std::vector<RegistryEntry>& entries);
 
+    // The html report: whether the target `path` may be a publication module whose tree it
+    // draws (named as one, or registered as one). Read by the workers once the sources are
+    // registered.
+    bool may_be_publication(const std::string& path) const;
+
     // What checking one target found, in commit order: an unreadable target is counted (see
     // unreadable); a checked one is counted with its references, and its invalid references
     // are counted and, in the gnu, github, json, sarif and html formats, reported with their
@@ -97,7 +102,7 @@ class Reporter {
     // --write-baseline file.
     void finish_baseline();
     void record_unreadable(const UnreadableFile& file);
-    std::vector<PublicationTree> publication_trees() const;
+    std::vector<PublicationTree> publication_trees();
 
     const CheckerSettings& settings_;
     const Registry& registry_;
@@ -106,6 +111,8 @@ class Reporter {
     HtmlReport html_;
     std::set<std::string> publication_sources_;    // html: sources registered as pm
     std::vector<std::string> publication_targets_; // html: checked targets that may be pm
+    // html in a run that writes nothing: the trees the workers drew, in the order of those.
+    std::vector<PublicationTree> trees_;
     std::set<std::string> unreadable_;
     size_t objects_read_ = 0; // sources read and targets checked
     bool nothing_read_ = false;

@@ -23,6 +23,14 @@ std::vector<Json> json_lines(const std::string& text) {
     return records;
 }
 
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 size_t count_of(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -383,6 +391,27 @@ TEST(LinkauditQueries, PagesOfTheQueries) {
     EXPECT_EQ(count_of(graph.out, "<tr class=\"finding invalid\">"), 2u);
 }
 
+// The edge records are written as json_line writes their values, also for names that need
+// escapes or are no UTF-8.
+TEST(LinkauditQueries, GraphRecordsOfHostileNames) {
+    TempDir dir;
+    const std::string odd = "DMC-\"q\\b\t\xE9.XML";
+    dir.write(odd, module("040", dm_ref("041") + dm_ref("999")));
+    dir.write("DMC-B.XML", module("041", dm_ref("040")));
+    pellux::test::Run graph = linkaudit(dir, {"--graph", "--format", "json", odd, "DMC-B.XML"});
+    ASSERT_EQ(graph.status, 0) << graph.err;
+    std::vector<std::string> lines = text_lines(graph.out);
+    ASSERT_EQ(lines.size(), 5u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(pellux::json_line(Json::parse(line)), line + "\n");
+    for (size_t i = 2; i < 5; ++i) {
+        Json edge = Json::parse(lines[i]);
+        EXPECT_EQ(edge["type"], "edge");
+        const char* field = i < 4 ? "file" : "cited";
+        EXPECT_EQ(edge[field], "DMC-\"q\\b\t\xEF\xBF\xBD.XML") << lines[i];
+    }
+}
+
 TEST(LinkauditQueries, UsageErrors) {
     TempDir dir;
     dir.write("DMC-A.XML", module("040", ""));
@@ -431,14 +460,6 @@ namespace {
 // A string field of a record; "" for null.
 std::string text(const Json& value) {
     return value.is_null() ? std::string() : value.get<std::string>();
-}
-
-std::vector<std::string> text_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // Checks every query against the graph of the CSDB in `dir` (all of its objects, -d .).
