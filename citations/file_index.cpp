@@ -10,10 +10,10 @@
 namespace pellux::citations {
 
 DirectoryIndex::DirectoryIndex(const std::string& directory) {
-    DirHandle dir = open_directory(directory);
+    Expected<DirHandle> dir = open_directory(directory);
     if (!dir)
         return;
-    while (const dirent* entry = readdir(dir.get()))
+    while (const dirent* entry = readdir(dir->get()))
         names_.emplace_back(entry->d_name);
 
     std::vector<size_t> order(names_.size());

@@ -13,8 +13,8 @@ void GraphicsIndex::add_folder(const std::string& folder) {
     if (!added)
         return;
     Names& names = at->second;
-    if (DirHandle dir = open_directory(folder)) {
-        while (const dirent* entry = readdir(dir.get()))
+    if (Expected<DirHandle> dir = open_directory(folder)) {
+        while (const dirent* entry = readdir(dir->get()))
             names.emplace_back(fold_ascii(entry->d_name), entry->d_name);
     }
     std::sort(names.begin(), names.end());

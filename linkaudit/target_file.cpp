@@ -150,7 +150,7 @@ bool file_holds_target(xmlDoc* doc, const std::string& path) {
     bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (read) {
         bytes.reserve(static_cast<size_t>(st.st_size));
-        read = read_to_end(fd, bytes);
+        read = read_to_end(fd, bytes).ok();
     }
     close(fd);
     return read && bytes_hold_target(doc, bytes);

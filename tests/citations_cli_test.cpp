@@ -66,8 +66,8 @@ const std::string full_code = "DMC-EX-A-00-00-00-00A-040A-D_001-00_en-US";
 // The names of `dir`'s entries in the order the platform reads them.
 std::vector<std::string> reading_order(const std::string& dir) {
     std::vector<std::string> names;
-    pellux::DirHandle d = pellux::open_directory(dir);
-    while (const dirent* e = readdir(d.get()))
+    pellux::Expected<pellux::DirHandle> d = pellux::open_directory(dir);
+    while (const dirent* e = readdir(d->get()))
         names.emplace_back(e->d_name);
     return names;
 }

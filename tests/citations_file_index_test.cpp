@@ -17,9 +17,9 @@ namespace {
 // What a scan of the directory from its beginning gives: the first entry in reading order
 // whose name begins with the code, ASCII case ignored.
 std::optional<std::string> scan(const std::string& dir, const std::string& code) {
-    pellux::DirHandle d = pellux::open_directory(dir);
+    pellux::Expected<pellux::DirHandle> d = pellux::open_directory(dir);
     std::optional<std::string> found;
-    while (const dirent* e = readdir(d.get())) {
+    while (const dirent* e = readdir(d->get())) {
         if (strlen(e->d_name) >= code.size() &&
             strncasecmp(e->d_name, code.c_str(), code.size()) == 0) {
             found = e->d_name;

@@ -352,9 +352,9 @@ TEST(InventoryDiscovery, WorkingDirectoryAndRecursion) {
 // each directory taken as readdir gives them.
 static void comments_depth_first(const std::string& root, const std::string& prefix,
                                  std::vector<std::string>& found) {
-    pellux::DirHandle dir = pellux::open_directory(root + "/" + prefix);
-    ASSERT_NE(dir, nullptr);
-    while (const dirent* entry = readdir(dir.get())) {
+    pellux::Expected<pellux::DirHandle> dir = pellux::open_directory(root + "/" + prefix);
+    ASSERT_TRUE(dir) << dir.reason();
+    while (const dirent* entry = readdir(dir->get())) {
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;

@@ -46,13 +46,13 @@ class Walk {
     // such a subdirectory is not entered.
     Seen walk(const std::string& directory, const std::string& prefix) {
         Seen seen;
-        DirHandle dir = open_directory(directory);
+        Expected<DirHandle> dir = open_directory(directory);
         if (!dir) {
             seen.end = WalkEnd::UNOPENED;
             return seen;
         }
         std::string path;
-        while (const dirent* entry = readdir(dir.get())) {
+        while (const dirent* entry = readdir(dir->get())) {
             std::string_view name = entry->d_name;
             path.assign(prefix).append(name);
             Visit step = visit_(name, path);

@@ -15,26 +15,44 @@ std::string directory_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool read_to_end(int fd, std::string& out, size_t limit) {
+Result read_to_end(int fd, std::string& out, size_t limit) {
     char block[1 << 16];
     size_t taken = 0;
     for (;;) {
         ssize_t got = read(fd, block, sizeof block);
         if (got == 0)
-            return true;
+            return {};
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return Result::from_errno(errno, "read");
         }
         auto n = static_cast<size_t>(got);
-        if (n > limit - taken) {
-            errno = EFBIG;
-            return false;
-        }
+        if (n > limit - taken)
+            return Result::from_errno(EFBIG, "read");
         taken += n;
         out.append(block, n);
     }
+}
+
+Result write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Result::from_errno(errno, "write");
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return {};
+}
+
+Expected<DirHandle> open_directory(const std::string& path) {
+    DirHandle dir(opendir(path.c_str()));
+    if (!dir)
+        return Cause::of_errno(errno, "opendir");
+    return dir;
 }
 
 } // namespace pellux

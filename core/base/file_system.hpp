@@ -1,12 +1,15 @@
 // Small pieces of the POSIX file system interface that several tools and core modules use.
 #pragma once
 
+#include "core/base/result.hpp"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace pellux {
 
@@ -14,9 +17,14 @@ namespace pellux {
 std::string directory_of(const std::string& path);
 
 // Appends everything left to read from the descriptor `fd` to `out` (a read interrupted by a
-// signal is tried again), at most `limit` bytes. False, with errno set, when a read fails, or
-// with EFBIG when there is more than `limit` to read; `out` then holds what was read before.
-bool read_to_end(int fd, std::string& out, size_t limit = SIZE_MAX);
+// signal is tried again), at most `limit` bytes. Fails with the system's reason when a read
+// fails, or with EFBIG's when there is more than `limit` to read; `out` then holds what was
+// read before.
+Result read_to_end(int fd, std::string& out, size_t limit = SIZE_MAX);
+
+// Writes all of `data` to the descriptor `fd` (a write interrupted by a signal is tried
+// again). Fails with the system's reason; part of the data may then be written.
+Result write_all(int fd, std::string_view data);
 
 // What tells one state of a file from another without reading it: which file it is (device
 // and inode), its size and its modification and change times. A write by anyone changes the
@@ -46,10 +54,8 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// Opens `path` for reading its entries; an empty handle when it cannot be opened (errno says
-// why).
-inline DirHandle open_directory(const std::string& path) {
-    return DirHandle(opendir(path.c_str()));
-}
+// Opens `path` for reading its entries; fails with the system's reason when it cannot be
+// opened.
+Expected<DirHandle> open_directory(const std::string& path);
 
 } // namespace pellux

@@ -4,8 +4,8 @@
 
 namespace pellux {
 
-Result Result::from_errno(int error) {
-    return failed(std::strerror(error));
+Cause Cause::of_errno(int error, const char* step) {
+    return {std::strerror(error), error, step};
 }
 
 } // namespace pellux

@@ -1,6 +1,7 @@
 #include "core/run/output.hpp"
 
 #include "core/base/control_chars.hpp"
+#include "core/base/file_system.hpp"
 #include "core/run/progress.hpp"
 
 #include <sys/stat.h>
@@ -15,20 +16,6 @@ namespace {
 
 // Large enough that a run's output costs few system calls, small enough not to matter.
 constexpr size_t block_size = 1 << 16;
-
-// Writes all of `data` to `fd`; on failure returns the errno.
-int write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -100,8 +87,8 @@ void StandardStreams::write_out() {
         erase_progress();
     // After a failure nothing more is tried: the reader is gone or the disk is full.
     if (output_error_.empty()) {
-        if (int error = write_all(1, out_))
-            output_error_ = std::strerror(error);
+        if (Result written = write_all(1, out_); !written)
+            output_error_ = written.reason();
     }
     out_.clear();
 }
@@ -113,8 +100,8 @@ void StandardStreams::write_full_blocks() {
     if (whole == 0)
         return;
     if (output_error_.empty()) {
-        if (int error = write_all(1, std::string_view(out_).substr(0, whole)))
-            output_error_ = std::strerror(error);
+        if (Result written = write_all(1, std::string_view(out_).substr(0, whole)); !written)
+            output_error_ = written.reason();
     }
     out_.erase(0, whole);
 }
@@ -123,7 +110,8 @@ void StandardStreams::write_err() {
     if (err_.empty())
         return;
     erase_progress();
-    write_all(2, err_);
+    // Nowhere is left to say that standard error could not be written.
+    (void)write_all(2, err_);
     err_.clear();
 }
 

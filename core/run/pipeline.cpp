@@ -27,8 +27,8 @@ constexpr size_t SIZING_CHUNK = 64;
 // The state the workers and the committer share; every field is guarded by `lock`.
 class Hand {
   public:
-    Hand(size_t count, const PipelineLimits& limits, const std::function<size_t(size_t)>& cost)
-        : count_(count), limits_(limits), cost_(cost), costs_(count, 0), known_(count, false),
+    Hand(size_t count, const PipelineLimits& limits, PipelineSteps& steps)
+        : count_(count), limits_(limits), steps_(steps), costs_(count, 0), known_(count, false),
           done_(count, false) {}
 
     // Waits until a batch may be handed out and returns [first, last), or nothing when the
@@ -166,7 +166,7 @@ class Hand {
         sizes.reserve(last - first);
         guard.unlock();
         for (size_t i = first; i < last; ++i)
-            sizes.push_back(cost_(i));
+            sizes.push_back(steps_.cost(i));
         guard.lock();
         for (size_t i = first; i < last; ++i) {
             costs_[i] = sizes[i - first];
@@ -186,7 +186,7 @@ class Hand {
 
     const size_t count_;
     const PipelineLimits& limits_;
-    const std::function<size_t(size_t)>& cost_;
+    PipelineSteps& steps_;
     std::vector<size_t> costs_;
     std::vector<bool> known_; // whether costs_[i] is asked
     size_t sized_ = 0;        // items whose costs, and those of every item before, are known
@@ -203,12 +203,11 @@ class Hand {
 };
 
 // Every item on the calling thread, each committed as soon as it is done.
-bool run_alone(size_t count, const std::function<void(Worker&, size_t)>& work,
-               const std::function<bool(size_t)>& commit) {
+bool run_alone(size_t count, PipelineSteps& steps) {
     Worker worker;
     for (size_t i = 0; i < count; ++i) {
-        work(worker, i);
-        if (!commit(i))
+        steps.work(worker, i);
+        if (!steps.commit(i))
             return false;
     }
     return true;
@@ -229,7 +228,7 @@ class Crew {
 
     // Starts up to `jobs` workers, with every signal blocked (see run_pipeline); stops at the
     // first that cannot start and returns why (empty when all started).
-    std::string start(unsigned jobs, const std::function<void(Worker&, size_t)>& work) {
+    std::string start(unsigned jobs, PipelineSteps& steps) {
         threads_.reserve(jobs);
         sigset_t all;
         sigset_t before;
@@ -238,7 +237,7 @@ class Crew {
         std::string refused;
         for (unsigned t = 0; t < jobs && refused.empty(); ++t) {
             try {
-                threads_.emplace_back([this, &work] { serve(work); });
+                threads_.emplace_back([this, &steps] { serve(steps); });
             } catch (const std::system_error& e) {
                 refused = e.code().message();
             } catch (const std::bad_alloc&) {
@@ -254,12 +253,12 @@ class Crew {
   private:
     // One worker's life: batches until the run is over. What its work throws (memory that
     // runs out, say) ends the run on the committer's thread, never the process here.
-    void serve(const std::function<void(Worker&, size_t)>& work) {
+    void serve(PipelineSteps& steps) {
         try {
             Worker worker;
             while (auto batch = hand_.take()) {
                 for (size_t i = batch->first; i < batch->second; ++i)
-                    work(worker, i);
+                    steps.work(worker, i);
                 hand_.finished(batch->first, batch->second);
             }
         } catch (...) {
@@ -278,18 +277,15 @@ unsigned workers_for(unsigned jobs, size_t count) {
     return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, most)));
 }
 
-bool run_pipeline(size_t count, const PipelineLimits& asked,
-                  const std::function<size_t(size_t)>& cost,
-                  const std::function<void(Worker&, size_t)>& work,
-                  const std::function<bool(size_t)>& commit) {
+bool run_pipeline(size_t count, const PipelineLimits& asked, PipelineSteps& steps) {
     // The window of work in hand grows with the workers, so it is the workers started that
     // count, not the number asked for.
     PipelineLimits limits = asked;
     limits.jobs = workers_for(asked.jobs, count);
     if (limits.jobs <= 1)
-        return run_alone(count, work, commit);
+        return run_alone(count, steps);
 
-    Hand hand(count, limits, cost);
+    Hand hand(count, limits, steps);
     bool complete = true;
     {
         Crew crew(hand);
@@ -297,7 +293,7 @@ bool run_pipeline(size_t count, const PipelineLimits& asked,
         // Signals go to the calling thread alone: it is the one that writes files, so a
         // handler that removes unfinished temporary files runs between its steps, as in a run
         // without workers. The workers start with every signal blocked.
-        std::string refused = crew.start(jobs, work);
+        std::string refused = crew.start(jobs, steps);
         if (!refused.empty()) {
             // A shortage of threads (a process limit, memory for their stacks) leaves the
             // work to the workers that started, or else to the calling thread.
@@ -305,7 +301,7 @@ bool run_pipeline(size_t count, const PipelineLimits& asked,
                       std::to_string(jobs - crew.size()) + " of " + std::to_string(jobs) +
                       " workers: " + refused + "\n");
             if (crew.size() == 0)
-                return run_alone(count, work, commit);
+                return run_alone(count, steps);
         }
         size_t i = 0;
         while (i < count && complete) {
@@ -313,7 +309,7 @@ bool run_pipeline(size_t count, const PipelineLimits& asked,
             if (end == 0)
                 break;
             for (; i < end && complete; ++i)
-                complete = commit(i);
+                complete = steps.commit(i);
             hand.committed(i);
         }
     }

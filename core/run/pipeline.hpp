@@ -6,8 +6,9 @@
 #include "core/run/worker.hpp"
 
 #include <cstddef>
-#include <functional>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace pellux {
@@ -32,38 +33,96 @@ struct PipelineLimits {
     size_t byte_budget = size_t{256} << 20;
 };
 
-// Calls work(worker, i) for every i in [0, count) and commit(i) in ascending order of i on
-// the calling thread, commit(i) after work(i) has returned. `cost(i)` is the size that item
-// i counts for in the byte budget (asked only with more than one job, by the workers, on
-// their threads, before item i is handed out). With one job no thread is started and the
-// calling thread's worker does the work; with more, workers_for(limits.jobs, count) workers
-// are started. Each worker is made on
-// its own thread and lives for the run. When commit returns false, no further item is
-// committed and no further work is started; the call returns false once the workers are
-// done. Returns true when every item was committed. libxml2 must be set up for threads
-// (the frame does it before a tool's run) when the work reads documents.
-bool run_pipeline(size_t count, const PipelineLimits& limits,
-                  const std::function<size_t(size_t)>& cost,
-                  const std::function<void(Worker&, size_t)>& work,
-                  const std::function<bool(size_t)>& commit);
+// The three steps of a run over `count` objects, which run_pipeline calls for each item i:
+// cost(i) on a worker's thread before item i is handed out (only with more than one job),
+// work(worker, i) on a worker's thread through that thread's own `worker`, and commit(i) on
+// the calling thread, in ascending order of i and after work(i) has returned. cost and work
+// are called for different items at once on different threads. One small interface rather
+// than a function object per step, so that what the pipeline calls is the step itself: a
+// wrapped function object costs a chain of calls (and allocations) for every item.
+class PipelineSteps {
+  public:
+    // The size that item i counts for in the byte budget.
+    virtual size_t cost(size_t i) = 0;
+    // Item i's own work.
+    virtual void work(Worker& worker, size_t i) = 0;
+    // Takes item i's work; false stops the run.
+    virtual bool commit(size_t i) = 0;
 
-// The same with a result per item: work returns it, commit receives it. At most the
-// window's results exist at once besides the one being committed.
-template <class Result>
-bool run_ordered(size_t count, const PipelineLimits& limits,
-                 const std::function<size_t(size_t)>& cost,
-                 const std::function<Result(Worker&, size_t)>& work,
-                 const std::function<bool(size_t, Result&)>& commit) {
-    // Each slot is written by one worker and read by the committer after the pipeline
-    // has passed it over (the hand-over orders the two).
-    std::vector<std::optional<Result>> slots(count);
-    return run_pipeline(
-        count, limits, cost, [&](Worker& worker, size_t i) { slots[i].emplace(work(worker, i)); },
-        [&](size_t i) {
-            Result result = std::move(*slots[i]);
-            slots[i].reset();
-            return commit(i, result);
-        });
+  protected:
+    ~PipelineSteps() = default;
+};
+
+// Runs `steps` over the items [0, count). With one job no thread is started and the calling
+// thread's worker does the work; with more, workers_for(limits.jobs, count) workers are
+// started. Each worker is made on its own thread and lives for the run. When commit returns
+// false, no further item is committed and no further work is started; the call returns
+// false once the workers are done. Returns true when every item was committed. What work or
+// commit throws is thrown on the calling thread once every worker has been joined. libxml2
+// must be set up for threads (the frame does it before a tool's run) when the work reads
+// documents.
+bool run_pipeline(size_t count, const PipelineLimits& limits, PipelineSteps& steps);
+
+namespace pipeline_steps {
+
+// The steps of three callables, called directly.
+template <class Cost, class Work, class Commit> class Callables final : public PipelineSteps {
+  public:
+    Callables(Cost& cost, Work& work, Commit& commit) : cost_(cost), work_(work), commit_(commit) {}
+    size_t cost(size_t i) override { return cost_(i); }
+    void work(Worker& worker, size_t i) override { work_(worker, i); }
+    bool commit(size_t i) override { return commit_(i); }
+
+  private:
+    Cost& cost_;
+    Work& work_;
+    Commit& commit_;
+};
+
+// The steps of callables whose work returns a result that commit receives. Each slot is
+// written by one worker and read by the committer after the pipeline has passed it over
+// (the hand-over orders the two).
+template <class Result, class Cost, class Work, class Commit>
+class Ordered final : public PipelineSteps {
+  public:
+    Ordered(size_t count, Cost& cost, Work& work, Commit& commit)
+        : slots_(count), cost_(cost), work_(work), commit_(commit) {}
+    size_t cost(size_t i) override { return cost_(i); }
+    void work(Worker& worker, size_t i) override { slots_[i].emplace(work_(worker, i)); }
+    bool commit(size_t i) override {
+        Result result = std::move(*slots_[i]);
+        slots_[i].reset();
+        return commit_(i, result);
+    }
+
+  private:
+    std::vector<std::optional<Result>> slots_;
+    Cost& cost_;
+    Work& work_;
+    Commit& commit_;
+};
+
+} // namespace pipeline_steps
+
+// run_pipeline with the steps cost(i) -> size_t, work(worker, i) and commit(i) -> bool.
+template <class Cost, class Work, class Commit>
+bool run_pipeline(size_t count, const PipelineLimits& limits, Cost&& cost, Work&& work,
+                  Commit&& commit) {
+    pipeline_steps::Callables<std::remove_reference_t<Cost>, std::remove_reference_t<Work>,
+                              std::remove_reference_t<Commit>>
+        steps(cost, work, commit);
+    return run_pipeline(count, limits, steps);
+}
+
+// The same with a result per item: work(worker, i) returns it, commit(i, result) receives
+// it. At most the window's results exist at once besides the one being committed.
+template <class Result, class Cost, class Work, class Commit>
+bool run_ordered(size_t count, const PipelineLimits& limits, Cost&& cost, Work&& work,
+                 Commit&& commit) {
+    pipeline_steps::Ordered<Result, std::remove_reference_t<Cost>, std::remove_reference_t<Work>,
+                            std::remove_reference_t<Commit>>
+        steps(count, cost, work, commit);
+    return run_pipeline(count, limits, steps);
 }
 
 // The size of the file `path` in bytes, 0 when it cannot be told (standard input, a

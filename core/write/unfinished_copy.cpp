@@ -27,8 +27,10 @@ UnfinishedCopy::UnfinishedCopy(UnfinishedCopy&& other) noexcept
 
 Result UnfinishedCopy::finish() {
     std::string data;
-    if (lseek(fd_, 0, SEEK_SET) != 0 || !read_to_end(fd_, data))
-        return Result::from_errno(errno);
+    if (lseek(fd_, 0, SEEK_SET) != 0)
+        return Result::from_errno(errno, "lseek");
+    if (Result read = read_to_end(fd_, data); !read)
+        return read;
     // As the writer's own write in place, it is not cut in two by a catchable signal.
     SignalsHeld held;
     int target = open(target_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -41,7 +43,7 @@ Result UnfinishedCopy::finish() {
             return written;
     }
     if (unlink(copy_.c_str()) != 0)
-        return Result::from_errno(errno);
+        return Result::from_errno(errno, "unlink");
     return {};
 }
 
@@ -78,12 +80,12 @@ std::string name_of(const std::string& prefix,
 
 std::vector<UnfinishedCopy> unfinished_copies(const std::string& prefix) {
     std::vector<UnfinishedCopy> found;
-    DirHandle dir = open_directory(prefix.empty() ? "." : prefix);
+    Expected<DirHandle> dir = open_directory(prefix.empty() ? "." : prefix);
     if (!dir)
         return found;
     std::vector<std::pair<std::string, ino_t>> entries;
     std::vector<std::pair<std::string, ino_t>> copies;
-    while (const dirent* entry = readdir(dir.get())) {
+    while (const dirent* entry = readdir(dir->get())) {
         std::string name = entry->d_name;
         ino_t inode = 0;
         if (is_in_place_copy_name(name, inode))

@@ -182,11 +182,13 @@ XmlDoc read_xml_with_offsets(const std::string& path, int options, SourceOffsets
         std::string bytes;
         if (regular)
             bytes.reserve(static_cast<size_t>(st.st_size));
-        if (read_to_end(fd, bytes, INT_MAX))
+        Result read = read_to_end(fd, bytes, INT_MAX);
+        if (read)
             return parse_xml_with_offsets(std::move(bytes), path, options, offsets);
         // libxml2 reads such a file itself from its start, with the messages and the outcome
         // of a read without offsets; a stream that cannot be read again gives nothing.
-        offsets.unusable_ = errno == EFBIG ? too_large : "the file could not be read in one piece";
+        offsets.unusable_ =
+            read.error() == EFBIG ? too_large : "the file could not be read in one piece";
         std::string().swap(bytes);
         if (lseek(fd, 0, SEEK_SET) != 0)
             return nullptr;
