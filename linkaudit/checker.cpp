@@ -120,9 +120,11 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         return record;
     record.readable = true;
     // Updates copy the items, and the html report tells which references an update would
-    // change; without -m, targets may be settled from their records, which compare the forms
+    // change (in a run that writes nothing from views of them, made from the copy, which then
+    // goes); without -m, targets may be settled from their records, which compare the forms
     // of the items.
-    bool items = settings_.update_refs || settings_.report.format == Format::HTML;
+    bool views = !settings_.update_refs && settings_.report.format == Format::HTML;
+    bool items = settings_.update_refs || views;
     AddressCopy copy = items ? AddressCopy::ITEMS : AddressCopy::NONE;
     std::optional<Likeness> forms;
     if (settings_.update_refs && !settings_.recode_object)
@@ -132,6 +134,12 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         std::optional<RegistryEntry> entry = prepare_entry(address, copy, moved, forms);
         if (!entry)
             continue;
+        if (views) {
+            xmlNode* items_copy = entry->copy.get();
+            record.items.push_back(items_copy != nullptr ? entry_items(entry->kind, items_copy)
+                                                         : EntryItems{});
+            entry->copy.reset();
+        }
         if (settings_.query != Query::NONE) {
             record.nodes.push_back(graph_node(*entry, address, path));
             if (settings_.query == Query::GRAPH)
@@ -212,6 +220,8 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     reporter_.registered(path, record.entries);
     for (RegistryEntry& entry : record.entries)
         registry_.add(std::move(entry));
+    for (EntryItems& items : record.items)
+        tree_items_.push_back(std::move(items));
     // The nodes keep the registry's positions.
     for (GraphNode& node : record.nodes)
         graph_.add(std::move(node));
@@ -413,8 +423,11 @@ void Checker::draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc) const
         worker.take_messages();
         doc = read.get();
     }
+    // The views of every entry, unless some were registered otherwise (with copies).
+    bool views = tree_items_.size() == registry_.size();
     if (is_publication_module(doc))
-        report.tree = publication_tree(doc, report.path, registry_, settings_);
+        report.tree = publication_tree(doc, report.path, registry_, settings_,
+                                       views ? &tree_items_ : nullptr);
 }
 
 bool Checker::commit_target(TargetReport& report) {

@@ -47,6 +47,9 @@ struct SourceRecord {
     // A query run: the node of each entry, and for --graph their lines.
     std::vector<GraphNode> nodes;
     std::string graph_lines;
+    // The html report of a run that writes nothing: what the publication trees compare of
+    // each entry's items, in place of a copy of them.
+    std::vector<EntryItems> items;
 };
 
 class Checker {
@@ -183,6 +186,8 @@ class Checker {
     Resolver resolver_;
     GraphicsIndex graphics_;
     ReferenceGraph graph_; // a query run's registered objects, by registry position
+    // The html report of a run that writes nothing: SourceRecord::items by registry position.
+    std::vector<EntryItems> tree_items_;
     QueryAnswers answers_;
     CommitBatch written_;
     bool write_failed_ = false;

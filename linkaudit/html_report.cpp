@@ -84,8 +84,9 @@ std::vector<std::pair<std::string, size_t>> largest(const std::map<std::string, 
 
 class Page {
   public:
-    Page(const std::vector<TargetFindings>& targets, const RunSummary& summary)
-        : targets_(targets), summary_(summary) {}
+    Page(const std::vector<TargetFindings>& targets, const std::vector<UnreadableFile>& unreadable,
+         const RunSummary& summary)
+        : targets_(targets), unreadable_(unreadable), summary_(summary) {}
 
     void head() {
         out_ += page_head("Reference check: " + number(summary_.invalid_references) +
@@ -116,6 +117,13 @@ class Page {
         if (summary_.fixed_findings)
             figure("Fixed since the baseline", *summary_.fixed_findings);
         out_ += "</dl>\n";
+        if (!unreadable_.empty()) {
+            out_ += "<h3>Files unreadable or not well-formed</h3>\n<ul class=\"unreadable\">\n";
+            for (const UnreadableFile& file : unreadable_)
+                out_ += "<li><span class=\"code\">" + html_text(file.file) +
+                        "</span>: " + html_text(file.reason) + "</li>\n";
+            out_ += "</ul>\n";
+        }
         if (summary_.invalid_references == 0) {
             out_ += "<p>No invalid reference was found.</p>\n</section>\n";
             return;
@@ -292,6 +300,7 @@ class Page {
     }
 
     const std::vector<TargetFindings>& targets_;
+    const std::vector<UnreadableFile>& unreadable_;
     const RunSummary& summary_;
     std::string out_;
 };
@@ -388,6 +397,10 @@ std::string html_text(std::string_view text) {
     return out;
 }
 
+void HtmlReport::add(const UnreadableFile& file) {
+    unreadable_.push_back(file);
+}
+
 void HtmlReport::add(const InvalidReference& ref) {
     if (targets_.empty() || targets_.back().path != ref.file)
         targets_.push_back({ref.file, {}});
@@ -396,7 +409,7 @@ void HtmlReport::add(const InvalidReference& ref) {
 
 std::string HtmlReport::finish(const RunSummary& summary, const std::vector<PublicationTree>& trees,
                                size_t max_nodes) {
-    Page page(targets_, summary);
+    Page page(targets_, unreadable_, summary);
     page.head();
     page.glance();
     page.picture(max_nodes);
@@ -404,6 +417,7 @@ std::string HtmlReport::finish(const RunSummary& summary, const std::vector<Publ
     page.publications(trees);
     std::string html = page.end();
     targets_.clear();
+    unreadable_.clear();
     return html;
 }
 

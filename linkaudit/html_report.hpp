@@ -43,6 +43,8 @@ class HtmlReport {
   public:
     // One invalid reference, in report order (a target's references one after another).
     void add(const InvalidReference& ref);
+    // A named file that could not be read, in the order met: the page names each.
+    void add(const UnreadableFile& file);
 
     // The whole page: the figures of `summary`, the references added, the picture (past
     // `max_nodes` nodes its groups only) and the publication modules' `trees`. Empties the
@@ -52,6 +54,7 @@ class HtmlReport {
 
   private:
     std::vector<TargetFindings> targets_;
+    std::vector<UnreadableFile> unreadable_;
 };
 
 } // namespace pellux::linkaudit

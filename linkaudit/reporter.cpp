@@ -158,6 +158,8 @@ void Reporter::unreadable(const std::string& path, const std::string& reason) {
     if (!unreadable_.insert(path).second)
         return;
     ++summary_.unreadable_files;
+    if (settings_.report.format == Format::HTML)
+        html_.add({path, reason});
     if (settings_.report.strict) {
         StandardStreams::get().order_streams();
         print_error(TOOL_NAME, "Could not read %s: %s\n", shown_on_err(path).c_str(),
@@ -170,6 +172,8 @@ void Reporter::unreadable_list(const std::string& path) {
     if (!unreadable_.insert(path).second)
         return;
     ++summary_.unreadable_files;
+    if (settings_.report.format == Format::HTML)
+        html_.add({path, "Could not read list"});
     if (settings_.report.strict)
         record_unreadable({path, "Could not read list"});
 }

@@ -129,6 +129,27 @@ TEST(LinkauditHtml, HostileNamesAndTitlesStayText) {
     EXPECT_GE(count_of(r.out, "&lt;b onclick=&quot;x()&quot;&gt;"), 2u);
 }
 
+// The files that could not be read are named on the page with their reasons, each once, in
+// the order met.
+TEST(LinkauditHtml, UnreadableFilesAreNamed) {
+    TempDir dir;
+    dir.write("DMC-EX.XML", data_module(Module()));
+    dir.write("DMC-<i>cut</i>.XML", "<dmodule><content>");
+    pellux::test::Run r = linkaudit(dir, {"--format", "html", "--", "DMC-<i>cut</i>.XML",
+                                          "DMC-EX.XML", "DMC-NONE.XML", "DMC-<i>cut</i>.XML"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("<dt>Files unreadable or not well-formed</dt><dd>2</dd>"),
+              std::string::npos);
+    size_t cut = r.out.find("<li><span class=\"code\">DMC-&lt;i&gt;cut&lt;/i&gt;.XML</span>: ");
+    size_t none = r.out.find("<li><span class=\"code\">DMC-NONE.XML</span>: No such file or "
+                             "directory</li>");
+    EXPECT_NE(cut, std::string::npos);
+    EXPECT_NE(none, std::string::npos);
+    EXPECT_LT(cut, none);
+    EXPECT_EQ(count_of(r.out, "DMC-&lt;i&gt;cut&lt;/i&gt;.XML"), 1u);
+    EXPECT_EQ(count_of(r.out, "<i>"), 0u);
+}
+
 TEST(LinkauditHtml, TextEscapes) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain DMC-A.XML", "plain DMC-A.XML"},
