@@ -161,6 +161,9 @@ int run_citations(int argc, char** argv) {
     bool problems = false;
     size_t objects = 0;
     ProgressLine progress(TOOL_NAME, settings.report.progress);
+    // The form of every object's result, chosen once for the run.
+    void (*const render)(const ObjectCitations&, const CitationSettings&) =
+        settings.report.format == Format::JSON ? print_json : print_citations;
     run_ordered<ObjectCitations>(
         steps.size(), limits, [&](size_t i) { return file_cost(steps[i].object); },
         [&](Worker& worker, size_t i) {
@@ -175,10 +178,7 @@ int run_citations(int argc, char** argv) {
                 return true;
             }
             objects += result.readable ? 1 : 0;
-            if (settings.report.format == Format::JSON)
-                print_json(result, settings);
-            else
-                print_citations(result, settings);
+            render(result, settings);
             problems = problems || has_problem(result, settings);
             return true;
         });

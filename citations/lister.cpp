@@ -47,13 +47,113 @@ ReferenceLister::ReferenceLister(const CitationSettings& settings, const std::st
     references_expr();
 }
 
+// The references an object's stream shows, in the order of the tree reading's selection:
+// an element before its attributes, those in their order, then what lies below it.
+class CitationStream final : public StreamReading {
+  public:
+    CitationStream(const ReferenceLister& lister, std::vector<Citation>& out)
+        : lister_(lister), out_(out) {}
+
+    Build started(const StreamElement& element) override {
+        Build build = Build::NONE;
+        if (in_context(element) && is_reference(element)) {
+            // Its code is built from its own elements, once they are all there.
+            waiting_.push_back({out_.size(), element.node});
+            out_.emplace_back();
+            build = Build::SUBTREE;
+        }
+        // infoEntityIdent and boardno attributes count anywhere in the document.
+        for (int i = 0; i < element.attribute_count; ++i) {
+            const xmlChar* name = element.attributes[5 * i];
+            if (element.attributes[5 * i + 1] == nullptr &&
+                (xmlStrEqual(name, to_xml("infoEntityIdent")) ||
+                 xmlStrEqual(name, to_xml("boardno"))))
+                out_.push_back(lister_.cited(element.attribute_value(i)));
+        }
+        return build;
+    }
+
+    void built(xmlNode* root) override {
+        for (const auto& [slot, node] : waiting_) {
+            if (std::optional<Citation> citation = lister_.cite(node != nullptr ? node : root))
+                out_[slot] = std::move(*citation);
+        }
+        waiting_.clear();
+    }
+
+  private:
+    // Element references count below the context element: the root, or with -c the first
+    // content, dmlContent or dml element.
+    bool in_context(const StreamElement& element) {
+        if (!lister_.settings_.content_only)
+            return element.depth > 1;
+        if (context_depth_ == 0) {
+            if (!context_seen_ &&
+                (element.named("content") || element.named("dmlContent") || element.named("dml"))) {
+                context_seen_ = true;
+                context_depth_ = element.depth;
+            }
+            return false;
+        }
+        if (element.depth > context_depth_)
+            return true;
+        // The context element has ended; no later one takes its place.
+        context_depth_ = 0;
+        return in_context(element);
+    }
+
+    static bool is_reference(const StreamElement& element) {
+        for (const char* name :
+             {"dmRef", "refdm", "addresdm", "pmRef", "refpm", "infoEntityRef", "commentRef"}) {
+            if (element.named(name))
+                return true;
+        }
+        return false;
+    }
+
+    const ReferenceLister& lister_;
+    std::vector<Citation>& out_;
+    // The references of the subtree being built: their places in out_ and their nodes (null
+    // for the subtree's root).
+    std::vector<std::pair<size_t, xmlNode*>> waiting_;
+    bool context_seen_ = false;
+    size_t context_depth_ = 0;
+};
+
 ObjectCitations ReferenceLister::list_references(Worker& worker, const std::string& source) const {
-    XmlDoc doc = worker.read(source, XML_PARSE_NONET);
-    ObjectCitations result = list_document(doc.get(), source);
-    if (!doc)
+    std::optional<ObjectCitations> streamed = list_stream(source, [&](StreamReading& reading) {
+        return worker.stream(source, XML_PARSE_NONET, reading);
+    });
+    ObjectCitations result;
+    if (streamed) {
+        result = std::move(*streamed);
+    } else {
+        XmlDoc doc = worker.read(source, XML_PARSE_NONET);
+        result = list_document(doc.get(), source);
+    }
+    if (!result.readable)
         result.read_failure = read_failure(source);
     result.parser_messages = worker.take_messages();
     return result;
+}
+
+std::optional<ObjectCitations>
+ReferenceLister::list_stream(const std::string& source,
+                             const std::function<StreamOutcome(StreamReading&)>& read) const {
+    ObjectCitations result;
+    result.source = source;
+    CitationStream stream(*this, result.citations);
+    switch (read(stream)) {
+    case StreamOutcome::READ:
+        result.readable = true;
+        return result;
+    case StreamOutcome::NOT_READ:
+        result.citations.clear();
+        return result;
+    case StreamOutcome::USE_TREE:
+        break;
+    }
+    return std::nullopt;
 }
 
 ObjectCitations ReferenceLister::list_document(xmlDoc* doc, const std::string& source) const {
@@ -88,6 +188,11 @@ std::optional<Citation> ReferenceLister::cite(xmlNode* node) const {
         build_icn_ref_code(citation.code, node);
     else
         return std::nullopt;
+    return cited(std::move(citation.code));
+}
+
+Citation ReferenceLister::cited(std::string code) const {
+    Citation citation{std::move(code), std::nullopt};
     // An empty code (an empty infoEntityIdent or boardno) names no object; as a prefix it
     // would match the first entry read, usually ".".
     if (!settings_.codes_only && !citation.code.empty())

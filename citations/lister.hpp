@@ -5,8 +5,10 @@
 #include "citations/file_index.hpp"
 #include "core/run/report_options.hpp"
 #include "core/run/worker.hpp"
+#include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,8 +61,19 @@ class ReferenceLister {
     // Lists the references of an already parsed object (may be null: nothing is listed).
     ObjectCitations list_document(xmlDoc* doc, const std::string& source) const;
 
+    // Lists the references of the object `source` as `read` streams it to the reading it is
+    // given (no tree is built but each reference's own elements); what list_document lists
+    // for the object's tree. Nullopt when the read leaves the object to the tree reading
+    // (StreamOutcome::USE_TREE). The parser messages and read failure are the caller's.
+    std::optional<ObjectCitations>
+    list_stream(const std::string& source,
+                const std::function<StreamOutcome(StreamReading&)>& read) const;
+
   private:
+    friend class CitationStream;
     std::optional<Citation> cite(xmlNode* node) const;
+    // The citation of `code`, with its file looked up unless codes only are asked for.
+    Citation cited(std::string code) const;
 
     const CitationSettings& settings_;
     const SearchPath directory_;

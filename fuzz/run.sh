@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 src=${PELLUX_SRC:-$root}
 build=${PELLUX_FUZZ_BUILD:-$root/build/fuzz}
-all_targets=(codes xpath list citations linkaudit keep_format item_form saved_form inventory)
+all_targets=(codes xpath list citations linkaudit keep_format item_form saved_form inventory stream)
 
 merge=0
 if [ "${1:-}" = "--merge" ]; then

@@ -12,6 +12,7 @@
 #include "inventory/selection.hpp"
 
 #include <cstdio>
+#include <memory>
 
 namespace pellux::inventory {
 namespace {
@@ -43,15 +44,73 @@ void select_objects(ObjectLists& lists, const InventorySettings& settings,
     }
 }
 
+// How the listing is written, chosen once per run by --format.
+class ListingRenderer {
+  public:
+    virtual ~ListingRenderer() = default;
+    // Before the first row.
+    virtual void header() = 0;
+    // A named file that could not be read (under --strict, reported on standard error
+    // already).
+    virtual void unreadable(const std::string& path, const std::string& reason) = 0;
+    // Whether the row of an object that cannot be parsed needs the reason (under --strict);
+    // asked by the workers.
+    virtual bool needs_read_failures() const = 0;
+    // One object's row (or its missing element, libxml2's messages), in the listing's order.
+    virtual void row(ObjectKind kind, const ObjectRow& result) = 0;
+};
+
+// The tool's own listing: the header (-H) and a line per row.
+class TextListing final : public ListingRenderer {
+  public:
+    explicit TextListing(const InventorySettings& settings) : settings_(settings) {}
+    void header() override {
+        if (settings_.show_header)
+            print_header(settings_.columns);
+    }
+    void unreadable(const std::string&, const std::string&) override {}
+    bool needs_read_failures() const override { return false; }
+    void row(ObjectKind, const ObjectRow& result) override { print_row(result); }
+
+  private:
+    const InventorySettings& settings_;
+};
+
+// JSON Lines: a record per row, keyed by the columns' names, and under --strict per object
+// that could not be read; no header.
+class JsonListing final : public ListingRenderer {
+  public:
+    explicit JsonListing(const InventorySettings& settings) : settings_(settings) {}
+    void header() override {}
+    void unreadable(const std::string& path, const std::string& reason) override {
+        print_out(json_line(unreadable_file_json(path, reason)));
+    }
+    bool needs_read_failures() const override { return settings_.report.strict; }
+    void row(ObjectKind kind, const ObjectRow& result) override {
+        print_row_messages(result);
+        if (result.read_failure)
+            unreadable(result.path, *result.read_failure);
+        if (result.row)
+            print_out(json_line(row_json(kind, settings_.columns, *result.row)));
+    }
+
+  private:
+    const InventorySettings& settings_;
+};
+
+std::unique_ptr<ListingRenderer> make_renderer(const InventorySettings& settings) {
+    if (settings.report.format == Format::JSON)
+        return std::make_unique<JsonListing>(settings);
+    return std::make_unique<TextListing>(settings);
+}
+
 // The header, then the rows of the listed kinds in their print order, each object read by
-// one of the pipeline's workers and its row printed in turn (in json, a record per row and
-// no header). Returns whether an object got no row; with --strict, a listing of no object
-// at all is reported as "No object was read." and counts as one.
+// one of the pipeline's workers and its row written in turn by `renderer`. Returns whether an
+// object got no row; with --strict, a listing of no object at all is reported as "No object
+// was read." and counts as one.
 bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
-                   const PipelineLimits& limits) {
-    bool json = settings.report.format == Format::JSON;
-    if (settings.show_header && !json)
-        print_header(settings.columns);
+                   const PipelineLimits& limits, ListingRenderer& renderer) {
+    renderer.header();
     struct Entry {
         ObjectKind kind;
         const std::string* path;
@@ -73,6 +132,7 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
         return true;
     }
     ProgressLine progress(TOOL_NAME, settings.report.progress);
+    bool read_failures = renderer.needs_read_failures();
     run_ordered<ObjectRow>(
         entries.size(), limits, [&](size_t i) { return file_cost(*entries[i].path); },
         [&](Worker& worker, size_t i) {
@@ -84,7 +144,7 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
             if (doc)
                 result = object_row(entry.kind, doc.get(), *entry.path, settings.columns,
                                     settings.replace_control_chars);
-            else if (settings.report.strict && json)
+            else if (read_failures)
                 result.read_failure = read_failure(*entry.path);
             result.parser_messages = worker.take_messages();
             return result;
@@ -92,15 +152,7 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
         [&](size_t i, ObjectRow& result) {
             progress.update(i + 1, entries.size(), "listing");
             rowless = rowless || !result.row;
-            if (!json) {
-                print_row(result);
-                return true;
-            }
-            print_row_messages(result);
-            if (result.read_failure)
-                print_out(json_line(unreadable_file_json(result.path, *result.read_failure)));
-            if (result.row)
-                print_out(json_line(row_json(entries[i].kind, settings.columns, *result.row)));
+            renderer.row(entries[i].kind, result);
             return true;
         });
     return rowless;
@@ -125,14 +177,14 @@ int run_inventory(int argc, char** argv) {
         print_error(TOOL_NAME, "%s\n", discovered.reason().c_str());
         return 1;
     }
+    std::unique_ptr<ListingRenderer> renderer = make_renderer(settings);
     // Under --strict an operand that cannot be read is a problem, named before the listing.
     bool unreadable = settings.report.strict && !lists.unreadable.empty();
     if (settings.report.strict) {
         for (const auto& [path, reason] : lists.unreadable) {
             print_error(TOOL_NAME, "Could not read %s: %s\n", shown_on_err(path).c_str(),
                         reason.c_str());
-            if (settings.report.format == Format::JSON)
-                print_out(json_line(unreadable_file_json(path, reason)));
+            renderer->unreadable(path, reason);
         }
     }
     // Comments stay in the order they were found.
@@ -140,7 +192,7 @@ int run_inventory(int argc, char** argv) {
     sort_paths(lists.pms);
     sort_paths(lists.imfs);
     select_objects(lists, settings, limits);
-    bool rowless = print_listing(lists, settings, limits);
+    bool rowless = print_listing(lists, settings, limits, *renderer);
     return settings.report.strict && (rowless || unreadable) ? 1 : 0;
 }
 

@@ -89,8 +89,8 @@ void read_file_bytes(const std::string& path, std::string& bytes) {
 } // namespace
 
 Checker::Checker(CheckerSettings settings)
-    : settings_(std::move(settings)), reporter_(settings_, registry_),
-      resolver_(settings_, registry_), answers_(settings_, registry_, graph_) {
+    : settings_(std::move(settings)), resolver_(settings_, registry_),
+      answers_(settings_, registry_, graph_) {
     if (settings_.checks_kind(CHECK_GRAPHICS))
         graphics_.add_search_paths(settings_.graphics_paths);
 }
@@ -210,14 +210,18 @@ bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path, const std::str
 }
 
 void Checker::register_record(SourceRecord& record, const std::string& path) {
-    if (!record.readable) {
-        reporter_.unreadable(path, record.read_failure);
+    if (!record.readable)
         return;
-    }
     if (settings_.verbose)
         print_registering(path);
     print_out(record.graph_lines);
-    reporter_.registered(path, record.entries);
+    // The html report of a run that writes nothing: its workers draw the trees.
+    if (!record.items.empty()) {
+        for (const RegistryEntry& entry : record.entries) {
+            if (entry.kind == Kind::PUB_MODULE)
+                publication_sources_.insert(path);
+        }
+    }
     for (RegistryEntry& entry : record.entries)
         registry_.add(std::move(entry));
     for (EntryItems& items : record.items)
@@ -313,7 +317,7 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
     prepare_graphics(name);
     XmlDoc recode_copy;
     resolve_document(doc, recode_doc, report, recode_copy);
-    print_target_report(report, settings_);
+    print_target_report(report, settings_, *make_renderer(settings_, registry_));
     StandardStreams::get().flush();
     return report.resolution;
 }
@@ -415,7 +419,7 @@ void Checker::render_graph(TargetReport& report) const {
 void Checker::draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc) const {
     // With -u the trees are read once every write is in place (Reporter::finish).
     if (settings_.report.format != Format::HTML || settings_.update_refs || !report.checked ||
-        !reporter_.may_be_publication(report.path))
+        !publication_candidate(report.path, publication_sources_))
         return;
     XmlDoc read;
     if (doc == nullptr) {
@@ -431,10 +435,6 @@ void Checker::draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc) const
 }
 
 bool Checker::commit_target(TargetReport& report) {
-    // Known findings are left out of every form, the text's too.
-    reporter_.mark_known(report);
-    print_target_report(report, settings_);
-    reporter_.target(report);
     answers_.take(report);
     if (!report.checked)
         return true;
@@ -496,7 +496,7 @@ bool Checker::write_bytes(const std::string& data, const std::string& path,
     if (path == "-") {
         Result written = write_standard_output(data);
         if (written) {
-            reporter_.written();
+            ++files_written_;
             return true;
         }
         report_failures({written.about(path)});
@@ -512,7 +512,7 @@ bool Checker::write_bytes(const std::string& data, const std::string& path,
         report_failures({written.about(path)});
         return false;
     }
-    reporter_.written();
+    ++files_written_;
     report_batch_failures(written_.add(std::move(file), path));
     return true;
 }
@@ -562,8 +562,7 @@ void Checker::finish_unfinished_writes(const std::vector<std::string>& paths) {
 
 void Checker::report_batch_failures(const std::vector<CommitBatch::Failure>& failures) {
     // The batch's targets were counted as written when they joined it.
-    for (size_t i = 0; i < failures.size(); ++i)
-        reporter_.write_failed();
+    files_written_ -= failures.size();
     report_failures(failures);
 }
 

@@ -16,7 +16,6 @@
 #include "linkaudit/queries.hpp"
 #include "linkaudit/reference_graph.hpp"
 #include "linkaudit/registry.hpp"
-#include "linkaudit/reporter.hpp"
 #include "linkaudit/resolver.hpp"
 #include "linkaudit/settings.hpp"
 
@@ -60,7 +59,6 @@ class Checker {
 
     const CheckerSettings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
-    Reporter& reporter() { return reporter_; }
 
     // Committer side, before workers read `path`: with --check=graphics, reads the names of
     // its folder for the graphics it cites, unless they were read already.
@@ -73,7 +71,7 @@ class Checker {
                              bool record_references) const;
 
     // Committer side: registers the record's entries in order, printing "Registering
-    // <path>..." with -v for a readable source.
+    // <path>..." with -v for a readable source (an unreadable one registers nothing).
     void register_record(SourceRecord& record, const std::string& path);
 
     // Worker side, once the registry is complete: checks the recorded references of the
@@ -91,8 +89,9 @@ class Checker {
     // already. Unreadable targets and names that name no file give an unchecked report.
     TargetReport read_target(Worker& worker, const std::string& path) const;
 
-    // Committer side: prints the report and, in update mode, writes the target back unless
-    // it is unchanged. Returns false when -F ends the run (the target is then not written).
+    // Committer side, once the run's Reporter has taken the report: prints its --graph lines
+    // and, in update mode, writes the target back unless it is unchanged (or shows the diff
+    // of --dry-run). Returns false when -F ends the run (the target is then not written).
     bool commit_target(TargetReport& report);
 
     // Whether reading `path` next must wait for written targets to be put in place: it (or
@@ -146,6 +145,9 @@ class Checker {
 
     // Whether any write-back failed during the run.
     bool write_failed() const { return write_failed_; }
+    // The targets written back (or put in place with their batch), less those whose batch
+    // then failed.
+    size_t files_written() const { return files_written_; }
 
     // --dry-run: whether any target would have changed.
     bool would_change() const { return would_change_; }
@@ -182,15 +184,17 @@ class Checker {
 
     CheckerSettings settings_;
     Registry registry_;
-    Reporter reporter_;
     Resolver resolver_;
     GraphicsIndex graphics_;
     ReferenceGraph graph_; // a query run's registered objects, by registry position
     // The html report of a run that writes nothing: SourceRecord::items by registry position.
     std::vector<EntryItems> tree_items_;
+    // And the sources registered as publication modules (see publication_candidate).
+    std::set<std::string> publication_sources_;
     QueryAnswers answers_;
     CommitBatch written_;
     bool write_failed_ = false;
+    size_t files_written_ = 0;
     std::set<std::string> folders_looked_in_; // by finish_unfinished_writes
     bool would_change_ = false;
 };

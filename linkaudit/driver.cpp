@@ -7,6 +7,7 @@
 #include "core/run/pipeline.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/linkaudit.hpp"
+#include "linkaudit/reporter.hpp"
 
 #include <sys/stat.h>
 
@@ -77,10 +78,11 @@ bool shares_files(const std::vector<Step>& steps, const std::optional<std::strin
 class Run {
   public:
     Run(const CheckerSettings& settings, const std::vector<std::string>& operands)
-        : checker_(settings), settings_(checker_.settings()), operands_(operands) {}
+        : checker_(settings), settings_(checker_.settings()),
+          reporter_(settings_, checker_.registry()), operands_(operands) {}
 
     int go() {
-        if (!checker_.reporter().read_baseline() || !plan_sources())
+        if (!reporter_.read_baseline() || !plan_sources())
             return 2;
         checker_.begin_query();
         // Before any object is read: a write in place left unfinished leaves its file
@@ -93,12 +95,12 @@ class Run {
         // Targets finished before a -F stop stay written, like all the others.
         checker_.finish_writes();
         if (completed)
-            checker_.reporter().check_something_read();
+            reporter_.check_something_read();
         bool answered = checker_.answer_query();
-        checker_.reporter().finish();
-        if (checker_.write_failed() || checker_.reporter().baseline_write_failed())
+        reporter_.finish(checker_.files_written());
+        if (checker_.write_failed() || reporter_.baseline_write_failed())
             return 3;
-        if (!completed || !answered || checker_.reporter().fails())
+        if (!completed || !answered || reporter_.fails())
             return 1;
         // A dry run says by its status whether anything would change.
         if (settings_.dry_run && checker_.would_change())
@@ -212,17 +214,16 @@ class Run {
                 return checker_.read_source(worker, step.path, step.moved, step.record_references);
             },
             [&](size_t i, SourceRecord& record) {
-                checker_.reporter().progress(i + 1, sources_.size(), "registering");
+                reporter_.progress(i + 1, sources_.size(), "registering");
                 if (!sources_[i].message.empty()) {
                     print_err(sources_[i].message);
-                    checker_.reporter().unreadable_list(sources_[i].path);
+                    reporter_.unreadable_list(sources_[i].path);
                     return true;
                 }
+                reporter_.source(record, sources_[i].path);
                 checker_.register_record(record, sources_[i].path);
                 records_[i] = std::move(record.references);
                 readable_[i] = record.readable;
-                if (record.readable)
-                    checker_.reporter().source_read();
                 return true;
             });
     }
@@ -268,14 +269,15 @@ class Run {
                 return checker_.read_target(worker, step.path);
             },
             [&](size_t i, TargetReport& report) {
-                checker_.reporter().progress(i + 1, targets_.size(), "checking");
+                reporter_.progress(i + 1, targets_.size(), "checking");
                 if (!targets_[i].message.empty()) {
                     print_err(targets_[i].message);
-                    checker_.reporter().unreadable_list(targets_[i].path);
+                    reporter_.unreadable_list(targets_[i].path);
                     return true;
                 }
                 if (targets_[i].record)
                     records_[*targets_[i].record].reset();
+                reporter_.target(report);
                 if (!checker_.commit_target(report))
                     return false;
                 // Run on the calling thread, the next target is read only after this commit.
@@ -315,7 +317,7 @@ class Run {
             if (is_csdb_object(name))
                 targets_.push_back({name, {}, false, {}, false});
             else
-                checker_.reporter().skipped_target();
+                reporter_.skipped_target();
         };
         if (list == "-")
             read_list_stream(stdin, take);
@@ -347,6 +349,7 @@ class Run {
 
     Checker checker_;
     const CheckerSettings& settings_;
+    Reporter reporter_; // the run's report, in its format
     const std::vector<std::string>& operands_;
     std::optional<std::vector<std::string>> directory_paths_;
     std::vector<Step> sources_;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pellux::linkaudit {
@@ -165,6 +166,14 @@ class TreeReader {
 };
 
 } // namespace
+
+bool publication_candidate(const std::string& path, const std::set<std::string>& sources) {
+    if (path == "-")
+        return false;
+    size_t slash = path.rfind('/');
+    std::string_view name(path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+    return name.starts_with("PMC-") || name.starts_with("PME-") || sources.count(path) > 0;
+}
 
 bool is_publication_module(xmlDoc* doc) {
     xmlNode* root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ EntryItems entry_items(Kind kind, xmlNode* address);
 PublicationTree publication_tree(xmlDoc* doc, const std::string& path, const Registry& registry,
                                  const CheckerSettings& settings,
                                  const std::vector<EntryItems>* items = nullptr);
+
+// Whether the target `path` may be a publication module whose tree the html report draws:
+// named as one ("PMC-..." or "PME-...") or among `sources`, those registered as one.
+bool publication_candidate(const std::string& path, const std::set<std::string>& sources);
 
 // Whether `doc` is a publication module (its root element is pmodule, or the older pm).
 bool is_publication_module(xmlDoc* doc);

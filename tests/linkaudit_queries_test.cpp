@@ -271,6 +271,36 @@ TEST(LinkauditQueries, SmallFixtures) {
               "",
               0},
          }},
+        {"an object that cannot be read, under --strict: in json a record among the answer's, "
+         "the figures on standard error in every format",
+         {{"DMC-A.XML", module("040", "")}, {"DMC-C.XML", "<dmodule>"}},
+         [] {
+             const std::string unreadable = "pellux-linkaudit: ERROR: Could not read DMC-C.XML: "
+                                            "Premature end of data in tag dmodule line 1\n";
+             const std::string figures =
+                 "pellux-linkaudit: objects registered 1, targets checked 1, references checked "
+                 "0, invalid references 0, targets holding them 0, files unreadable or not "
+                 "well-formed 1, files written 0\n";
+             return std::vector<RunCase>{
+                 {{"--orphans", "--strict", "--summary"}, "DMC-A.XML\n", unreadable + figures, 1},
+                 {{"--orphans", "--format", "json", "--strict", "--summary"},
+                  "{\"type\":\"unreadable-file\",\"file\":\"DMC-C.XML\",\"reason\":\"Premature "
+                  "end of data in tag dmodule line 1\"}\n"
+                  "{\"type\":\"object\",\"file\":\"DMC-A.XML\",\"kind\":\"data module\","
+                  "\"code\":\"" +
+                      code("040") +
+                      "\",\"issue\":\"001-00\",\"language\":\"en-US\",\"title\":\"T040\"}\n",
+                  unreadable + figures,
+                  1},
+                 {{"--graph", "--format", "dot", "--strict"},
+                  "digraph references {\n  rankdir=LR;\n  node [fontname=\"Helvetica\", "
+                  "fontsize=10];\n  \"DMC-A.XML\" [label=\"" +
+                      code("040") +
+                      "\\n001-00 en-US\\nT040\", shape=box, tooltip=\"DMC-A.XML\"];\n}\n",
+                  unreadable,
+                  1},
+             };
+         }()},
     };
     for (const Fixture& fixture : fixtures) {
         SCOPED_TRACE(fixture.what);

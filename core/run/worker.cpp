@@ -41,6 +41,18 @@ XmlDoc Worker::read(const std::string& path, int options, bool true_lines, std::
                        options | WORKER_READ_OPTIONS, bytes);
 }
 
+StreamOutcome Worker::stream(const std::string& path, int options, StreamReading& reading,
+                             bool true_lines) {
+    long mark = messages_ != nullptr && std::fflush(messages_) == 0 ? std::ftell(messages_) : -1;
+    StreamOutcome outcome = stream_xml_in(true_lines ? lines_.get() : plain_.get(), path,
+                                          options | WORKER_READ_OPTIONS, true_lines, reading);
+    // The stream's size follows its position at each flush.
+    if (outcome == StreamOutcome::USE_TREE && mark >= 0 &&
+        std::fseek(messages_, mark, SEEK_SET) == 0)
+        std::fflush(messages_);
+    return outcome;
+}
+
 std::string Worker::take_messages() {
     if (messages_ == nullptr || std::fflush(messages_) != 0 || size_ == 0)
         return {};

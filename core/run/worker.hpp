@@ -3,6 +3,7 @@
 // messages libxml2 gives while it reads an object.
 #pragma once
 
+#include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
 
 #include <cstdio>
@@ -36,6 +37,12 @@ class Worker {
 
     // As read, keeping the bytes of the file in `bytes` as read_xml_in (with bytes) does.
     XmlDoc read(const std::string& path, int options, bool true_lines, std::string& bytes);
+
+    // As stream_xml_in (core/xml/stream_reader.hpp), through this worker's parser context,
+    // with WORKER_READ_OPTIONS. When the outcome is USE_TREE, the messages of this read are
+    // dropped, so that those of the tree reading that follows are the object's only ones.
+    StreamOutcome stream(const std::string& path, int options, StreamReading& reading,
+                         bool true_lines = false);
 
     // The messages libxml2 gave since the last call, as it would have printed them on
     // standard error; the worker forgets them.

@@ -1,0 +1,111 @@
+// Reading a document as a stream of the parser's events, building no tree but the subtrees
+// a reading asks for: a run that needs a few elements of each object reads it in about half
+// the time of the whole tree, and in memory that does not grow with the file.
+#pragma once
+
+#include "core/xml/xml_handles.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pellux {
+
+// An element's name as the parser gives it.
+struct StreamName {
+    const xmlChar* localname = nullptr;
+    const xmlChar* prefix = nullptr; // null when the name has none
+    const xmlChar* uri = nullptr;    // its namespace; null when it is in none
+
+    // Whether this is `name` in no namespace, as an XPath name test without a prefix takes it.
+    bool named(const char* name) const;
+    // Whether the element's name in the tree is `name`, as find_child compares it (a prefix
+    // the document declares is not part of it, one it never declared is).
+    bool tree_named(const char* name) const;
+};
+
+// One element as the stream meets it, when its start tag has been read. Only elements of the
+// document's own text come: never those of an entity's replacement text, which the tree
+// holds below an entity reference, where no selection of the tools looks.
+struct StreamElement {
+    StreamName name;
+    StreamName parent; // all null for the root element
+    int attribute_count = 0;
+    const xmlChar** attributes = nullptr; // localname, prefix, URI, value, end: five per attribute
+    size_t depth = 0;                     // 1 for the root element
+    xmlDoc* doc = nullptr;                // the read's document: its DTD and the kept elements
+    // The element as built, when it lies inside a subtree being built; null otherwise.
+    xmlNode* node = nullptr;
+
+    bool named(const char* wanted) const { return name.named(wanted); }
+    // The index of the attribute `wanted` without a prefix (as an XPath name test takes it),
+    // or -1 when the element has none.
+    int attribute(const char* wanted) const;
+    // The value of attribute `index` as node_content gives it for the attribute in the tree
+    // (the replacement text of its entity references included).
+    std::string attribute_value(int index) const;
+};
+
+// What is built of an element that started outside a subtree being built.
+enum class Build {
+    // Nothing; its child elements are asked for in turn.
+    NONE,
+    // Its subtree, as the tree reading would build it, handed to StreamReading::built when it
+    // is complete and freed after that.
+    SUBTREE,
+    // The element in the document (the root, or the child of a kept element), with its
+    // attributes, comments, processing instructions and entity references but no text; its
+    // child elements are asked for in turn. What is kept is there for StreamReading::finished.
+    KEEP,
+    // The element and its whole subtree in the document, where KEEP could keep it.
+    KEEP_SUBTREE,
+};
+
+// What a streaming read is asked for. The callbacks come in document order, on the thread
+// that reads.
+class StreamReading {
+  public:
+    virtual ~StreamReading() = default;
+
+    // An element has started. Outside a subtree being built, the answer says what is built of
+    // it (KEEP and KEEP_SUBTREE count as NONE where the parent is not kept); inside one, the
+    // element is built whatever the answer.
+    virtual Build started(const StreamElement& element) = 0;
+
+    // The subtree that started() asked for is complete. `root` has no parent and belongs to
+    // the read's document; it and the nodes started() was shown inside it are freed after
+    // the call.
+    virtual void built(xmlNode*) {}
+
+    // The document was read whole and is well-formed: `doc` holds the kept elements (under
+    // its root element, when that was kept). It is freed after the call.
+    virtual void finished(xmlDoc*) {}
+};
+
+// How a streaming read ended.
+enum class StreamOutcome {
+    // The document is well-formed and every element was shown.
+    READ,
+    // The document could not be read or parsed, as the tree reading fails on it (the same
+    // messages, the same last_read_error).
+    NOT_READ,
+    // The document holds what only the tree reading gives as it is (declared attribute types
+    // and defaults, xml:id attributes, a text too long for one node): the caller reads it as
+    // a tree instead and drops what this read reported. What the reading was shown is void.
+    USE_TREE,
+};
+
+// Reads the file named `path` as read_xml_in reads it (the same name rules, options, messages
+// and last_read_file), through `parser`, showing `reading` the document's elements; with
+// `true_lines` the built subtrees have the lines of read_xml_with_lines. Standard input
+// ("-") cannot be read twice, so it is read as a tree would be only by the tree reading:
+// it gives USE_TREE at once. Throws std::bad_alloc when the parser runs out of memory.
+StreamOutcome stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
+                            bool true_lines, StreamReading& reading);
+
+// As stream_xml_in, on `bytes` named `name`, as xmlCtxtReadMemory reads them.
+StreamOutcome stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
+                                const std::string& name, int options, bool true_lines,
+                                StreamReading& reading);
+
+} // namespace pellux

@@ -1,0 +1,161 @@
+// The reference lister's streaming reading held to its tree reading (fuzz/stream_check.hpp):
+// on every object of the example CSDB and the sample CSDBs, which must all stream, and on a
+// table of documents where the two could part: entities, namespaces, nesting, the context of
+// -c, hostile files, and what is left to the tree reading.
+#include "fuzz/hostile_files.hpp"
+#include "fuzz/stream_check.hpp"
+#include "tests/support/cli_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace pellux;
+using namespace pellux::hostile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+TEST(CitationsStream, AgreesWithTheTreeOnEverySampleObject) {
+    std::vector<std::string> folders = test::sample_csdbs();
+    folders.insert(folders.begin(), PELLUX_EXAMPLES_DIR);
+    size_t objects = 0;
+    for (const std::string& folder : folders) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename();
+            if (!entry.is_regular_file() || name.size() < 4 ||
+                name.compare(name.size() - 4, 4, ".XML") != 0)
+                continue;
+            stream_check::Outcome outcome = stream_check::check(test::read_file(entry.path()));
+            EXPECT_EQ(joined(outcome.differences), "") << entry.path();
+            EXPECT_FALSE(outcome.left_to_tree) << entry.path();
+            ++objects;
+        }
+    }
+    EXPECT_GT(objects, 20u);
+}
+
+// A document of a few lines whose root is `root` (a start tag), holding `body`.
+std::string document(const std::string& root, const std::string& body,
+                     const std::string& prolog = "") {
+    std::string name = root.substr(1, root.find_first_of(" >") - 1);
+    return prolog + root + body + "</" + name + ">\n";
+}
+
+const std::string ref = dm_ref("EX", "041");
+const std::string internal_subset = "<!DOCTYPE dmodule [\n<!ENTITY model \"EN\">\n"
+                                    "<!ENTITY icn \"ICN-&model;-1\">\n<!ENTITY refs \"" +
+                                    dm_ref("IN", "042") + "<graphic boardno='ICN-IN'/>\">\n]>\n";
+
+struct StreamCase {
+    const char* name;
+    std::string bytes;
+    bool streams; // false: left to the tree reading
+};
+
+const StreamCase cases[] = {
+    {"EntitiesInCodesAndAttributes",
+     data_module("040", "T", old_dm_ref("&model;", "041") + "<graphic infoEntityIdent='&icn;'/>",
+                 internal_subset),
+     true},
+    // Elements of an entity's replacement text lie below an entity reference in the tree, where
+    // the selection does not look; referred to twice, the entity is parsed once.
+    {"ReferencesInsideEntityText",
+     data_module("040", "T", "&refs;" + ref + "&refs;", internal_subset), true},
+    {"UndeclaredEntity",
+     data_module("040", "T", old_dm_ref("&nothing;", "041"),
+                 "<!DOCTYPE dmodule [<!ENTITY % p 'x'>%p;]>\n"),
+     true},
+    {"DefaultNamespace", document("<dmodule xmlns='urn:x'>", ref + "<p xmlns=''>" + ref + "</p>"),
+     true},
+    {"PrefixesDeclaredAbove",
+     document("<dmodule xmlns:x='urn:x' xmlns:y='urn:y'>",
+              "<p xmlns:x='urn:other'><dmRef><dmRefIdent><dmCode x:modelIdentCode='NS' "
+              "modelIdentCode='EX'/><x:issueInfo issueNumber='009' inWork='00'/></dmRefIdent>"
+              "</dmRef><y:dmRef/><graphic y:boardno='Y' boardno='B'/></p>"),
+     true},
+    {"UndeclaredPrefixes",
+     document("<dmodule>", "<p:dmRef/><graphic q:boardno='Q' infoEntityIdent='I'/>" + ref), true},
+    {"NestedReferences",
+     document("<dmodule>", "<content><dmRef boardno='OUTER'><dmRefIdent><dmCode "
+                           "modelIdentCode='A'/></dmRefIdent><dmRefAddressItems><pmRef><refpm/>"
+                           "</pmRef><graphic infoEntityIdent='INNER'/></dmRefAddressItems>"
+                           "</dmRef></content>"),
+     true},
+    {"RootIsAReference", document("<dmRef boardno='ROOT'>", ref), true},
+    {"ContextsOfContentOnly",
+     document("<dmodule>", ref + "<dml>" + ref + "<content>" + dm_ref("IN", "001") +
+                               "</content></dml>" + dm_ref("AFTER", "001") + "<content>" +
+                               dm_ref("SECOND", "001") + "</content><symbol boardno='LAST'/>"),
+     true},
+    {"NoContentElement", document("<pm>", "<pmEntry>" + ref + "<symbol boardno='S'/></pmEntry>"),
+     true},
+    {"CommentsCdataAndInstructionsInsideAReference",
+     document("<dmodule>", "<refdm><!--c--><avee><modelic><![CDATA[C]]>D<?pi x?>E</modelic>"
+                           "</avee></refdm>"),
+     true},
+    {"Latin1",
+     data_module("088", "T", dm_ref("\xC9X", "016"),
+                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"),
+     true},
+    {"Utf16",
+     utf16le(data_module("016", "T", dm_ref("\u00c9X", "088"),
+                         "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n")),
+     true},
+    {"BillionLaughs",
+     data_module("040", "&lol9;", old_dm_ref("&lol9;", "041"), billion_laughs_prolog()), true},
+    {"Truncated", data_module("040", "T", ref).substr(0, 300), true},
+    {"NulByte", document("<dmodule>", ref + std::string(1, '\0') + ref), true},
+    {"Garbage", garbage(4096), true},
+    {"Empty", "", true},
+    {"NestingDeeperThanLibxml2Allows", data_module("040", "T", ref + nesting(300)), true},
+    // The tree builder registers IDs (declared ones and xml:id), applies declared defaults and
+    // fails on a text node too long for it, each in words of its own.
+    {"XmlId", document("<dmodule>", ref + "<para xml:id='a'/><para xml:id='a'/>"), false},
+    {"DeclaredAttribute",
+     data_module("040", "T", ref, "<!DOCTYPE dmodule [<!ATTLIST dmCode id ID #IMPLIED>]>\n"),
+     false},
+    {"TextTooLongForOneNode",
+     data_module("040", std::string(6'000'000, 'x') + "&amp;" + std::string(6'000'000, 'x'), ref),
+     false},
+};
+
+class CitationsStreamCases : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(CitationsStreamCases, AgreesWithTheTree) {
+    const StreamCase& c = GetParam();
+    stream_check::Outcome outcome = stream_check::check(c.bytes);
+    EXPECT_EQ(joined(outcome.differences), "");
+    EXPECT_EQ(outcome.left_to_tree, !c.streams);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, CitationsStreamCases, ::testing::ValuesIn(cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A document left to the tree reading is read twice, its messages given once: those of the
+// tree reading.
+TEST(CitationsStream, ADocumentLeftToTheTreeHasItsMessagesOnce) {
+    test::TempDir dir;
+    dir.write("DMC-A.XML", document("<dmodule>", "<p:dmRef/>" + ref + "<para xml:id='1'/>"));
+    test::expect_run(dir, PELLUX_CITATIONS_BIN, {"-a", "DMC-A.XML"},
+                     "DMC-EX-A-00-00-00-00A-041A-D\n",
+                     "DMC-A.XML:1: namespace error : Namespace prefix p on dmRef is not defined\n"
+                     "<dmodule><p:dmRef/><dmRef><dmRefIdent><dmCode modelIdentCode=\"EX\" "
+                     "systemDiffCode\n                 ^\n"
+                     "DMC-A.XML:1: validity error : xml:id : attribute value 1 is not an NCName\n"
+                     "e><techName>old</techName></dmTitle></dmRefAddressItems></dmRef><para "
+                     "xml:id='1'\n" +
+                         std::string(79, ' ') + "^\n",
+                     0);
+}
+
+} // namespace
