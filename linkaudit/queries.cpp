@@ -165,7 +165,11 @@ void QueryAnswers::print_page(const std::string& title,
     page += "<section id=\"glance\">\n<dl class=\"figures\">\n";
     for (const auto& [name, value] : figures)
         page += page_figure(name, value);
-    page += "</dl>\n</section>\n" + sections;
+    page += "</dl>\n</section>\n";
+    // The graph's picture comes before its table; the other sections tell more of the rows.
+    bool before = settings_.query == Query::GRAPH;
+    if (before)
+        page += sections;
     page += "<section id=\"findings\">\n<h2>" + std::string(words.table) + "</h2>\n";
     if (rows_.empty()) {
         page += "<p>Nothing to list.</p>\n";
@@ -174,6 +178,8 @@ void QueryAnswers::print_page(const std::string& title,
         page += filtered_table_head(columns, numeric, "code, file name...") + rows_ + "</table>\n";
     }
     page += "</section>\n";
+    if (!before)
+        page += sections;
     page += page_end(std::string(TOOL_NAME) + " " + words.option + " --format html", words.rows);
     print_out(page);
 }

@@ -47,8 +47,9 @@ class QueryAnswers {
     // The picture's node of the citing file `path`: its first registered object, or a node of
     // its own.
     size_t picture_node_of(const std::string& path);
-    // The html page of the answer: `title` after the heading, its `figures`, the table of `columns`
-    // whose rows are `rows_`, and `sections` after it.
+    // The html page of the answer: `title` after the heading, its `figures`, the table of
+    // `columns` whose rows are `rows_`, and `sections` after it (for --graph, its picture,
+    // before it).
     void print_page(const std::string& title,
                     const std::vector<std::pair<const char*, size_t>>& figures,
                     const std::vector<const char*>& columns, const std::string& sections) const;
