@@ -93,32 +93,19 @@ CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
     return line;
 }
 
-// One step of the run, in order: an object to list, or a message that stands between two
-// objects (a list that could not be read).
-struct Step {
-    std::string object;
-    std::string message;
-};
-
-std::vector<Step> steps_of(const CitationSettings& settings,
-                           const std::vector<std::string>& operands) {
-    std::vector<Step> steps;
-    auto take = [&](const std::string& name) { steps.push_back({name, {}}); };
-    if (operands.empty()) {
-        if (settings.list_input)
-            read_list_stream(stdin, take);
-        else
-            take("-");
-        return steps;
-    }
-    for (const std::string& operand : operands) {
-        if (!settings.list_input)
-            take(operand);
-        else if (!read_list_file(operand.c_str(), take))
-            steps.push_back(
-                {{}, error_text(TOOL_NAME, "Could not read list: %s\n", operand.c_str())});
-    }
-    return steps;
+// The objects to list, in order: the names in the lists (-l), else the operands, else
+// standard input.
+std::vector<ListedObject> objects_of(const CitationSettings& settings,
+                                     const std::vector<std::string>& operands) {
+    std::vector<ListedObject> objects;
+    if (settings.list_input)
+        read_object_lists(operands, objects);
+    else if (operands.empty())
+        objects.push_back(ListedObject::object("-"));
+    else
+        for (const std::string& operand : operands)
+            objects.push_back(ListedObject::object(operand));
+    return objects;
 }
 
 // The json form of one object's result: its parser messages on standard error, a record per
@@ -154,7 +141,7 @@ int run_citations(int argc, char** argv) {
     if (line.exit_status)
         return *line.exit_status;
     const CitationSettings& settings = line.settings;
-    std::vector<Step> steps = steps_of(settings, line.operands);
+    std::vector<ListedObject> listed = objects_of(settings, line.operands);
     const ReferenceLister lister(settings, ".");
     PipelineLimits limits;
     limits.jobs = settings.jobs;
@@ -165,15 +152,16 @@ int run_citations(int argc, char** argv) {
     void (*const render)(const ObjectCitations&, const CitationSettings&) =
         settings.report.format == Format::JSON ? print_json : print_citations;
     run_ordered<ObjectCitations>(
-        steps.size(), limits, [&](size_t i) { return file_cost(steps[i].object); },
+        listed.size(), limits,
+        [&](size_t i) { return listed[i].is_object() ? file_cost(listed[i].path) : 0; },
         [&](Worker& worker, size_t i) {
-            return steps[i].message.empty() ? lister.list_references(worker, steps[i].object)
-                                            : ObjectCitations{};
+            return listed[i].is_object() ? lister.list_references(worker, listed[i].path)
+                                         : ObjectCitations{};
         },
         [&](size_t i, ObjectCitations& result) {
-            progress.update(i + 1, steps.size(), "listing");
-            if (!steps[i].message.empty()) {
-                print_err(steps[i].message);
+            progress.update(i + 1, listed.size(), "listing");
+            if (!listed[i].is_object()) {
+                print_error(TOOL_NAME, "Could not read list: %s\n", listed[i].path.c_str());
                 problems = true;
                 return true;
             }

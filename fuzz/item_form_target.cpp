@@ -3,7 +3,8 @@
 // forms are equal:
 // - EXACT: putting a copy of the replacement in old's place (as an update does) leaves the
 //   document serializing to the very same bytes;
-// - BUT_BLANKS: --keep-format leaves the replacement out (FormatKeeper::leaves_in_place).
+// - IGNORING_INDENTATION: --keep-format leaves the replacement out
+//   (FormatKeeper::leaves_in_place).
 // That is what lets a settled target come out as one read again.
 #include "core/run/worker.hpp"
 #include "core/xml/source_offsets.hpp"
@@ -96,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::optional<std::string> exact = form(elements[i], Likeness::EXACT);
             if (serializable && exact && exact == form(elements[j], Likeness::EXACT))
                 FUZZ_CHECK(replacing_changes_nothing(doc.get(), i, elements[j], before));
-            std::optional<std::string> blanks = form(elements[i], Likeness::BUT_BLANKS);
+            std::optional<std::string> blanks = form(elements[i], Likeness::IGNORING_INDENTATION);
             if (offsets.unusable().empty() && blanks &&
-                blanks == form(elements[j], Likeness::BUT_BLANKS)) {
+                blanks == form(elements[j], Likeness::IGNORING_INDENTATION)) {
                 FormatKeeper keeper(doc.get(), offsets);
                 FUZZ_CHECK(FormatKeeper::leaves_in_place(elements[i], elements[j]));
             }

@@ -120,7 +120,7 @@ bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings
         if (!settings.update_refs)
             continue;
         Kind kind = kind_of(ref);
-        if (kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry.moved(i))
+        if (kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry.recoded(i))
             recode_reference(kind, ref, recode_address, false, removed);
         else
             update_address_items(kind, ref, registry.entry(i), removed);

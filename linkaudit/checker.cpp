@@ -104,7 +104,7 @@ bool Checker::checks_added_kinds() const {
     return (settings_.checks & ADDED_CHECKS) != 0;
 }
 
-SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool moved,
+SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
                                   bool record_references) const {
     SourceRecord record;
     // A target that may be settled from its record is read once, for the parse and for what
@@ -131,7 +131,7 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         forms = likeness_of(settings_);
     for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs,
                                          settings_.checks_kind(CHECK_COMMENTS))) {
-        std::optional<RegistryEntry> entry = prepare_entry(address, copy, moved, forms);
+        std::optional<RegistryEntry> entry = prepare_entry(address, copy, recoded, forms);
         if (!entry)
             continue;
         if (views) {
@@ -233,12 +233,12 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     record.nodes.clear();
 }
 
-void Checker::register_source(const std::string& path, bool moved) {
+void Checker::register_source(const std::string& path, bool recoded) {
     XmlDoc doc = read_xml(path, CHECKER_READ_OPTIONS);
-    register_document(doc.get(), path, moved);
+    register_document(doc.get(), path, recoded);
 }
 
-void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved) {
+void Checker::register_document(xmlDoc* doc, const std::string& name, bool recoded) {
     if (doc == nullptr)
         return;
     if (settings_.verbose)
@@ -246,7 +246,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool moved
     std::vector<xmlNode*> addresses =
         addresses_of(doc, settings_.check_external_pubs, settings_.checks_kind(CHECK_COMMENTS));
     for (xmlNode* address : addresses) {
-        std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, moved);
+        std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, recoded);
         if (!entry)
             continue;
         if (settings_.checks_kind(CHECK_FRAGMENTS) && address == addresses.front())

@@ -66,8 +66,9 @@ class Checker {
 
     // Worker side: reads the source `path` through `worker` and prepares its entries (with
     // copies of the addresses only in update mode) and, with `record_references`, its
-    // references. An unreadable file gives a record that registers nothing.
-    SourceRecord read_source(Worker& worker, const std::string& path, bool moved,
+    // references; `recoded` marks the -s object (see register_source). An unreadable file
+    // gives a record that registers nothing.
+    SourceRecord read_source(Worker& worker, const std::string& path, bool recoded,
                              bool record_references) const;
 
     // Committer side: registers the record's entries in order, printing "Registering
@@ -99,14 +100,14 @@ class Checker {
     bool must_finish_writes_before(const std::string& path) const;
 
     // Reads `path` ("-" is standard input) and registers it; an unreadable file registers
-    // nothing and prints nothing. `moved` is true for the -s object: with -m, only
+    // nothing and prints nothing. `recoded` is true for the -s object: with -m, only
     // references that match it are recoded (see Resolver::update_reference).
-    void register_source(const std::string& path, bool moved = false);
+    void register_source(const std::string& path, bool recoded = false);
 
     // Registers the address of a parsed source (with -e and an externalPubs root, each of
     // its externalPubAddress elements), printing "Registering <name>..." with -v. The
     // document is only read (the registry keeps copies); null registers nothing.
-    void register_document(xmlDoc* doc, const std::string& name, bool moved = false);
+    void register_document(xmlDoc* doc, const std::string& name, bool recoded = false);
 
     // Checks the references of a parsed target: with -v prints "Checking refs in <name>...",
     // selects the reference elements and resolves them, changing `doc` in place in update

@@ -65,7 +65,7 @@ bool put_node(std::string& out, const xmlNode* node, Likeness likeness, bool nam
         }
         // Kept out of the place as --keep-format keeps it out: white space between elements
         // (the indentation a copy brings from its source) does not count there.
-        bool skip_blanks = likeness == Likeness::BUT_BLANKS && has_element_child(node);
+        bool skip_blanks = likeness == Likeness::IGNORING_INDENTATION && has_element_child(node);
         for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
             if (skip_blanks && child->type == XML_TEXT_NODE && blank_text(child))
                 continue;

@@ -17,15 +17,16 @@ namespace pellux::linkaudit {
 
 // How replacing an item by another is judged to change nothing.
 enum class Likeness {
-    EXACT,      // the copy would be written as the same bytes (the whole write)
-    BUT_BLANKS, // the copy would be left out as --keep-format leaves it out (white space
-                // between elements apart)
+    EXACT, // the copy would be written as the same bytes (the whole write)
+    // The copy would be left out as --keep-format leaves it out: the same but for white
+    // space between elements (the indentation a copy brings from its source).
+    IGNORING_INDENTATION,
 };
 
 // How a run judges: as --keep-format leaves a replacement out, or as the whole write writes
 // it.
 inline Likeness likeness_of(const CheckerSettings& settings) {
-    return settings.keep_format ? Likeness::BUT_BLANKS : Likeness::EXACT;
+    return settings.keep_format ? Likeness::IGNORING_INDENTATION : Likeness::EXACT;
 }
 
 // The forms of the items in the slots named by `mask` (bit i for slot i), each one's length

@@ -47,7 +47,7 @@ bool differs(const ItemView& current, const ItemView& source) {
 }
 
 ItemViews views_of(const AddressItems& items) {
-    ItemForms forms = item_forms_by_slot(items, Likeness::BUT_BLANKS);
+    ItemForms forms = item_forms_by_slot(items, Likeness::IGNORING_INDENTATION);
     ItemViews views;
     for (size_t slot = 0; slot < items.size(); ++slot) {
         if (items[slot] == nullptr)

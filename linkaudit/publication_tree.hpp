@@ -47,7 +47,7 @@ struct PublicationTree {
 };
 
 // What a tree compares of one address item: whether it is there, its form
-// (Likeness::BUT_BLANKS, none where a form cannot tell) and its text.
+// (Likeness::IGNORING_INDENTATION, none where a form cannot tell) and its text.
 struct ItemView {
     bool present = false;
     std::optional<std::string> form;

@@ -58,10 +58,10 @@ XmlNode copy_items(xmlNode* address, const AddressItems& found) {
 
 } // namespace
 
-std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool moved,
+std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool recoded,
                                            std::optional<Likeness> forms) {
     RegistryEntry entry;
-    entry.moved = moved;
+    entry.recoded = recoded;
     entry.kind = address_kind(address);
     AddressItems items{};
     if (copy == AddressCopy::ITEMS || forms)
@@ -101,10 +101,10 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
     return entry;
 }
 
-void Registry::add(xmlNode* address, bool moved) {
+void Registry::add(xmlNode* address, bool recoded) {
     if (address == nullptr || !addresses_)
         return;
-    if (std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, moved))
+    if (std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, recoded))
         add(std::move(*entry));
 }
 
@@ -113,7 +113,7 @@ void Registry::add(RegistryEntry&& entry) {
     if (copy != nullptr)
         xmlAddChild(addresses_.get(), copy);
     entries_.push_back(copy);
-    moved_.push_back(entry.moved);
+    recoded_.push_back(entry.recoded);
     forms_.push_back(std::move(entry.forms));
     ids_.push_back(std::move(entry.ids));
     index(entry, entries_.size() - 1);

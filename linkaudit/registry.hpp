@@ -24,8 +24,8 @@ struct RegistryEntry {
     // Data and publication modules: the code under each issue/language combination
     // (Switches::index order); external publications: the code in the first place.
     std::array<std::string, 4> codes;
-    XmlNode copy; // null unless kept
-    bool moved = false;
+    XmlNode copy;         // null unless kept
+    bool recoded = false; // the -s object's: with -m, the references that match it are recoded
     // With a copy of the items for a run that settles targets from their records: the forms
     // of the items (see item_forms_by_slot).
     std::unique_ptr<const ItemForms> forms;
@@ -45,7 +45,7 @@ enum class AddressCopy {
 // or comment address, as Registry::add takes it), with the copy `copy` asks for
 // and, given `forms`, the forms of its items judged so; `address` is only read. Returns
 // nullopt when the copy cannot be made.
-std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool moved,
+std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool recoded,
                                            std::optional<Likeness> forms = std::nullopt);
 
 class Registry {
@@ -55,10 +55,10 @@ class Registry {
     Registry& operator=(const Registry&) = delete;
 
     // Appends a deep copy of `address` (a dmAddress, dmaddres, pmAddress, pmaddres or
-    // externalPubAddress of any document) as the next entry and indexes it; `moved` marks
-    // the entry of the object whose references -m moves. The registry owns the copy;
+    // externalPubAddress of any document) as the next entry and indexes it; `recoded` marks
+    // the entry of the -s object, whose references -m recodes. The registry owns the copy;
     // `address` is only read.
-    void add(xmlNode* address, bool moved = false);
+    void add(xmlNode* address, bool recoded = false);
 
     // Appends a prepared entry as the next one and indexes it, taking its copy (if any).
     void add(RegistryEntry&& entry);
@@ -72,8 +72,8 @@ class Registry {
     // The forms of the items of entry number `position`, when it was prepared with them;
     // null otherwise. Owned by the registry.
     const ItemForms* forms(size_t position) const { return forms_[position].get(); }
-    // Whether entry number `position` was added as the object whose references move.
-    bool moved(size_t position) const { return moved_[position]; }
+    // Whether entry number `position` is the -s object's, whose references -m recodes.
+    bool recoded(size_t position) const { return recoded_[position]; }
     // Whether entry number `position` was prepared with the id `id` among its source's ids.
     bool holds_id(size_t position, const std::string& id) const;
 
@@ -102,7 +102,7 @@ class Registry {
 
     XmlNode addresses_;
     std::vector<xmlNode*> entries_;
-    std::vector<bool> moved_;
+    std::vector<bool> recoded_;
     std::vector<std::unique_ptr<const ItemForms>> forms_; // null where prepared without
     // Data and publication module entries: one map for each issue/language combination,
     // keyed by the entry's code under it. External publications have a single code.

@@ -360,7 +360,7 @@ void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_
                                 xmlNode* recode_address, std::vector<Finding>& findings,
                                 RemovedNodes& removed) const {
     findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
-    if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.moved(position)) {
+    if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.recoded(position)) {
         if (std::optional<std::string> code =
                 recode_reference(id.kind, ref, recode_address, settings_.verbose, removed))
             findings.push_back(change(FindingType::RECODED_REFERENCE, id.kind, *code));

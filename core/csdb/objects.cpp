@@ -87,6 +87,18 @@ bool read_list_file(const char* list, const std::function<void(const std::string
     return true;
 }
 
+void read_object_lists(const std::vector<std::string>& lists, std::vector<ListedObject>& objects) {
+    auto take = [&](const std::string& name) { objects.push_back(ListedObject::object(name)); };
+    if (lists.empty()) {
+        read_list_stream(stdin, take);
+        return;
+    }
+    for (const std::string& list : lists) {
+        if (!read_list_file(list.c_str(), take))
+            objects.push_back(ListedObject::unreadable(list));
+    }
+}
+
 Result read_lines(const std::string& path, const std::function<void(std::string_view)>& action) {
     std::FILE* in = std::fopen(path.c_str(), "r");
     if (in == nullptr)

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pellux {
 
@@ -34,6 +36,25 @@ bool read_list_file(const char* list, const std::function<void(const std::string
 
 // The same, reading from an open stream (left open).
 void read_list_stream(std::FILE* in, const std::function<void(const std::string&)>& action);
+
+// One entry of a run's list of objects, in the order the run takes them: an object, or a
+// list that could not be read, which stands where its names would have (the tools print
+// "<tool>: ERROR: Could not read list: <list>" there, in the order of the output).
+struct ListedObject {
+    std::string path; // the object; for a list that could not be read, the list
+    bool unreadable_list = false;
+
+    static ListedObject object(std::string path) { return {.path = std::move(path)}; }
+    static ListedObject unreadable(std::string list) {
+        return {.path = std::move(list), .unreadable_list = true};
+    }
+    bool is_object() const { return !unreadable_list; }
+};
+
+// Appends to `objects` the names that the list files `lists` hold, list after list, each
+// list that cannot be read as its unreadable entry; with no list, the names that standard
+// input holds.
+void read_object_lists(const std::vector<std::string>& lists, std::vector<ListedObject>& objects);
 
 // Calls `action` with each line of the file `path` in order, without its line feed (a last
 // line without one too). Fails with the system's reason when the file cannot be opened or

@@ -21,13 +21,15 @@
 namespace pellux {
 namespace {
 
-// Items a worker sizes at once (see Hand::take).
+// Items a worker sizes at once (see Dispatcher::take).
 constexpr size_t SIZING_CHUNK = 64;
 
-// The state the workers and the committer share; every field is guarded by `lock`.
-class Hand {
+// What the workers and the committer share: it hands the items out to the workers in
+// batches, within the window and the byte budget, and tells the committer which are done.
+// Every field is guarded by `lock_`.
+class Dispatcher {
   public:
-    Hand(size_t count, const PipelineLimits& limits, PipelineSteps& steps)
+    Dispatcher(size_t count, const PipelineLimits& limits, PipelineSteps& steps)
         : count_(count), limits_(limits), steps_(steps), costs_(count, 0), known_(count, false),
           done_(count, false) {}
 
@@ -217,9 +219,9 @@ bool run_alone(size_t count, PipelineSteps& steps) {
 // exception), the run is stopped and every thread joined before the work they share goes.
 class Crew {
   public:
-    explicit Crew(Hand& hand) : hand_(hand) {}
+    explicit Crew(Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
     ~Crew() {
-        hand_.stop();
+        dispatcher_.stop();
         for (std::thread& thread : threads_)
             thread.join();
     }
@@ -256,17 +258,17 @@ class Crew {
     void serve(PipelineSteps& steps) {
         try {
             Worker worker;
-            while (auto batch = hand_.take()) {
+            while (auto batch = dispatcher_.take()) {
                 for (size_t i = batch->first; i < batch->second; ++i)
                     steps.work(worker, i);
-                hand_.finished(batch->first, batch->second);
+                dispatcher_.finished(batch->first, batch->second);
             }
         } catch (...) {
-            hand_.fail(std::current_exception());
+            dispatcher_.fail(std::current_exception());
         }
     }
 
-    Hand& hand_;
+    Dispatcher& dispatcher_;
     std::vector<std::thread> threads_;
 };
 
@@ -285,10 +287,10 @@ bool run_pipeline(size_t count, const PipelineLimits& asked, PipelineSteps& step
     if (limits.jobs <= 1)
         return run_alone(count, steps);
 
-    Hand hand(count, limits, steps);
+    Dispatcher dispatcher(count, limits, steps);
     bool complete = true;
     {
-        Crew crew(hand);
+        Crew crew(dispatcher);
         unsigned jobs = limits.jobs;
         // Signals go to the calling thread alone: it is the one that writes files, so a
         // handler that removes unfinished temporary files runs between its steps, as in a run
@@ -305,15 +307,15 @@ bool run_pipeline(size_t count, const PipelineLimits& asked, PipelineSteps& step
         }
         size_t i = 0;
         while (i < count && complete) {
-            size_t end = hand.wait_for(i);
+            size_t end = dispatcher.wait_for(i);
             if (end == 0)
                 break;
             for (; i < end && complete; ++i)
                 complete = steps.commit(i);
-            hand.committed(i);
+            dispatcher.committed(i);
         }
     }
-    if (std::exception_ptr failure = hand.failure())
+    if (std::exception_ptr failure = dispatcher.failure())
         std::rethrow_exception(failure);
     return complete;
 }

@@ -1,0 +1,261 @@
+#include "linkaudit/plan.hpp"
+
+#include "core/base/directory_walk.hpp"
+#include "core/run/frame.hpp"
+#include "linkaudit/linkaudit.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <iterator>
+#include <set>
+#include <utility>
+
+namespace pellux::linkaudit {
+namespace {
+
+// A condition of a table row on one setting.
+enum class When : uint8_t {
+    ANY,   // whether given or not
+    GIVEN, // given
+    NOT,   // not given
+};
+
+bool holds(When when, bool given) {
+    return when == When::ANY || (when == When::GIVEN) == given;
+}
+
+// The sources. -d adds the directory's objects before the others; -s narrows the others to
+// one object; -L takes the operands for lists of objects. Exactly one row holds for any
+// settings (tests/linkaudit_plan_test.cpp plans every combination).
+struct SourceRule {
+    When directory, source_object, list_input;
+    Origin first, more;
+};
+constexpr SourceRule SOURCE_RULES[] = {
+    // -d         -s            -L          first sources           then
+    {When::GIVEN, When::GIVEN, When::ANY, Origin::DIRECTORY, Origin::SOURCE_OBJECT},
+    {When::GIVEN, When::NOT, When::GIVEN, Origin::DIRECTORY, Origin::LISTS},
+    {When::GIVEN, When::NOT, When::NOT, Origin::DIRECTORY, Origin::OPERANDS},
+    {When::NOT, When::GIVEN, When::ANY, Origin::SOURCE_OBJECT, Origin::NONE},
+    {When::NOT, When::NOT, When::GIVEN, Origin::LISTS, Origin::NONE},
+    {When::NOT, When::NOT, When::NOT, Origin::OPERANDS, Origin::NONE},
+};
+
+// The targets. --targets-from, else -t, names them; else they are the directory's objects,
+// or, without -s, the sources themselves; else (-s) the operands, or the lists' names, read
+// now as the source phase did not read them. Exactly one row holds for any settings.
+struct TargetRule {
+    When targets_from, target_object, directory, source_object, list_input;
+    Origin targets;
+};
+constexpr TargetRule TARGET_RULES[] = {
+    // --targets-from -t       -d         -s           -L          targets
+    {When::GIVEN, When::ANY, When::ANY, When::ANY, When::ANY, Origin::TARGETS_LIST},
+    {When::NOT, When::GIVEN, When::ANY, When::ANY, When::ANY, Origin::TARGET_OBJECT},
+    {When::NOT, When::NOT, When::GIVEN, When::ANY, When::ANY, Origin::FIRST_SOURCES},
+    {When::NOT, When::NOT, When::NOT, When::GIVEN, When::GIVEN, Origin::LISTS},
+    {When::NOT, When::NOT, When::NOT, When::GIVEN, When::NOT, Origin::OPERANDS},
+    {When::NOT, When::NOT, When::NOT, When::NOT, When::ANY, Origin::FIRST_SOURCES},
+};
+
+bool holds(const SourceRule& rule, const PlanSettings& given) {
+    return holds(rule.directory, given.directory) &&
+           holds(rule.source_object, given.source_object) &&
+           holds(rule.list_input, given.list_input);
+}
+
+bool holds(const TargetRule& rule, const PlanSettings& given) {
+    return holds(rule.targets_from, given.targets_from) &&
+           holds(rule.target_object, given.target_object) &&
+           holds(rule.directory, given.directory) &&
+           holds(rule.source_object, given.source_object) &&
+           holds(rule.list_input, given.list_input);
+}
+
+// Whether the steps read standard input more than once.
+bool reads_input_twice(const std::vector<Step>& steps) {
+    int reads = 0;
+    for (const Step& step : steps)
+        reads += step.object.is_object() && step.object.path == "-" ? 1 : 0;
+    return reads > 1;
+}
+
+// Whether two of the steps' objects (or one and the -m object) are one file.
+bool shares_files(std::vector<Step>::const_iterator first, std::vector<Step>::const_iterator last,
+                  const std::optional<std::string>& recode) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    auto is_new = [&](const std::string& path) {
+        struct stat st;
+        if (path == "-" || stat(path.c_str(), &st) != 0)
+            return true;
+        return seen.insert({st.st_dev, st.st_ino}).second;
+    };
+    if (recode)
+        is_new(*recode);
+    for (auto step = first; step != last; ++step) {
+        if (step->object.is_object() && !is_new(step->object.path))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PlanSettings PlanSettings::of(const CheckerSettings& settings) {
+    return {.targets_from = settings.targets_from.has_value(),
+            .target_object = settings.target_object.has_value(),
+            .directory = settings.directory.has_value(),
+            .source_object = settings.source_object.has_value(),
+            .list_input = settings.list_input};
+}
+
+PlanDecision decide_plan(const PlanSettings& settings) {
+    PlanDecision decision;
+    for (const SourceRule& rule : SOURCE_RULES) {
+        if (holds(rule, settings)) {
+            decision.first_sources = rule.first;
+            decision.more_sources = rule.more;
+            break;
+        }
+    }
+    for (const TargetRule& rule : TARGET_RULES) {
+        if (holds(rule, settings)) {
+            decision.targets = rule.targets;
+            break;
+        }
+    }
+    return decision;
+}
+
+RunPlan::RunPlan(const CheckerSettings& settings, const std::vector<std::string>& operands)
+    : settings_(settings), operands_(operands), decision_(decide_plan(PlanSettings::of(settings))) {
+}
+
+bool RunPlan::plan_sources() {
+    if (!add(decision_.first_sources, sources_, {}))
+        return false;
+    first_sources_ = sources_.size();
+    add(decision_.more_sources, sources_, {});
+
+    if (decision_.targets != Origin::FIRST_SOURCES)
+        return true;
+    if (settings_.update_refs) {
+        if (settings_.recode_object || first_sources_ == 0)
+            return true;
+        targets_share_files_ = shares_files(
+            sources_.cbegin(), sources_.cbegin() + static_cast<std::ptrdiff_t>(first_sources_),
+            std::nullopt);
+        if (*targets_share_files_)
+            return true;
+    }
+    for (size_t i = 0; i < first_sources_; ++i) {
+        const ListedObject& object = sources_[i].object;
+        sources_[i].record_references = object.is_object() && object.path != "-";
+    }
+    return true;
+}
+
+void RunPlan::plan_targets(const std::function<void()>& skipped) {
+    add(decision_.targets, targets_, skipped);
+}
+
+bool RunPlan::add(Origin origin, std::vector<Step>& into, const std::function<void()>& skipped) {
+    auto take = [&](ListedObject object) { into.push_back(Step{.object = std::move(object)}); };
+    switch (origin) {
+    case Origin::NONE:
+        break;
+    case Origin::DIRECTORY: {
+        // Read once, it serves both phases: write-back renames new files into the directory,
+        // which a second listing might show again.
+        auto visit = [&](std::string_view name, const std::string& path) {
+            if (!is_csdb_object(name))
+                return Visit::DESCEND;
+            take(ListedObject::object(path));
+            return Visit::TAKEN;
+        };
+        const std::string& directory = *settings_.directory;
+        if (walk_tree(directory, directory + "/", settings_.recursive, visit) ==
+            WalkEnd::UNOPENED) {
+            print_error(TOOL_NAME, "Directory %s does not exist.\n", directory.c_str());
+            return false;
+        }
+        break;
+    }
+    case Origin::SOURCE_OBJECT:
+        into.push_back(
+            Step{.object = ListedObject::object(*settings_.source_object), .recoded = true});
+        break;
+    case Origin::TARGET_OBJECT:
+        take(ListedObject::object(*settings_.target_object));
+        break;
+    case Origin::LISTS: {
+        std::vector<ListedObject> listed;
+        read_object_lists(operands_, listed);
+        for (ListedObject& object : listed)
+            take(std::move(object));
+        break;
+    }
+    case Origin::OPERANDS:
+        for (const std::string& operand : operands_)
+            take(ListedObject::object(operand));
+        break;
+    case Origin::TARGETS_LIST: {
+        // A name that is no object's (a README among changed files) is skipped and counted.
+        auto name = [&](const std::string& path) {
+            if (is_csdb_object(path))
+                take(ListedObject::object(path));
+            else
+                skipped();
+        };
+        const std::string& list = *settings_.targets_from;
+        if (list == "-")
+            read_list_stream(stdin, name);
+        else if (!read_list_file(list.c_str(), name))
+            take(ListedObject::unreadable(list));
+        break;
+    }
+    case Origin::FIRST_SOURCES:
+        for (size_t i = 0; i < first_sources_; ++i) {
+            const Step& source = sources_[i];
+            if (!source.object.is_object())
+                continue;
+            std::optional<size_t> record;
+            if (source.record_references)
+                record = i;
+            into.push_back(Step{.object = source.object, .record = record});
+        }
+        break;
+    }
+    return true;
+}
+
+bool RunPlan::sources_in_order() const {
+    return reads_input_twice(sources_);
+}
+
+bool RunPlan::targets_in_order() const {
+    // Asked already when the targets are the sources (less the lists that could not be
+    // read).
+    bool shared = settings_.update_refs &&
+                  (targets_share_files_
+                       ? *targets_share_files_
+                       : shares_files(targets_.cbegin(), targets_.cend(), settings_.recode_object));
+    return reads_input_twice(targets_) || shared;
+}
+
+std::vector<std::string> RunPlan::objects_and_named(const std::vector<Step>& steps) const {
+    std::vector<std::string> paths;
+    for (const Step& step : steps) {
+        if (step.object.is_object())
+            paths.push_back(step.object.path);
+    }
+    for (const std::optional<std::string>& object :
+         {settings_.target_object, settings_.recode_object}) {
+        if (object)
+            paths.push_back(*object);
+    }
+    return paths;
+}
+
+} // namespace pellux::linkaudit
