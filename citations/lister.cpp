@@ -128,7 +128,7 @@ ObjectCitations ReferenceLister::list_references(Worker& worker, const std::stri
     if (streamed) {
         result = std::move(*streamed);
     } else {
-        XmlDoc doc = worker.read(source, XML_PARSE_NONET);
+        XmlDoc doc = worker.read(source, {.parser = XML_PARSE_NONET}).doc;
         result = list_document(doc.get(), source);
     }
     if (!result.readable)

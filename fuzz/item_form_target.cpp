@@ -7,6 +7,7 @@
 //   (FormatKeeper::leaves_in_place).
 // That is what lets a settled target come out as one read again.
 #include "core/run/worker.hpp"
+#include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_io.hpp"
 #include "fuzz/fuzz_support.hpp"
@@ -63,14 +64,13 @@ bool replacing_changes_nothing(xmlDoc* doc, size_t old, xmlNode* replacement,
     XmlDoc copy(xmlCopyDoc(doc, 1));
     if (!copy)
         return true;
-    copy->_private = nullptr; // watched by no FormatKeeper
     std::vector<xmlNode*> elements = elements_of(copy.get());
     if (old >= elements.size())
         return true;
     std::string after;
     {
         RemovedNodes removed;
-        replace_node(elements[old], replacement, removed);
+        replace_node(elements[old], replacement, removed, nullptr);
         if (!serialize_document(copy.get(), after))
             return false;
     }
@@ -81,10 +81,13 @@ bool replacing_changes_nothing(xmlDoc* doc, size_t old, xmlNode* replacement,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::setup();
-    SourceOffsets offsets;
-    XmlDoc doc = parse_xml_with_offsets(
+    ReadDocument read = parse_xml(
         std::string(reinterpret_cast<const char*>(data), size), "DMC-TARGET.XML",
-        XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET | WORKER_READ_OPTIONS, offsets);
+        {.parser = XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET | WORKER_READ_OPTIONS,
+         .true_lines = true,
+         .keep = Keep::SPANS});
+    const XmlDoc& doc = read.doc;
+    const SourceOffsets& offsets = read.offsets;
     if (!doc)
         return 0;
     std::vector<xmlNode*> elements = elements_of(doc.get());
@@ -101,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (offsets.unusable().empty() && blanks &&
                 blanks == form(elements[j], Likeness::IGNORING_INDENTATION)) {
                 FormatKeeper keeper(doc.get(), offsets);
-                FUZZ_CHECK(FormatKeeper::leaves_in_place(elements[i], elements[j]));
+                FUZZ_CHECK(keeper.leaves_in_place(elements[i], elements[j]));
             }
         }
     }

@@ -7,12 +7,12 @@
 // - kept bytes differ from the original only inside the spans reported as replaced;
 // - kept bytes parse to the canonical form of the whole write, apart from white space
 //   between elements inside references.
+#include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "fuzz/keep_format_check.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/format_keeper.hpp"
-#include "linkaudit/target_file.hpp"
 
 #include <string>
 #include <vector>
@@ -28,7 +28,9 @@ using Input = fuzz::CheckerInput;
 
 // Registers and checks as the tool does for one target (the linkaudit target's run_checker);
 // the -m object's document goes to `recode_doc`, which must outlive the target's write.
-Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& recode_doc) {
+// `keeper` (null for none) watches the target's replacements.
+Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& recode_doc,
+                 FormatKeeper* keeper) {
     const CheckerSettings& settings = checker.settings();
     XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
     checker.register_document(source.get(), "DMC-SOURCE.XML", settings.source_object.has_value());
@@ -36,34 +38,36 @@ Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& reco
         checker.register_document(target, target_name);
     if (settings.recode_object)
         recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
-    return checker.check_document(target, target_name, recode_doc.get());
+    return checker.check_document(target, target_name, recode_doc.get(), keeper);
 }
 
 void compare(const Input& in, const CheckerSettings& settings) {
     XmlDoc plain = fuzz::parse(in.target, CHECKER_READ_OPTIONS);
-    SourceOffsets offsets;
-    XmlDoc kept_doc =
-        parse_xml_with_offsets(std::string(in.target), target_name, CHECKER_READ_OPTIONS, offsets);
+    ReadDocument kept_read =
+        parse_xml(std::string(in.target), target_name,
+                  {.parser = CHECKER_READ_OPTIONS, .true_lines = true, .keep = Keep::SPANS});
+    const XmlDoc& kept_doc = kept_read.doc;
+    const SourceOffsets& offsets = kept_read.offsets;
     FUZZ_CHECK((plain == nullptr) == (kept_doc == nullptr));
     if (!plain)
         return;
     Checker plain_checker(settings);
     XmlDoc plain_recode, kept_recode;
-    Resolution plain_result = check(plain_checker, in, plain.get(), plain_recode);
+    Resolution plain_result = check(plain_checker, in, plain.get(), plain_recode, nullptr);
     Checker kept_checker(settings);
     FormatKeeper keeper(kept_doc.get(), offsets);
-    Resolution kept_result = check(kept_checker, in, kept_doc.get(), kept_recode);
+    Resolution kept_result = check(kept_checker, in, kept_doc.get(), kept_recode, &keeper);
     FUZZ_CHECK(plain_result == kept_result);
     if (plain_result == Resolution::FAIL)
         return;
 
     std::string whole;
-    bool encodable = serialize_target(plain.get(), whole);
+    bool encodable = serialize_document(plain.get(), whole);
     FormatKeeper::Outcome outcome = keeper.outcome();
     if (outcome.kind == FormatKeeper::Outcome::WHOLE) {
         // The fallback writes what the tool writes without the option.
         std::string again;
-        FUZZ_CHECK(serialize_target(kept_doc.get(), again) == encodable);
+        FUZZ_CHECK(serialize_document(kept_doc.get(), again) == encodable);
         if (encodable && keeper.exact())
             FUZZ_CHECK(again == whole);
         if (encodable && !keeper.exact())

@@ -15,7 +15,8 @@
 //   expressions selects, and decide internal and applicability references as the ids that
 //   libxml2 selects say (the first element of an id in document order).
 #include "core/csdb/codes.hpp"
-#include "core/xml/xml_io.hpp"
+#include "core/xml/element_lines.hpp"
+#include "core/xml/serialize.hpp"
 #include "core/xml/xpath.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "linkaudit/checker.hpp"
@@ -121,9 +122,9 @@ bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings
             continue;
         Kind kind = kind_of(ref);
         if (kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry.recoded(i))
-            recode_reference(kind, ref, recode_address, false, removed);
+            recode_reference(kind, ref, recode_address, false, removed, nullptr);
         else
-            update_address_items(kind, ref, registry.entry(i), removed);
+            update_address_items(kind, ref, registry.entry(i), removed, nullptr);
     }
     return found;
 }
@@ -167,7 +168,7 @@ std::vector<std::pair<std::string, long>> values_of(xmlDoc* doc, const XPathExpr
     for (xmlNode* attr : nodes_of(eval_xpath_libxml2(doc, nullptr, expr))) {
         std::string value = node_content(attr).value_or("");
         if (!value.empty())
-            values.push_back({value, element_line(attr->parent)});
+            values.push_back({value, element_line(attr->parent, {})});
     }
     return values;
 }
@@ -181,7 +182,7 @@ void check_kinds(xmlDoc* doc) {
     settings.checks = CHECK_ALL;
     GraphicsIndex no_files;
     std::vector<std::string> ids;
-    KindScan scan = scan_kinds(doc, target_name, settings, no_files, settings.checks, &ids);
+    KindScan scan = scan_kinds(doc, {}, target_name, settings, no_files, settings.checks, &ids);
     static const XPathExpr id_expr("//@id");
     std::map<std::string, const xmlNode*> first;
     for (xmlNode* attr : nodes_of(eval_xpath_libxml2(doc, nullptr, id_expr)))
@@ -284,7 +285,7 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
 
     Resolver resolver(checker.settings(), checker.registry());
     GraphicsIndex no_files;
-    KindScan kinds = scan_kinds(target.get(), target_name, checker.settings(), no_files,
+    KindScan kinds = scan_kinds(target.get(), {}, target_name, checker.settings(), no_files,
                                 checker.settings().checks, nullptr);
     std::vector<xmlNode*> refs = selected_references(target.get(), false, true);
     std::vector<xmlNode*> plain_refs = selected_references(plain_target.get(), false, true);
@@ -294,8 +295,8 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     RemovedNodes removed, plain_removed;
     std::vector<Finding> findings;
     for (size_t i = 0; i < refs.size(); ++i) {
-        bool indexed = resolver.resolve_reference(refs[i], recode_address, findings, removed) ==
-                       Resolution::VALID;
+        bool indexed = resolver.resolve_reference(refs[i], {}, recode_address, findings, removed,
+                                                  nullptr) == Resolution::VALID;
         bool plain = plain_resolve(plain_refs[i], checker.registry(), checker.settings(),
                                    recode_address, plain_removed);
         FUZZ_CHECK(indexed == plain);

@@ -1,9 +1,9 @@
 // The walk that tells a target's file holds its whole write, on fuzzed documents: where it
 // says the input bytes are the whole write of the document they parse to, the serializer
 // gives exactly those bytes.
+#include "core/xml/serialize.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "linkaudit/checker.hpp"
-#include "linkaudit/target_file.hpp"
 
 #include <string>
 #include <string_view>
@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!doc)
         return 0;
     std::string whole;
-    bool serialized = serialize_target(doc.get(), whole);
-    if (walked_as_target(doc.get(), bytes))
+    bool serialized = serialize_document(doc.get(), whole);
+    if (walked_as_serialized(doc.get(), bytes))
         FUZZ_CHECK(serialized && whole == bytes);
     // The walk leaves the document as it found it.
     std::string again;
-    FUZZ_CHECK(serialize_target(doc.get(), again) == serialized && again == whole);
+    FUZZ_CHECK(serialize_document(doc.get(), again) == serialized && again == whole);
     return 0;
 }

@@ -35,8 +35,8 @@ struct Reading {
 // and one streams them, as a worker's do every object of its run.
 struct Reader {
     Worker worker;
-    XmlParserCtxt tree_parser{new_parser_context(false)};
-    XmlParserCtxt parser{new_parser_context(false)};
+    XmlParserCtxt tree_parser{new_parser_context()};
+    XmlParserCtxt parser{new_parser_context()};
 
     static Reader& get() {
         thread_local Reader reader;
@@ -58,7 +58,7 @@ struct Reader {
     StreamOutcome stream(std::string_view bytes, int options, StreamReading& reading,
                          Reading& out) {
         StreamOutcome outcome = stream_xml_memory(parser.get(), bytes, DOCUMENT_NAME,
-                                                  options | WORKER_READ_OPTIONS, false, reading);
+                                                  options | WORKER_READ_OPTIONS, nullptr, reading);
         out.messages = worker.take_messages();
         if (outcome == StreamOutcome::NOT_READ)
             out.failure = last_read_error();

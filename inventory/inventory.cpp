@@ -137,7 +137,7 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
         entries.size(), limits, [&](size_t i) { return file_cost(*entries[i].path); },
         [&](Worker& worker, size_t i) {
             const Entry& entry = entries[i];
-            XmlDoc doc = worker.read(*entry.path, 0);
+            XmlDoc doc = worker.read(*entry.path, {}).doc;
             // An object that cannot be parsed gets no row, only libxml2's reasons.
             ObjectRow result;
             result.path = *entry.path;

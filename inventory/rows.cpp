@@ -3,7 +3,6 @@
 #include "core/csdb/codes.hpp"
 #include "core/run/frame.hpp"
 #include "core/run/output.hpp"
-#include "core/xml/xml_io.hpp"
 #include "core/xml/xpath.hpp"
 #include "inventory/columns.hpp"
 #include "inventory/inventory.hpp"

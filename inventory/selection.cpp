@@ -55,7 +55,7 @@ bool is_official_document(xmlDoc* doc, ObjectKind kind) {
 }
 
 bool is_official(const std::string& path, ObjectKind kind) {
-    XmlDoc doc = read_xml(path, 0);
+    XmlDoc doc = read_xml(path, {}).doc;
     return is_official_document(doc.get(), kind);
 }
 
@@ -69,7 +69,7 @@ std::vector<std::string> official_paths(std::vector<std::string>&& paths, Object
     run_ordered<Verdict>(
         paths.size(), limits, [&](size_t i) { return file_cost(paths[i]); },
         [&](Worker& worker, size_t i) {
-            XmlDoc doc = worker.read(paths[i], 0);
+            XmlDoc doc = worker.read(paths[i], {}).doc;
             Verdict verdict{is_official_document(doc.get(), kind), {}};
             verdict.parser_messages = worker.take_messages();
             return verdict;

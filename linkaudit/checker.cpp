@@ -2,10 +2,12 @@
 
 #include "core/base/file_system.hpp"
 #include "core/csdb/codes.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/run/frame.hpp"
 #include "core/run/output.hpp"
 #include "core/write/atomic_file.hpp"
 #include "core/write/unfinished_copy.hpp"
+#include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_io.hpp"
 #include "core/xml/xpath.hpp"
@@ -31,7 +33,7 @@ namespace pellux::linkaudit {
 namespace {
 
 xmlNode* first_address(xmlDoc* doc) {
-    static const XPathExpr expr("//dmAddress|//dmaddres|//pmAddress|//pmaddres");
+    static const XPathExpr expr(MODULE_ADDRESSES_LOOKUP);
     return first_xpath_node(doc, nullptr, expr);
 }
 
@@ -110,9 +112,10 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     // A target that may be settled from its record is read once, for the parse and for what
     // tells whether its file is left as it is.
     bool compared = record_references && settings_.update_refs && !settings_.recode_object;
-    std::string bytes;
-    XmlDoc doc = compared ? worker.read(path, CHECKER_READ_OPTIONS, true, bytes)
-                          : worker.read(path, CHECKER_READ_OPTIONS, record_references);
+    ReadDocument read = worker.read(path, {.parser = CHECKER_READ_OPTIONS,
+                                           .true_lines = record_references,
+                                           .keep = compared ? Keep::BYTES : Keep::NOTHING});
+    const XmlDoc& doc = read.doc;
     if (!doc)
         record.read_failure = read_failure(path);
     worker.take_messages();
@@ -151,10 +154,10 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     // references are recorded only once that is ruled out (which a first differing byte
     // tells early).
     bool recorded =
-        record_references && (!settings_.update_refs || left_as_it_is(doc.get(), path, bytes));
+        record_references && (!settings_.update_refs || left_as_it_is(doc.get(), path, read.bytes));
     if (recorded) {
         RecordedReferences& refs = record.references.emplace();
-        if (!record_references_of(doc.get(), refs)) {
+        if (!record_references_of(doc.get(), read.lines, refs)) {
             record.references.reset();
         } else {
             refs.shrink();
@@ -169,8 +172,8 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         std::vector<std::string> ids;
         // A source that is no target is walked for its ids alone.
         unsigned kinds = record.references ? settings_.checks : 0;
-        KindScan scan =
-            scan_kinds(doc.get(), path, settings_, graphics_, kinds, with_ids ? &ids : nullptr);
+        KindScan scan = scan_kinds(doc.get(), read.lines, path, settings_, graphics_, kinds,
+                                   with_ids ? &ids : nullptr);
         if (record.references)
             record.references->kinds() = std::move(scan);
         if (with_ids)
@@ -179,14 +182,15 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     return record;
 }
 
-bool Checker::record_references_of(xmlDoc* doc, RecordedReferences& refs) const {
+bool Checker::record_references_of(xmlDoc* doc, const ElementLines& lines,
+                                   RecordedReferences& refs) const {
     if (!settings_.checks_kind(CHECK_REFERENCES))
         return true;
     for (xmlNode* ref :
          select_references(doc, settings_.content_only, settings_.check_external_pubs)) {
         ReferenceIdentity id = identify_reference(ref);
         if (!settings_.update_refs) {
-            refs.add(id, element_line(ref));
+            refs.add(id, element_line(ref, lines));
             continue;
         }
         AddressItems items = reference_items(id.kind, ref);
@@ -194,19 +198,19 @@ bool Checker::record_references_of(xmlDoc* doc, RecordedReferences& refs) const 
         std::optional<std::string> forms = item_forms(items, mask, likeness_of(settings_));
         if (!forms)
             return false;
-        refs.add(id, element_line(ref), mask, *forms);
+        refs.add(id, element_line(ref, lines), mask, *forms);
     }
     return true;
 }
 
 bool Checker::left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const {
     // With --keep-format a target whose replacements all stay out keeps its bytes, when it is
-    // a regular file that could be read into memory whole (as read_xml_with_offsets reads
+    // a regular file that could be read into memory whole (as a read with Keep::SPANS reads
     // it): then its bytes were kept. Without, the file must hold the bytes its whole write
     // would give.
     if (settings_.keep_format)
         return !bytes.empty();
-    return bytes.empty() ? file_holds_target(doc, path) : bytes_hold_target(doc, bytes);
+    return bytes.empty() ? file_serializes_to(doc, path) : serializes_to(doc, bytes);
 }
 
 void Checker::register_record(SourceRecord& record, const std::string& path) {
@@ -234,7 +238,7 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
 }
 
 void Checker::register_source(const std::string& path, bool recoded) {
-    XmlDoc doc = read_xml(path, CHECKER_READ_OPTIONS);
+    XmlDoc doc = read_xml(path, {.parser = CHECKER_READ_OPTIONS}).doc;
     register_document(doc.get(), path, recoded);
 }
 
@@ -250,7 +254,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool recod
         if (!entry)
             continue;
         if (settings_.checks_kind(CHECK_FRAGMENTS) && address == addresses.front())
-            scan_kinds(doc, name, settings_, graphics_, 0, &entry->ids);
+            scan_kinds(doc, {}, name, settings_, graphics_, 0, &entry->ids);
         registry_.add(std::move(*entry));
     }
     StandardStreams::get().flush();
@@ -272,7 +276,7 @@ std::optional<TargetReport> Checker::check_recorded(Worker& worker, const std::s
         }
         note_found_kinds(report);
         render_graph(report);
-        draw_tree(worker, report, nullptr);
+        draw_tree(worker, report, nullptr, nullptr);
         return report;
     }
     if (!resolver_.resolve_recorded_updates(references, report))
@@ -285,8 +289,9 @@ std::optional<TargetReport> Checker::check_recorded(Worker& worker, const std::s
     return report;
 }
 
-void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
-                               XmlDoc& recode_copy) const {
+void Checker::resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* recode_doc,
+                               TargetReport& report, XmlDoc& recode_copy,
+                               ReplacementObserver* observer) const {
     // Recoding copies from the recode object into the target; the two must not share nodes.
     if (recode_doc == doc && doc != nullptr) {
         recode_copy.reset(xmlCopyDoc(recode_doc, 1));
@@ -297,11 +302,12 @@ void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& re
     // Found before any update changes the target.
     std::optional<KindScan> kinds;
     if (checks_added_kinds())
-        kinds = scan_kinds(doc, report.path, settings_, graphics_, settings_.checks, nullptr);
+        kinds =
+            scan_kinds(doc, lines, report.path, settings_, graphics_, settings_.checks, nullptr);
     std::vector<xmlNode*> refs;
     if (settings_.checks_kind(CHECK_REFERENCES))
         refs = select_references(doc, settings_.content_only, settings_.check_external_pubs);
-    resolver_.resolve_references(refs, recode_address, report);
+    resolver_.resolve_references(refs, lines, recode_address, report, observer);
     if (kinds) {
         resolver_.resolve_kinds(*kinds, report);
         report.graphics = std::move(kinds->graphics);
@@ -309,14 +315,15 @@ void Checker::resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& re
     note_found_kinds(report);
 }
 
-Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc) {
+Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc,
+                                   ReplacementObserver* observer) {
     if (doc == nullptr)
         return Resolution::VALID;
     TargetReport report;
     report.path = name;
     prepare_graphics(name);
     XmlDoc recode_copy;
-    resolve_document(doc, recode_doc, report, recode_copy);
+    resolve_document(doc, {}, recode_doc, report, recode_copy, observer);
     print_target_report(report, settings_, *make_renderer(settings_, registry_));
     StandardStreams::get().flush();
     return report.resolution;
@@ -330,34 +337,37 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         return report;
     }
     bool keep_format = settings_.keep_format && settings_.update_refs;
-    SourceOffsets offsets;
     // Without --keep-format the file is read once, for the parse and for the comparison
     // that tells whether its write would change it.
-    std::string bytes;
-    XmlDoc doc = keep_format ? read_xml_with_offsets(path, CHECKER_READ_OPTIONS, offsets)
-                             : worker.read(path, CHECKER_READ_OPTIONS, true, bytes);
+    ReadDocument read = worker.read(path, {.parser = CHECKER_READ_OPTIONS,
+                                           .true_lines = true,
+                                           .keep = keep_format ? Keep::SPANS : Keep::BYTES});
+    const XmlDoc& doc = read.doc;
+    const SourceOffsets& offsets = read.offsets;
+    std::string& bytes = read.bytes;
     if (!doc)
         report.unreadable = read_failure(path);
     worker.take_messages();
     if (!doc)
         return report;
-    report.read_as = last_read_file().stamp;
-    report.cut_short = last_read_file().cut_short;
+    report.read_as = read.stamp;
+    report.cut_short = read.cut_short;
     if (settings_.fingerprints())
         report.citing = citing_code(doc.get());
     XmlDoc recode_doc;
     if (settings_.recode_object)
-        recode_doc = worker.read(*settings_.recode_object, RECODE_READ_OPTIONS);
+        recode_doc = worker.read(*settings_.recode_object, {.parser = RECODE_READ_OPTIONS}).doc;
     report.parser_messages = worker.take_messages();
     // What the recoding copies from stays until the keeper's outcome, which may copy from it.
     XmlDoc recode_copy;
-    // Declared after the documents, so it stops watching before they go.
+    // Declared after the documents, which it reads until its outcome.
     std::optional<FormatKeeper> keeper;
     if (keep_format)
         keeper.emplace(doc.get(), offsets);
-    resolve_document(doc.get(), recode_doc.get(), report, recode_copy);
+    resolve_document(doc.get(), read.lines, recode_doc.get(), report, recode_copy,
+                     keeper ? &*keeper : nullptr);
     render_graph(report);
-    draw_tree(worker, report, doc.get());
+    draw_tree(worker, report, doc.get(), &read.lines);
     if (report.resolution == Resolution::FAIL || !settings_.update_refs || report.unwritable)
         return report;
     if (keeper) {
@@ -379,7 +389,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         }
     }
     std::string data;
-    if (serialize_target(doc.get(), data)) {
+    if (serialize_document(doc.get(), data)) {
         report.unchanged = path != "-" && (bytes.empty() ? file_holds(path, data) : bytes == data);
         if (settings_.dry_run && !report.unchanged) {
             // The bytes the file holds now: as read, or read again where they were not kept.
@@ -416,21 +426,23 @@ void Checker::render_graph(TargetReport& report) const {
         report.graph_lines = graph_edge_lines(report, graph_, registry_, settings_.report.format);
 }
 
-void Checker::draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc) const {
+void Checker::draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc,
+                        const ElementLines* lines) const {
     // With -u the trees are read once every write is in place (Reporter::finish).
     if (settings_.report.format != Format::HTML || settings_.update_refs || !report.checked ||
         !publication_candidate(report.path, publication_sources_))
         return;
-    XmlDoc read;
+    ReadDocument read;
     if (doc == nullptr) {
-        read = worker.read(report.path, CHECKER_READ_OPTIONS, true);
+        read = worker.read(report.path, {.parser = CHECKER_READ_OPTIONS, .true_lines = true});
         worker.take_messages();
-        doc = read.get();
+        doc = read.doc.get();
+        lines = &read.lines;
     }
     // The views of every entry, unless some were registered otherwise (with copies).
     bool views = tree_items_.size() == registry_.size();
     if (is_publication_module(doc))
-        report.tree = publication_tree(doc, report.path, registry_, settings_,
+        report.tree = publication_tree(doc, *lines, report.path, registry_, settings_,
                                        views ? &tree_items_ : nullptr);
 }
 
@@ -484,7 +496,7 @@ bool Checker::check_target(const std::string& path) {
 
 bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     std::string data;
-    if (!serialize_target(doc, data)) {
+    if (!serialize_document(doc, data)) {
         report_failures({{path, "the document cannot be encoded"}});
         return false;
     }

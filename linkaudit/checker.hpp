@@ -9,6 +9,7 @@
 
 #include "core/run/worker.hpp"
 #include "core/write/commit_batch.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
@@ -113,9 +114,11 @@ class Checker {
     // selects the reference elements and resolves them, changing `doc` in place in update
     // mode (serialize it with serialize_document to get the bytes the tool would write).
     // `recode_doc` is the parsed -m object or null; it is only read (when it is `doc`
-    // itself, a copy is taken first). Returns Resolution::FAIL when -F ends the run, else
-    // valid or invalid. A null doc does nothing and gives valid.
-    Resolution check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc);
+    // itself, a copy is taken first); `observer` (null for none) watches every replacement.
+    // Returns Resolution::FAIL when -F ends the run, else valid or invalid. A null doc does
+    // nothing and gives valid.
+    Resolution check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc,
+                              ReplacementObserver* observer = nullptr);
 
     // Reads the target `path` (true line numbers past 65535), reads the -m object afresh,
     // checks the target and, in update mode, writes it back. Returns false when -F ends the
@@ -160,26 +163,30 @@ class Checker {
   private:
     // Whether any kind that --check adds is checked.
     bool checks_added_kinds() const;
-    // Records the references of `doc` into `refs` (in update mode with their address items);
-    // false when an item cannot be judged by its form.
-    bool record_references_of(xmlDoc* doc, RecordedReferences& refs) const;
+    // Records the references of `doc` (its true lines in `lines`) into `refs` (in update mode
+    // with their address items); false when an item cannot be judged by its form.
+    bool record_references_of(xmlDoc* doc, const ElementLines& lines,
+                              RecordedReferences& refs) const;
     // Update mode: whether the target `path`, read as `doc` (from `bytes`, when it was read
     // whole), is left as it is when no update changes a reference.
     bool left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const;
-    // Resolves the references of `doc`, recoding from the address of `recode_doc` (null: no
-    // -m); where that is `doc` itself, from a copy that `recode_copy` keeps until the
-    // target's write is made (a replacement --keep-format left out may copy from it then).
-    void resolve_document(xmlDoc* doc, xmlDoc* recode_doc, TargetReport& report,
-                          XmlDoc& recode_copy) const;
+    // Resolves the references of `doc` (its true lines in `lines`), recoding from the address of
+    // `recode_doc` (null: no -m); where that is `doc` itself, from a copy that `recode_copy` keeps
+    // until the target's write is made (a replacement --keep-format left out may copy from it
+    // then); `observer` (null for none) watches every replacement.
+    void resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* recode_doc,
+                          TargetReport& report, XmlDoc& recode_copy,
+                          ReplacementObserver* observer) const;
     // A query run: adds the invalid references of the kinds that --check adds, found after
     // the module references, to the report's resolved references.
     void note_found_kinds(TargetReport& report) const;
     // --graph: renders the report's edges into its graph lines.
     void render_graph(TargetReport& report) const;
     // The html report of a run that writes nothing: the tree of the checked target when it
-    // is a publication module, from `doc` (its document as read, or null to read it through
-    // `worker`).
-    void draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc) const;
+    // is a publication module, from `doc` with its true `lines` (its document as read, or
+    // null to read it through `worker`).
+    void draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc,
+                   const ElementLines* lines) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
     void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);
 

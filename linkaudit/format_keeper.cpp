@@ -1,6 +1,7 @@
 #include "linkaudit/format_keeper.hpp"
 
-#include "core/xml/xml_io.hpp"
+#include "core/xml/encoding.hpp"
+#include "core/xml/serialize.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/update.hpp"
 
@@ -178,39 +179,10 @@ bool blank_text(const xmlNode* text) {
 }
 
 FormatKeeper::FormatKeeper(xmlDoc* doc, const SourceOffsets& offsets)
-    : doc_(doc), offsets_(offsets), unsafe_(offsets.unusable()) {
-    if (doc_ != nullptr)
-        doc_->_private = this;
-}
+    : doc_(doc), offsets_(offsets), unsafe_(offsets.unusable()) {}
 
-FormatKeeper::~FormatKeeper() {
-    if (doc_ != nullptr && doc_->_private == this)
-        doc_->_private = nullptr;
-}
-
-namespace {
-
-FormatKeeper* watcher(const xmlNode* node) {
-    if (node == nullptr || node->doc == nullptr)
-        return nullptr;
-    return static_cast<FormatKeeper*>(node->doc->_private);
-}
-
-} // namespace
-
-bool FormatKeeper::leaves_in_place(xmlNode* old, xmlNode* replacement) {
-    FormatKeeper* keeper = watcher(old);
-    return keeper != nullptr && keeper->leave(old, replacement);
-}
-
-void FormatKeeper::hold(const xmlNode* in_doc, XmlNode node) {
-    if (FormatKeeper* keeper = watcher(in_doc))
-        keeper->held_.push_back(std::move(node));
-}
-
-void FormatKeeper::note_replacement(xmlNode* old, xmlNode* inserted) {
-    if (FormatKeeper* keeper = watcher(old))
-        keeper->replaced(old, inserted);
+void FormatKeeper::hold(XmlNode node) {
+    held_.push_back(std::move(node));
 }
 
 void FormatKeeper::give_up(const char* reason) {
@@ -247,12 +219,12 @@ void FormatKeeper::drop_pending_within(const xmlNode* node) {
     }
 }
 
-bool FormatKeeper::leave(xmlNode* old, xmlNode* replacement) {
+bool FormatKeeper::leaves_in_place(xmlNode* old, xmlNode* replacement) {
     // A reference inside old must go with it, as it would without the option (the resolver
     // passes over references that replacements took out).
-    if (replacement == nullptr || !unsafe_.empty() || holds_entity_reference(old) ||
-        holds_entity_reference(replacement) || holds_reference(old) ||
-        !same_but_blanks(old, replacement, old->name))
+    if (old == nullptr || old->doc == nullptr || old->doc != doc_ || replacement == nullptr ||
+        !unsafe_.empty() || holds_entity_reference(old) || holds_entity_reference(replacement) ||
+        holds_reference(old) || !same_but_blanks(old, replacement, old->name))
         return false;
     if (auto found = pending_at_.find(old); found != pending_at_.end()) {
         pending_[found->second].replacement = replacement; // the last one counts, as when copied
@@ -269,6 +241,8 @@ bool FormatKeeper::leave(xmlNode* old, xmlNode* replacement) {
 }
 
 void FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
+    if (old == nullptr || old->doc == nullptr || old->doc != doc_)
+        return;
     replaced_any_ = true;
     // Replacements left out within old, or of old itself, are made void: old goes.
     drop_pending_within(old);
@@ -316,12 +290,11 @@ void FormatKeeper::replaced(xmlNode* old, xmlNode* inserted) {
 }
 
 void FormatKeeper::complete_whole_write() {
-    if (doc_ != nullptr)
-        doc_->_private = nullptr;
+    // Made as without the option: watched by no one.
     RemovedNodes removed;
     for (const Pending& pending : pending_) {
         if (pending.old != nullptr)
-            replace_node(pending.old, pending.replacement, removed);
+            replace_node(pending.old, pending.replacement, removed, nullptr);
     }
     pending_.clear();
     pending_at_.clear();

@@ -5,6 +5,7 @@
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/layout.hpp"
+#include "linkaudit/update.hpp"
 
 #include <map>
 #include <string>
@@ -19,30 +20,28 @@ namespace pellux::linkaudit {
 bool has_element_child(const xmlNode* node);
 bool blank_text(const xmlNode* text);
 
-class FormatKeeper {
+// Watches the replacements made in one target (handed to its resolution as the
+// ReplacementObserver of every replace_node) and makes the bytes to write from them.
+class FormatKeeper final : public ReplacementObserver {
   public:
-    // Watches `doc`, read with read_xml_with_offsets into `offsets` (both must outlive the
-    // keeper), through its `_private` field, so that replace_node reports every replacement
-    // made in it; the keeper stops watching when destroyed.
+    // For `doc`, read with its spans into `offsets` (both must outlive the keeper).
     FormatKeeper(xmlDoc* doc, const SourceOffsets& offsets);
-    ~FormatKeeper();
     FormatKeeper(const FormatKeeper&) = delete;
     FormatKeeper& operator=(const FormatKeeper&) = delete;
 
-    // Called by replace_node before anything else: true when `old` (in a watched document)
-    // and `replacement` differ at most in white-space text between elements, so that no copy
-    // is made; the replacement is remembered (it must outlive the keeper's outcome()) in case
-    // the whole document is written after all. False otherwise, and for unwatched documents.
-    static bool leaves_in_place(xmlNode* old, xmlNode* replacement);
+    // True when `old` (in the keeper's document) and `replacement` differ at most in
+    // white-space text between elements, so that no copy is made; the replacement is
+    // remembered (it must outlive the keeper's outcome()) in case the whole document is
+    // written after all. False otherwise, and for nodes of any other document.
+    bool leaves_in_place(xmlNode* old, xmlNode* replacement) override;
 
-    // Keeps `node` (in no document) alive while the keeper of `in_doc`'s document watches it:
-    // a replacement that the keeper leaves out may be made from it at the end. Frees it at
-    // once where no keeper watches.
-    static void hold(const xmlNode* in_doc, XmlNode node);
+    // Notes that `inserted` (null when old is only removed) stands beside `old`, before old is
+    // unlinked; does nothing for nodes of any other document.
+    void replaced(xmlNode* old, xmlNode* inserted) override;
 
-    // Called by replace_node once `inserted` (null when old is only removed) stands beside
-    // `old`, before old is unlinked; does nothing when old's document is not watched.
-    static void note_replacement(xmlNode* old, xmlNode* inserted);
+    // Keeps `node` (in no document) alive as long as the keeper: a replacement that the
+    // keeper leaves out may be made from it at the end.
+    void hold(XmlNode node) override;
 
     struct Outcome {
         enum Kind {
@@ -86,8 +85,6 @@ class FormatKeeper {
         xmlNode* replacement;
     };
 
-    bool leave(xmlNode* old, xmlNode* replacement);
-    void replaced(xmlNode* old, xmlNode* inserted);
     void give_up(const char* reason);
     bool inside_current(const xmlNode* node) const;
     bool inside_pending(const xmlNode* node) const;

@@ -1,6 +1,7 @@
 #include "linkaudit/identity.hpp"
 
 #include "core/csdb/codes.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/xml/xpath.hpp"
 
 #include <cstring>
@@ -16,9 +17,9 @@ bool named(const xmlNode* node, const char* name) {
 } // namespace
 
 Kind reference_kind(const xmlNode* ref) {
-    if (named(ref, "dmRef") || named(ref, "refdm"))
+    if (DATA_MODULE_NAMES.reference.name(ref))
         return Kind::DATA_MODULE;
-    if (named(ref, "pmRef") || named(ref, "refpm"))
+    if (PUB_MODULE_NAMES.reference.name(ref))
         return Kind::PUB_MODULE;
     if (named(ref, "externalPubRef"))
         return Kind::EXTERNAL_PUB;
@@ -26,9 +27,9 @@ Kind reference_kind(const xmlNode* ref) {
 }
 
 Kind address_kind(const xmlNode* address) {
-    if (named(address, "dmAddress") || named(address, "dmaddres"))
+    if (DATA_MODULE_NAMES.address.name(address))
         return Kind::DATA_MODULE;
-    if (named(address, "pmAddress") || named(address, "pmaddres"))
+    if (PUB_MODULE_NAMES.address.name(address))
         return Kind::PUB_MODULE;
     if (named(address, "externalPubAddress"))
         return Kind::EXTERNAL_PUB;
@@ -62,8 +63,8 @@ const char* kind_word(Kind kind) {
 }
 
 xmlNode* reference_ident(Kind kind, xmlNode* ref) {
-    static const XPathExpr dm("dmRefIdent|self::refdm");
-    static const XPathExpr pm("pmRefIdent|self::refpm");
+    static const XPathExpr dm(DATA_MODULE_NAMES.reference_ident_lookup);
+    static const XPathExpr pm(PUB_MODULE_NAMES.reference_ident_lookup);
     switch (kind) {
     case Kind::DATA_MODULE:
         return first_xpath_node(nullptr, ref, dm);
@@ -78,8 +79,8 @@ xmlNode* reference_ident(Kind kind, xmlNode* ref) {
 }
 
 xmlNode* address_ident(Kind kind, xmlNode* address) {
-    static const XPathExpr dm("dmIdent|self::dmaddres");
-    static const XPathExpr pm("pmIdent|self::pmaddres");
+    static const XPathExpr dm(DATA_MODULE_NAMES.ident_lookup);
+    static const XPathExpr pm(PUB_MODULE_NAMES.ident_lookup);
     switch (kind) {
     case Kind::DATA_MODULE:
         return first_xpath_node(nullptr, address, dm);
@@ -110,13 +111,13 @@ void take_parts(ReferenceIdentity& id, const CodeParts& parts) {
 ReferenceIdentity identify_reference(xmlNode* ref) {
     ReferenceIdentity id;
     id.kind = reference_kind(ref);
-    if (named(ref, "refdm") || named(ref, "refpm"))
+    if (DATA_MODULE_NAMES.reference.older_name(ref) || PUB_MODULE_NAMES.reference.older_name(ref))
         id.vocabulary = Vocabulary::OLDER;
     xmlNode* ident = reference_ident(id.kind, ref);
     switch (id.kind) {
     case Kind::DATA_MODULE: {
         // A data module reference names an issue or a language anywhere inside it.
-        static const XPathExpr issue(".//issueInfo|.//issno");
+        static const XPathExpr issue(ISSUE_ANYWHERE_LOOKUP);
         static const XPathExpr language(".//language");
         id.switches.with_issue = first_xpath_node(nullptr, ref, issue) != nullptr;
         id.switches.with_language = first_xpath_node(nullptr, ref, language) != nullptr;
@@ -128,9 +129,9 @@ ReferenceIdentity identify_reference(xmlNode* ref) {
     }
     case Kind::PUB_MODULE: {
         // A publication module reference names them in its identification only.
-        static const XPathExpr issue("issueInfo|issno");
+        static const XPathExpr issue(ISSUE_LOOKUP);
         id.switches.with_issue = first_xpath_node(nullptr, ident, issue) != nullptr;
-        id.switches.with_language = find_child(ident, "language") != nullptr;
+        id.switches.with_language = find_child(ident, LANGUAGE) != nullptr;
         CodeParts parts = pm_code_parts(ident);
         parts.compose(id.code, id.switches.with_issue, id.switches.with_language);
         id.bare = parts.stem;

@@ -2,6 +2,7 @@
 // and the code under which a reference is looked up in the registry.
 #pragma once
 
+#include "core/csdb/element_names.hpp"
 #include "core/xml/xml_handles.hpp"
 
 #include <optional>
@@ -22,11 +23,6 @@ enum class Kind {
     APPLICABILITY,
     COMMENT,
 };
-
-// The current vocabulary (dmAddress, dmRef, dmCode with attributes, issueInfo, dmTitle with
-// techName, issueDate...) and the older one (dmaddres, refdm, avee with child elements,
-// issno, dmtitle with techname, issdate...), in which references and addresses are written.
-enum class Vocabulary { CURRENT, OLDER };
 
 // The kind of a reference element by its name (dmRef/refdm, pmRef/refpm, externalPubRef);
 // Kind::NONE for any other node or null.

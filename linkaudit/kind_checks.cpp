@@ -3,7 +3,7 @@
 #include "core/base/file_system.hpp"
 #include "core/csdb/codes.hpp"
 #include "core/xml/attribute_value.hpp"
-#include "core/xml/xml_io.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/selection.hpp"
 
@@ -138,16 +138,16 @@ std::optional<std::string> entity_file(const std::string& path, const std::strin
 
 class Scan {
   public:
-    Scan(xmlDoc* doc, const std::string& path, const GraphicsIndex& graphics, unsigned kinds,
-         bool want_ids, bool want_files)
-        : doc_(doc), path_(path), graphics_(graphics), kinds_(kinds & ADDED_CHECKS),
+    Scan(xmlDoc* doc, const ElementLines& lines, const std::string& path,
+         const GraphicsIndex& graphics, unsigned kinds, bool want_ids, bool want_files)
+        : doc_(doc), lines_(lines), path_(path), graphics_(graphics), kinds_(kinds & ADDED_CHECKS),
           want_ids_(want_ids || (kinds_ & (CHECK_INTERNAL | CHECK_APPLICABILITY)) != 0),
           want_files_(want_files) {}
 
     // One element; `in_scope` when its references count (-c: inside a content element).
     void visit(xmlNode* node, bool in_scope) {
         long line = -1;
-        auto line_of = [&] { return line >= 0 ? line : (line = element_line(node)); };
+        auto line_of = [&] { return line >= 0 ? line : (line = element_line(node, lines_)); };
         for (xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
             if (attr->ns != nullptr)
                 continue;
@@ -325,6 +325,7 @@ class Scan {
     }
 
     xmlDoc* doc_;
+    const ElementLines& lines_;
     const std::string& path_;
     const GraphicsIndex& graphics_;
     unsigned kinds_;
@@ -348,12 +349,13 @@ std::vector<std::string_view> target_type_elements(std::string_view type) {
     return elements;
 }
 
-KindScan scan_kinds(xmlDoc* doc, const std::string& path, const CheckerSettings& settings,
-                    const GraphicsIndex& graphics, unsigned kinds, std::vector<std::string>* ids) {
+KindScan scan_kinds(xmlDoc* doc, const ElementLines& lines, const std::string& path,
+                    const CheckerSettings& settings, const GraphicsIndex& graphics, unsigned kinds,
+                    std::vector<std::string>* ids) {
     KindScan scan;
     if (doc == nullptr)
         return scan;
-    Scan walk(doc, path, graphics, kinds, ids != nullptr, settings.query == Query::CLOSURE);
+    Scan walk(doc, lines, path, graphics, kinds, ids != nullptr, settings.query == Query::CLOSURE);
     walk_elements(doc, [&](xmlNode* node, bool in_content) {
         walk.visit(node, !settings.content_only || in_content);
     });

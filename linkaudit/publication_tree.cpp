@@ -1,6 +1,6 @@
 #include "linkaudit/publication_tree.hpp"
 
-#include "core/xml/xml_io.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/update.hpp"
@@ -59,9 +59,9 @@ ItemViews views_of(const AddressItems& items) {
 
 class TreeReader {
   public:
-    TreeReader(const Registry& registry, const CheckerSettings& settings,
+    TreeReader(const ElementLines& lines, const Registry& registry, const CheckerSettings& settings,
                const std::vector<EntryItems>* items)
-        : registry_(registry), settings_(settings), items_(items) {}
+        : lines_(lines), registry_(registry), settings_(settings), items_(items) {}
 
     // The entries below `parent`, in document order, each with its own.
     std::vector<TreeEntry> entries_of(xmlNode* parent) const {
@@ -95,7 +95,7 @@ class TreeReader {
         TreeReference ref;
         ref.kind = id.kind;
         ref.code = id.bare;
-        ref.line = element_line(node);
+        ref.line = element_line(node, lines_);
         AddressItems items = reference_items(id.kind, node);
         ref.title = title_text(items[1]);
         judge(id, items, ref);
@@ -160,6 +160,7 @@ class TreeReader {
         return views_of(source_items(id.kind, address));
     }
 
+    const ElementLines& lines_;
     const Registry& registry_;
     const CheckerSettings& settings_;
     const std::vector<EntryItems>* items_;
@@ -194,8 +195,8 @@ EntryItems entry_items(Kind kind, xmlNode* address) {
     return items;
 }
 
-PublicationTree publication_tree(xmlDoc* doc, const std::string& path, const Registry& registry,
-                                 const CheckerSettings& settings,
+PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const std::string& path,
+                                 const Registry& registry, const CheckerSettings& settings,
                                  const std::vector<EntryItems>* items) {
     PublicationTree tree;
     tree.path = path;
@@ -208,7 +209,7 @@ PublicationTree publication_tree(xmlDoc* doc, const std::string& path, const Reg
     static const XPathExpr content_expr("content|pmcontent");
     xmlNode* content = first_xpath_node(doc, root, content_expr);
     if (content != nullptr)
-        tree.entries = TreeReader(registry, settings, items).entries_of(content);
+        tree.entries = TreeReader(lines, registry, settings, items).entries_of(content);
     return tree;
 }
 

@@ -3,6 +3,7 @@
 // issue date) or missing (it matches no registered object).
 #pragma once
 
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/registry.hpp"
@@ -66,12 +67,13 @@ struct EntryItems {
 // The views of the items of `address` (an entry's copy of them, of `kind`) in each vocabulary.
 EntryItems entry_items(Kind kind, xmlNode* address);
 
-// The tree of the publication module `doc` (read from `path`), its references judged against
+// The tree of the publication module `doc` (read from `path`, its true lines in `lines`), its
+// references judged against
 // the complete `registry` as a run with `settings` judges them and as -u would update them:
 // from `items` (by registry position) where given, else from the registry's copies of the
 // entries' address items. No entries for a document that holds none; `doc` is only read.
-PublicationTree publication_tree(xmlDoc* doc, const std::string& path, const Registry& registry,
-                                 const CheckerSettings& settings,
+PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const std::string& path,
+                                 const Registry& registry, const CheckerSettings& settings,
                                  const std::vector<EntryItems>* items = nullptr);
 
 // Whether the target `path` may be a publication module whose tree the html report draws:

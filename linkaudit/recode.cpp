@@ -1,8 +1,8 @@
 #include "linkaudit/recode.hpp"
 
 #include "core/csdb/codes.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/xml/xpath.hpp"
-#include "linkaudit/format_keeper.hpp"
 #include "linkaudit/update.hpp"
 #include "linkaudit/vocabulary.hpp"
 
@@ -16,19 +16,20 @@ struct IdentParts {
 };
 
 IdentParts parts_of(Kind kind, xmlNode* ident) {
-    static const XPathExpr dm_code("dmCode|.//avee");
-    static const XPathExpr pm_code("pmCode|pmc");
-    static const XPathExpr issue("issueInfo|issno");
+    static const XPathExpr dm_code(DATA_MODULE_NAMES.code_lookup);
+    static const XPathExpr pm_code(PUB_MODULE_NAMES.code_lookup);
+    static const XPathExpr issue(ISSUE_LOOKUP);
     if (ident == nullptr)
         return {};
     return {first_xpath_node(nullptr, ident, kind == Kind::DATA_MODULE ? dm_code : pm_code),
-            first_xpath_node(nullptr, ident, issue), find_child(ident, "language")};
+            first_xpath_node(nullptr, ident, issue), find_child(ident, LANGUAGE)};
 }
 
 } // namespace
 
 std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address,
-                                            bool with_code, RemovedNodes& removed) {
+                                            bool with_code, RemovedNodes& removed,
+                                            ReplacementObserver* observer) {
     if (kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE)
         return std::nullopt;
     // A reference of the other vocabulary takes the address translated into its own, kept
@@ -62,14 +63,14 @@ std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* re
     // depth) can stand inside one of them; `removed` keeps a replaced element alive, so the
     // later replacements never touch freed memory.
     if (old.code != nullptr)
-        replace_node(old.code, now.code, removed);
+        replace_node(old.code, now.code, removed, observer);
     if (old.issue != nullptr)
-        replace_node(old.issue, now.issue, removed);
+        replace_node(old.issue, now.issue, removed, observer);
     if (old.language != nullptr)
-        replace_node(old.language, now.language, removed);
-    update_address_items(kind, ref, recode_address, removed);
-    if (translated)
-        FormatKeeper::hold(ref, std::move(translated));
+        replace_node(old.language, now.language, removed, observer);
+    update_address_items(kind, ref, recode_address, removed, observer);
+    if (translated && observer != nullptr)
+        observer->hold(std::move(translated));
     return code;
 }
 

@@ -16,8 +16,10 @@ namespace pellux::linkaudit {
 // or nullopt when the recode address holds no identification or code of ref's kind: ref is
 // then left unchanged (a reference never loses its code). Each copy is written in ref's own
 // vocabulary (see translated_address). The copies belong to ref's document and the replaced
-// elements go to `removed`; the recode address is only read.
+// elements go to `removed`, each replacement through replace_node with `observer`; the recode
+// address is only read.
 std::optional<std::string> recode_reference(Kind kind, xmlNode* ref, xmlNode* recode_address,
-                                            bool with_code, RemovedNodes& removed);
+                                            bool with_code, RemovedNodes& removed,
+                                            ReplacementObserver* observer);
 
 } // namespace pellux::linkaudit

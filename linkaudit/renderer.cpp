@@ -164,9 +164,11 @@ class HtmlRenderer final : public Renderer {
     std::vector<PublicationTree> publication_trees() const {
         std::vector<PublicationTree> trees;
         for (const std::string& path : publication_targets_) {
-            XmlDoc doc = read_xml_with_lines(path, CHECKER_READ_OPTIONS);
-            if (is_publication_module(doc.get()))
-                trees.push_back(publication_tree(doc.get(), path, registry_, settings_));
+            ReadDocument read =
+                read_xml(path, {.parser = CHECKER_READ_OPTIONS, .true_lines = true});
+            if (is_publication_module(read.doc.get()))
+                trees.push_back(
+                    publication_tree(read.doc.get(), read.lines, path, registry_, settings_));
         }
         return trees;
     }

@@ -1,6 +1,7 @@
 #include "linkaudit/resolver.hpp"
 
-#include "core/xml/xml_io.hpp"
+#include "core/csdb/element_names.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/recode.hpp"
@@ -64,8 +65,9 @@ bool issue_before(std::string_view a, std::string_view b) {
 // Points the reference `ref` of `kind` at `issue` ("002-00"): its issue element (issueInfo or
 // issno, in the reference's own vocabulary) is replaced by one that names it, so that
 // --keep-format writes it anew as any replaced element.
-void repin_reference(Kind kind, xmlNode* ref, const std::string& issue, RemovedNodes& removed) {
-    static const XPathExpr lookup("issueInfo|issno");
+void repin_reference(Kind kind, xmlNode* ref, const std::string& issue, RemovedNodes& removed,
+                     ReplacementObserver* observer) {
+    static const XPathExpr lookup(ISSUE_LOOKUP);
     xmlNode* old = first_xpath_node(nullptr, reference_ident(kind, ref), lookup);
     if (old == nullptr)
         return;
@@ -75,12 +77,12 @@ void repin_reference(Kind kind, xmlNode* ref, const std::string& issue, RemovedN
     size_t dash = issue.find('-');
     std::string number = issue.substr(0, dash);
     std::string in_work = dash == std::string::npos ? std::string() : issue.substr(dash + 1);
-    bool older = std::strcmp(node_name(old), "issno") == 0;
-    xmlSetProp(pinned.get(), to_xml(older ? "issno" : "issueNumber"), to_xml(number.c_str()));
+    Vocabulary vocabulary = ISSUE.older_name(old) ? Vocabulary::OLDER : Vocabulary::CURRENT;
+    xmlSetProp(pinned.get(), to_xml(ISSUE_NUMBER.in(vocabulary)), to_xml(number.c_str()));
     // An issno without inwork stands for in-work 00, and keeps standing for it.
-    if (!older || get_prop(old, "inwork") || in_work != "00")
-        xmlSetProp(pinned.get(), to_xml(older ? "inwork" : "inWork"), to_xml(in_work.c_str()));
-    replace_node(old, pinned.get(), removed);
+    if (vocabulary == Vocabulary::CURRENT || get_prop(old, IN_WORK.older) || in_work != "00")
+        xmlSetProp(pinned.get(), to_xml(IN_WORK.in(vocabulary)), to_xml(in_work.c_str()));
+    replace_node(old, pinned.get(), removed, observer);
 }
 
 } // namespace
@@ -144,9 +146,9 @@ std::optional<std::string> Resolver::repinned_issue(const ReferenceIdentity& id)
     return std::string(*latest);
 }
 
-Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
-                                       std::vector<Finding>& findings,
-                                       RemovedNodes& removed) const {
+Resolution Resolver::resolve_reference(xmlNode* ref, const ElementLines& lines,
+                                       xmlNode* recode_address, std::vector<Finding>& findings,
+                                       RemovedNodes& removed, ReplacementObserver* observer) const {
     ReferenceIdentity id = identify_reference(ref);
     if (excluded(id))
         return Resolution::EXCLUDED;
@@ -156,21 +158,21 @@ Resolution Resolver::resolve_reference(xmlNode* ref, xmlNode* recode_address,
             pinned.issue = id.issue;
             pinned.full_code = *issue;
             findings.push_back(std::move(pinned));
-            repin_reference(id.kind, ref, *issue, removed);
+            repin_reference(id.kind, ref, *issue, removed, observer);
             id = identify_reference(ref);
         }
     }
     // Without updates the reference stays as it is: one match decides.
     if (!settings_.update_refs)
-        return matches(id) ? Resolution::VALID : invalid(id, element_line(ref), findings);
+        return matches(id) ? Resolution::VALID : invalid(id, element_line(ref, lines), findings);
     bool found = *walk_matches(id, [&](size_t position) {
-        update_reference(id, ref, position, recode_address, findings, removed);
+        update_reference(id, ref, position, recode_address, findings, removed, observer);
         id = identify_reference(ref);
         return true;
     });
     if (found)
         return Resolution::VALID;
-    return invalid(id, element_line(ref), findings);
+    return invalid(id, element_line(ref, lines), findings);
 }
 
 template <class Act>
@@ -206,16 +208,18 @@ bool Resolver::note(Resolution r, TargetReport& report) const {
     return false;
 }
 
-Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
-                                        TargetReport& report) const {
+Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
+                                        const ElementLines& lines, xmlNode* recode_address,
+                                        TargetReport& report, ReplacementObserver* observer) const {
     // Destroyed when the last reference is done, before the caller frees the document.
     RemovedNodes removed;
     for (xmlNode* ref : refs) {
         if (removed.size() > 0 && !in_tree(ref))
             continue;
-        Resolution r = settings_.update_refs
-                           ? resolve_reference(ref, recode_address, report.findings, removed)
-                           : resolve_plain(identify_reference(ref), element_line(ref), report);
+        Resolution r =
+            settings_.update_refs
+                ? resolve_reference(ref, lines, recode_address, report.findings, removed, observer)
+                : resolve_plain(identify_reference(ref), element_line(ref, lines), report);
         if (note(r, report))
             break;
     }
@@ -358,14 +362,14 @@ void Resolver::resolve_kinds(const KindScan& scan, TargetReport& report) const {
 // the -m object.
 void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
                                 xmlNode* recode_address, std::vector<Finding>& findings,
-                                RemovedNodes& removed) const {
+                                RemovedNodes& removed, ReplacementObserver* observer) const {
     findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
     if (id.kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry_.recoded(position)) {
-        if (std::optional<std::string> code =
-                recode_reference(id.kind, ref, recode_address, settings_.verbose, removed))
+        if (std::optional<std::string> code = recode_reference(
+                id.kind, ref, recode_address, settings_.verbose, removed, observer))
             findings.push_back(change(FindingType::RECODED_REFERENCE, id.kind, *code));
     } else {
-        update_address_items(id.kind, ref, registry_.entry(position), removed);
+        update_address_items(id.kind, ref, registry_.entry(position), removed, observer);
     }
 }
 

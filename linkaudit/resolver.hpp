@@ -2,6 +2,7 @@
 // match in update mode, and reporting the references that point at nothing.
 #pragma once
 
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/registry.hpp"
@@ -24,19 +25,24 @@ class Resolver {
     // order, updates the reference (or, with a recode address, recodes it), each noted in
     // `findings`; the reference is changed in place and nothing else is. The elements the
     // changes take out go to `removed`, which must outlive every pointer into the target that
-    // the caller still holds. A reference that matches nothing is noted as invalid. One
-    // whose reported code matches an --exclude pattern is left alone (Resolution::EXCLUDED).
-    Resolution resolve_reference(xmlNode* ref, xmlNode* recode_address,
-                                 std::vector<Finding>& findings, RemovedNodes& removed) const;
+    // the caller still holds; `observer` (null for none) watches every replacement. A
+    // reference that matches nothing is noted as invalid. One whose reported code matches an
+    // --exclude pattern is left alone (Resolution::EXCLUDED).
+    Resolution resolve_reference(xmlNode* ref, const ElementLines& lines, xmlNode* recode_address,
+                                 std::vector<Finding>& findings, RemovedNodes& removed,
+                                 ReplacementObserver* observer) const;
 
-    // Resolves `refs` (selected from one target before any was changed) in order into
+    // Resolves `refs` (selected from one target before any was changed; the target's true
+    // lines in `lines`) in order into
     // `report`; a reference that an earlier one's update took out of the tree (one inside a
     // replaced title, say) is no longer part of the target and is passed over. In LIST_FILES
     // mode stops after the first invalid one. Returns Resolution::FAIL when -F ends the run,
     // otherwise valid or invalid (whether any reference was invalid), and leaves it in
-    // report.resolution too. Every element taken out is freed before it returns.
-    Resolution resolve_references(const std::vector<xmlNode*>& refs, xmlNode* recode_address,
-                                  TargetReport& report) const;
+    // report.resolution too. Every element taken out is freed before it returns; `observer`
+    // (null for none) watches every replacement.
+    Resolution resolve_references(const std::vector<xmlNode*>& refs, const ElementLines& lines,
+                                  xmlNode* recode_address, TargetReport& report,
+                                  ReplacementObserver* observer) const;
 
     // The same for references recorded earlier, which nothing updates.
     Resolution resolve_recorded(const RecordedReferences& refs, TargetReport& report) const;
@@ -77,7 +83,7 @@ class Resolver {
                        std::vector<Finding>& findings) const;
     void update_reference(const ReferenceIdentity& id, xmlNode* ref, size_t position,
                           xmlNode* recode_address, std::vector<Finding>& findings,
-                          RemovedNodes& removed) const;
+                          RemovedNodes& removed, ReplacementObserver* observer) const;
     // Notes one resolution in `report`; true when the walk over the references stops.
     bool note(Resolution r, TargetReport& report) const;
 

@@ -1,5 +1,7 @@
 #include "linkaudit/selection.hpp"
 
+#include "core/csdb/element_names.hpp"
+
 #include <cstring>
 
 namespace pellux::linkaudit {
@@ -20,8 +22,10 @@ bool has_child_element(const xmlNode* node) {
 bool is_reference(const xmlNode* node, bool external) {
     if (node->ns != nullptr)
         return false;
-    return is(node, "dmRef") || is(node, "pmRef") || is(node, "refpm") ||
-           (is(node, "refdm") && has_child_element(node)) ||
+    return is(node, DATA_MODULE_NAMES.reference.current) ||
+           is(node, PUB_MODULE_NAMES.reference.current) ||
+           is(node, PUB_MODULE_NAMES.reference.older) ||
+           (is(node, DATA_MODULE_NAMES.reference.older) && has_child_element(node)) ||
            (external && is(node, "externalPubRef"));
 }
 

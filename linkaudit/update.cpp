@@ -1,7 +1,7 @@
 #include "linkaudit/update.hpp"
 
+#include "core/csdb/element_names.hpp"
 #include "core/xml/xpath.hpp"
-#include "linkaudit/format_keeper.hpp"
 #include "linkaudit/vocabulary.hpp"
 
 #include <libxml/entities.h>
@@ -121,11 +121,12 @@ bool in_tree(const xmlNode* node) {
     return node != nullptr;
 }
 
-void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed) {
+void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed,
+                  ReplacementObserver* observer) {
     if (old == nullptr)
         return;
     // With --keep-format, a copy that would differ from old only in white space is not made.
-    if (FormatKeeper::leaves_in_place(old, replacement))
+    if (observer != nullptr && observer->leaves_in_place(old, replacement))
         return;
     xmlNode* inserted = nullptr;
     if (replacement != nullptr) {
@@ -150,7 +151,8 @@ void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed) {
                 inserted = copy;
         }
     }
-    FormatKeeper::note_replacement(old, inserted);
+    if (observer != nullptr)
+        observer->replaced(old, inserted);
     xmlUnlinkNode(old);
     removed.keep(old);
 }
@@ -164,17 +166,17 @@ struct ItemLookups {
 };
 
 const XPathExpr& issue_date() {
-    static const XPathExpr expr("issueDate|issdate");
+    static const XPathExpr expr(ISSUE_DATE_LOOKUP);
     return expr;
 }
 
 const ItemLookups& module_lookups(Kind kind) {
-    static const XPathExpr dm_source_items("dmAddressItems|self::dmaddres");
-    static const XPathExpr dm_ref_items("dmRefAddressItems|self::refdm");
-    static const XPathExpr dm_title("dmTitle|dmtitle");
-    static const XPathExpr pm_source_items("pmAddressItems|self::pmaddres");
-    static const XPathExpr pm_ref_items("pmRefAddressItems|self::refpm");
-    static const XPathExpr pm_title("pmTitle|pmtitle");
+    static const XPathExpr dm_source_items(DATA_MODULE_NAMES.address_items_lookup);
+    static const XPathExpr dm_ref_items(DATA_MODULE_NAMES.reference_items_lookup);
+    static const XPathExpr dm_title(DATA_MODULE_NAMES.title_lookup);
+    static const XPathExpr pm_source_items(PUB_MODULE_NAMES.address_items_lookup);
+    static const XPathExpr pm_ref_items(PUB_MODULE_NAMES.reference_items_lookup);
+    static const XPathExpr pm_title(PUB_MODULE_NAMES.title_lookup);
     static const ItemLookups dm{dm_source_items, dm_ref_items, dm_title};
     static const ItemLookups pm{pm_source_items, pm_ref_items, pm_title};
     return kind == Kind::PUB_MODULE ? pm : dm;
@@ -217,7 +219,8 @@ AddressItems source_items(Kind kind, xmlNode* source) {
     return items_of(kind, source, false);
 }
 
-void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed) {
+void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed,
+                          ReplacementObserver* observer) {
     // All found before any is replaced, and replaced in slot order.
     AddressItems olds = reference_items(kind, ref);
     if (std::none_of(olds.begin(), olds.end(), [](xmlNode* old) { return old != nullptr; }))
@@ -238,10 +241,10 @@ void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes
     AddressItems news = source_items(kind, source);
     for (size_t i = 0; i < olds.size(); ++i) {
         if (olds[i] != nullptr)
-            replace_node(olds[i], news[i], removed);
+            replace_node(olds[i], news[i], removed, observer);
     }
-    if (translated)
-        FormatKeeper::hold(ref, std::move(translated));
+    if (translated && observer != nullptr)
+        observer->hold(std::move(translated));
 }
 
 } // namespace pellux::linkaudit

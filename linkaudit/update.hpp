@@ -55,15 +55,34 @@ std::optional<std::string> expand_entity_references(xmlNode* node, xmlDoc* doc);
 // unlinked (or for a node that was never in a document).
 bool in_tree(const xmlNode* node);
 
+// What watches the replacements made in one target (--keep-format's FormatKeeper): it is
+// handed down with the target's edits to every replace_node, which asks it first and tells
+// it afterwards. Null where nothing watches.
+class ReplacementObserver {
+  public:
+    // Asked before a copy of `replacement` is made in the place of `old`: true when old is to
+    // stay as it is instead (the observer then answers for the replacement).
+    virtual bool leaves_in_place(xmlNode* old, xmlNode* replacement) = 0;
+    // Told once `inserted` (null when old is only removed) stands beside `old`, before old is
+    // unlinked.
+    virtual void replaced(xmlNode* old, xmlNode* inserted) = 0;
+    // Takes `node` (in no document), from which a replacement left in place may still be
+    // made when the observer is done.
+    virtual void hold(XmlNode node) = 0;
+
+  protected:
+    ~ReplacementObserver() = default;
+};
+
 // Puts a deep copy of `replacement` in the place of `old`, under old's element name, and
 // hands old to `removed`; when replacement is null, old is only removed. The copy belongs to
 // old's document and means what replacement means in its own: every entity reference in it
 // is expanded with the entities of replacement's document (expand_entity_references). Where
 // one cannot be, old is left in place and `removed` notes that the target must not be
-// written, and why. replacement is only read. Does nothing when old is null. In a document
-// that a FormatKeeper watches, old is left in place when the copy would differ from it only
-// in white space.
-void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed);
+// written, and why. replacement is only read. Does nothing when old is null. With an
+// `observer`, old is left in place when it says so, and it is told of each replacement.
+void replace_node(xmlNode* old, xmlNode* replacement, RemovedNodes& removed,
+                  ReplacementObserver* observer);
 
 // The address items an update replaces, by slot: for data and publication modules the issue
 // date (0) and the title (1); for external publications the issue date, the title, the
@@ -81,8 +100,9 @@ AddressItems source_items(Kind kind, xmlNode* source);
 // Replaces each address item that `ref` (a reference of `kind`) already has by a copy of
 // the same item of `source` (an address element), removing it where the source lacks it;
 // the items taken out go to `removed`. A copy is written in ref's own vocabulary, translated
-// where source speaks the other (see translated_address). Never adds an element; changes
-// nothing but ref's items.
-void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed);
+// where source speaks the other (see translated_address), each through replace_node with
+// `observer`. Never adds an element; changes nothing but ref's items.
+void update_address_items(Kind kind, xmlNode* ref, xmlNode* source, RemovedNodes& removed,
+                          ReplacementObserver* observer);
 
 } // namespace pellux::linkaudit

@@ -1,6 +1,7 @@
 #include "linkaudit/vocabulary.hpp"
 
 #include "core/csdb/codes.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/update.hpp"
 
@@ -50,12 +51,12 @@ std::optional<std::string> child_text(const xmlNode* parent, const char* name) {
     return node_content(child);
 }
 
-// A code (dmCode/avee, pmCode/pmc) in `to`, under `parent`: the current one holds each field
-// as an attribute, the older one as a child element, in code order.
-void add_code(xmlNode* parent, xmlNode* code, std::span<const CodeField> fields,
-              const char* current_name, const char* older_name, Vocabulary to) {
-    xmlNode* made = Builder::element(parent, to == Vocabulary::CURRENT ? current_name : older_name);
-    bool from_older = !named(code, current_name);
+// A code (dmCode/avee, pmCode/pmc: `names`) in `to`, under `parent`: the current one holds each
+// field as an attribute, the older one as a child element, in code order.
+void add_code(xmlNode* parent, xmlNode* code, std::span<const CodeField> fields, const Names& names,
+              Vocabulary to) {
+    xmlNode* made = Builder::element(parent, names.in(to));
+    bool from_older = !named(code, names.current);
     for (const CodeField& field : fields) {
         std::optional<std::string> value =
             from_older ? child_text(code, field.older_element) : get_prop(code, field.attribute);
@@ -69,57 +70,49 @@ void add_code(xmlNode* parent, xmlNode* code, std::span<const CodeField> fields,
 // issueInfo (issueNumber, inWork) and issno (issno, inwork; an issno without inwork stands
 // for in-work 00, which issueInfo must say).
 void add_issue(xmlNode* parent, xmlNode* issue, Vocabulary to) {
-    bool from_older = named(issue, "issno");
-    std::optional<std::string> number = get_prop(issue, from_older ? "issno" : "issueNumber");
-    std::optional<std::string> in_work = get_prop(issue, from_older ? "inwork" : "inWork");
-    if (from_older && !in_work)
+    Vocabulary from = ISSUE.older_name(issue) ? Vocabulary::OLDER : Vocabulary::CURRENT;
+    std::optional<std::string> number = get_prop(issue, ISSUE_NUMBER.in(from));
+    std::optional<std::string> in_work = get_prop(issue, IN_WORK.in(from));
+    if (from == Vocabulary::OLDER && !in_work)
         in_work = "00";
-    xmlNode* made = Builder::element(parent, to == Vocabulary::CURRENT ? "issueInfo" : "issno");
-    Builder::attribute(made, to == Vocabulary::CURRENT ? "issueNumber" : "issno", number);
-    Builder::attribute(made, to == Vocabulary::CURRENT ? "inWork" : "inwork", in_work);
+    xmlNode* made = Builder::element(parent, ISSUE.in(to));
+    Builder::attribute(made, ISSUE_NUMBER.in(to), number);
+    Builder::attribute(made, IN_WORK.in(to), in_work);
 }
 
 void add_language(xmlNode* parent, xmlNode* language, Vocabulary to) {
-    bool from_older = !get_prop(language, "languageIsoCode") && get_prop(language, "language");
-    std::optional<std::string> code =
-        get_prop(language, from_older ? "language" : "languageIsoCode");
-    std::optional<std::string> country =
-        get_prop(language, from_older ? "country" : "countryIsoCode");
-    xmlNode* made = Builder::element(parent, "language");
-    Builder::attribute(made, to == Vocabulary::CURRENT ? "languageIsoCode" : "language", code);
-    Builder::attribute(made, to == Vocabulary::CURRENT ? "countryIsoCode" : "country", country);
+    Vocabulary from =
+        !get_prop(language, LANGUAGE_CODE.current) && get_prop(language, LANGUAGE_CODE.older)
+            ? Vocabulary::OLDER
+            : Vocabulary::CURRENT;
+    std::optional<std::string> code = get_prop(language, LANGUAGE_CODE.in(from));
+    std::optional<std::string> country = get_prop(language, COUNTRY_CODE.in(from));
+    xmlNode* made = Builder::element(parent, LANGUAGE);
+    Builder::attribute(made, LANGUAGE_CODE.in(to), code);
+    Builder::attribute(made, COUNTRY_CODE.in(to), country);
 }
 
 // issueDate and issdate share their attributes.
 void add_date(xmlNode* parent, xmlNode* date, Vocabulary to) {
-    xmlNode* made = Builder::element(parent, to == Vocabulary::CURRENT ? "issueDate" : "issdate");
+    xmlNode* made = Builder::element(parent, ISSUE_DATE.in(to));
     for (const char* part : {"year", "month", "day"})
         Builder::attribute(made, part, get_prop(date, part));
 }
-
-// The names of a data module title's parts in each vocabulary; the current one's information
-// name variant has no older form.
-struct TitlePart {
-    const char* current;
-    const char* older;
-};
-const TitlePart title_parts[] = {{"techName", "techname"}, {"infoName", "infoname"}};
 
 // dmTitle/dmtitle with its parts renamed, pmTitle/pmtitle with its text: the text is copied as
 // it stands (with the white space between the parts, as any copy).
 void add_title(Kind kind, xmlNode* parent, xmlNode* title, Vocabulary to) {
     bool dm = kind == Kind::DATA_MODULE;
-    const char* name =
-        to == Vocabulary::CURRENT ? (dm ? "dmTitle" : "pmTitle") : (dm ? "dmtitle" : "pmtitle");
-    xmlNode* made = Builder::element(parent, name);
+    xmlNode* made =
+        Builder::element(parent, (dm ? DATA_MODULE_NAMES : PUB_MODULE_NAMES).title.in(to));
     if (made == nullptr)
         return;
     for (xmlNode* child = title->children; child != nullptr; child = child->next) {
         const char* renamed = nullptr;
         if (dm && child->type == XML_ELEMENT_NODE) {
-            for (const TitlePart& part : title_parts) {
-                if (named(child, part.current) || named(child, part.older))
-                    renamed = to == Vocabulary::CURRENT ? part.current : part.older;
+            for (const Names& part : TITLE_PARTS) {
+                if (part.name(child))
+                    renamed = part.in(to);
             }
             if (renamed == nullptr)
                 continue; // an information name variant, or no part of a title
@@ -141,50 +134,52 @@ void add_title(Kind kind, xmlNode* parent, xmlNode* title, Vocabulary to) {
 } // namespace
 
 Vocabulary reference_vocabulary(const xmlNode* ref) {
-    return named(ref, "refdm") || named(ref, "refpm") ? Vocabulary::OLDER : Vocabulary::CURRENT;
+    return DATA_MODULE_NAMES.reference.older_name(ref) || PUB_MODULE_NAMES.reference.older_name(ref)
+               ? Vocabulary::OLDER
+               : Vocabulary::CURRENT;
 }
 
 Vocabulary address_vocabulary(const xmlNode* address) {
-    return named(address, "dmaddres") || named(address, "pmaddres") ? Vocabulary::OLDER
-                                                                    : Vocabulary::CURRENT;
+    return DATA_MODULE_NAMES.address.older_name(address) ||
+                   PUB_MODULE_NAMES.address.older_name(address)
+               ? Vocabulary::OLDER
+               : Vocabulary::CURRENT;
 }
 
 XmlNode translated_address(Kind kind, xmlNode* address) {
     if ((kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE) || address == nullptr)
         return {};
-    static const XPathExpr dm_code("dmCode|.//avee");
-    static const XPathExpr pm_code("pmCode|pmc");
-    static const XPathExpr issue_lookup("issueInfo|issno");
+    static const XPathExpr dm_code(DATA_MODULE_NAMES.code_lookup);
+    static const XPathExpr pm_code(PUB_MODULE_NAMES.code_lookup);
+    static const XPathExpr issue_lookup(ISSUE_LOOKUP);
     bool dm = kind == Kind::DATA_MODULE;
+    const ModuleNames& names = dm ? DATA_MODULE_NAMES : PUB_MODULE_NAMES;
     Vocabulary to = address_vocabulary(address) == Vocabulary::CURRENT ? Vocabulary::OLDER
                                                                        : Vocabulary::CURRENT;
     xmlNode* ident = address_ident(kind, address);
     xmlNode* code = first_xpath_node(nullptr, ident, dm ? dm_code : pm_code);
     xmlNode* issue = first_xpath_node(nullptr, ident, issue_lookup);
-    xmlNode* language = find_child(ident, "language");
+    xmlNode* language = find_child(ident, LANGUAGE);
     AddressItems items = source_items(kind, address);
+    std::span<const CodeField> fields = dm ? std::span<const CodeField>(DM_CODE_FIELDS)
+                                           : std::span<const CodeField>(PM_CODE_FIELDS);
 
-    XmlNode made(Builder::element(nullptr, to == Vocabulary::CURRENT
-                                               ? (dm ? "dmAddress" : "pmAddress")
-                                               : (dm ? "dmaddres" : "pmaddres")));
+    XmlNode made(Builder::element(nullptr, names.address.in(to)));
     if (!made)
         return {};
     if (to == Vocabulary::CURRENT) {
         // dmIdent (code, language, issue) and dmAddressItems (issue date, title).
         if (code != nullptr || issue != nullptr || language != nullptr) {
-            xmlNode* new_ident = Builder::element(made.get(), dm ? "dmIdent" : "pmIdent");
+            xmlNode* new_ident = Builder::element(made.get(), names.ident);
             if (code != nullptr)
-                add_code(new_ident, code,
-                         dm ? std::span<const CodeField>(DM_CODE_FIELDS)
-                            : std::span<const CodeField>(PM_CODE_FIELDS),
-                         dm ? "dmCode" : "pmCode", dm ? "avee" : "pmc", to);
+                add_code(new_ident, code, fields, names.code, to);
             if (language != nullptr)
                 add_language(new_ident, language, to);
             if (issue != nullptr)
                 add_issue(new_ident, issue, to);
         }
         if (items[0] != nullptr || items[1] != nullptr) {
-            xmlNode* holder_items = holder(made.get(), dm ? "dmAddressItems" : "pmAddressItems");
+            xmlNode* holder_items = holder(made.get(), names.address_items);
             if (items[0] != nullptr)
                 add_date(holder_items, items[0], to);
             if (items[1] != nullptr)
@@ -193,10 +188,10 @@ XmlNode translated_address(Kind kind, xmlNode* address) {
     } else {
         // The older address holds everything itself: code, title, issue, date, language.
         if (code != nullptr)
-            add_code(dm ? Builder::element(made.get(), "dmc") : made.get(), code,
-                     dm ? std::span<const CodeField>(DM_CODE_FIELDS)
-                        : std::span<const CodeField>(PM_CODE_FIELDS),
-                     dm ? "dmCode" : "pmCode", dm ? "avee" : "pmc", to);
+            add_code(names.older_code_holder != nullptr
+                         ? Builder::element(made.get(), names.older_code_holder)
+                         : made.get(),
+                     code, fields, names.code, to);
         if (items[1] != nullptr)
             add_title(kind, made.get(), items[1], to);
         if (issue != nullptr)

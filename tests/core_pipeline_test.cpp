@@ -219,7 +219,7 @@ TEST(Pipeline, EachObjectKeepsItsOwnParserMessages) {
         run_ordered<std::string>(
             count, with_jobs(jobs), [](size_t) { return size_t{1}; },
             [&](Worker& worker, size_t i) {
-                XmlDoc doc = worker.read(dir / ("bad" + std::to_string(i) + ".xml"), 0);
+                XmlDoc doc = worker.read(dir / ("bad" + std::to_string(i) + ".xml"), {}).doc;
                 EXPECT_FALSE(doc);
                 return worker.take_messages();
             },
@@ -256,7 +256,7 @@ TEST(Pipeline, WorkersThatMeetMissingFilesLetTheRunEnd) {
                 64, limits, [](size_t) { return size_t{0}; },
                 [&](Worker&, size_t i) {
                     read_xml(dir / ("missing-" + std::to_string(i) + ".XML"),
-                             XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                             {.parser = XML_PARSE_NOERROR | XML_PARSE_NOWARNING});
                 },
                 [](size_t) { return true; });
             xmlCleanupParser();

@@ -1,5 +1,6 @@
 #include "core/run/worker.hpp"
 #include "core/write/atomic_file.hpp"
+#include "core/xml/serialize.hpp"
 #include "core/xml/xml_io.hpp"
 #include "tests/support/cli_harness.hpp"
 #include "tests/support/xml_fixture.hpp"
@@ -29,7 +30,7 @@ TEST(SerializeDocument, SameBytesAsSaveFile) {
     for (const char* input : inputs) {
         std::string name = "in" + std::to_string(i++) + ".xml";
         dir.write(name, input);
-        XmlDoc doc = read_xml(dir / name, 0);
+        XmlDoc doc = read_xml(dir / name, {}).doc;
         ASSERT_TRUE(doc);
         ASSERT_GE(xmlSaveFile((dir / "saved.xml").c_str(), doc.get()), 0);
         std::string ours;
@@ -68,9 +69,10 @@ std::string elements_on_lines(int count, const std::string& last) {
 
 } // namespace
 
-// Reading a file once for the parse and a comparison gives what the plain read gives: the
-// same document (true lines included), the same messages, the same failure; the bytes are
-// kept only for a regular file read whole, and are then the file's.
+// Reading a file once for the parse and a comparison (Keep::BYTES), or with the spans of its
+// elements (Keep::SPANS), gives what the plain read gives: the same document (true lines
+// included), the same messages, the same failure; the bytes are kept only for a file read
+// whole, and are then the file's.
 TEST(ReadKeepingBytes, SameAsThePlainRead) {
     TempDir dir;
     dir.write("lines.xml", elements_on_lines(66000, "<late/>"));
@@ -92,50 +94,62 @@ TEST(ReadKeepingBytes, SameAsThePlainRead) {
         {"folder.xml", 0, false}, {"missing.xml", 0, false},
         {"fifo.xml", 0, false},
     };
-    for (const Case& c : cases) {
-        std::string path = dir / c.name;
-        auto read = [&](bool keep, std::string& bytes) {
-            Worker worker;
-            XmlDoc doc = keep ? worker.read(path, c.options, true, bytes)
-                              : worker.read(path, c.options, true);
-            return std::make_pair(std::move(doc), worker.take_messages());
-        };
-        std::string unused;
-        std::string bytes = "left from before";
-        auto [plain, plain_messages] = read(false, unused);
-        auto [kept, kept_messages] = read(true, bytes);
-        EXPECT_EQ(kept_messages, plain_messages) << c.name;
-        ASSERT_EQ(static_cast<bool>(kept), static_cast<bool>(plain)) << c.name;
-        if (plain) {
-            std::string a;
-            std::string b;
-            ASSERT_TRUE(serialize_document(plain.get(), a) && serialize_document(kept.get(), b));
-            EXPECT_EQ(b, a) << c.name;
-            xmlNode* late_plain = xmlLastElementChild(xmlDocGetRootElement(plain.get()));
-            xmlNode* late_kept = xmlLastElementChild(xmlDocGetRootElement(kept.get()));
-            if (late_plain != nullptr && late_kept != nullptr) {
-                EXPECT_EQ(element_line(late_kept), element_line(late_plain)) << c.name;
+    for (Keep keep : {Keep::BYTES, Keep::SPANS}) {
+        for (const Case& c : cases) {
+            std::string path = dir / c.name;
+            std::string what = std::string(c.name) + (keep == Keep::SPANS ? " (spans)" : "");
+            auto read = [&](Keep how) {
+                Worker worker;
+                ReadDocument got =
+                    worker.read(path, {.parser = c.options, .true_lines = true, .keep = how});
+                return std::make_pair(std::move(got), worker.take_messages());
+            };
+            auto [plain, plain_messages] = read(Keep::NOTHING);
+            auto [kept, kept_messages] = read(keep);
+            EXPECT_EQ(kept_messages, plain_messages) << what;
+            ASSERT_EQ(static_cast<bool>(kept), static_cast<bool>(plain)) << what;
+            if (plain) {
+                std::string a;
+                std::string b;
+                ASSERT_TRUE(serialize_document(plain.doc.get(), a) &&
+                            serialize_document(kept.doc.get(), b));
+                EXPECT_EQ(b, a) << what;
+                xmlNode* late_plain = xmlLastElementChild(xmlDocGetRootElement(plain.doc.get()));
+                xmlNode* late_kept = xmlLastElementChild(xmlDocGetRootElement(kept.doc.get()));
+                if (late_plain != nullptr && late_kept != nullptr) {
+                    EXPECT_EQ(element_line(late_kept, kept.lines),
+                              element_line(late_plain, plain.lines))
+                        << what;
+                }
             }
+            const std::string& bytes = keep == Keep::SPANS ? kept.offsets.bytes() : kept.bytes;
+            EXPECT_EQ(bytes, c.keeps_bytes ? dir.read(c.name) : "") << what;
+            EXPECT_EQ(plain.bytes, "") << what;
         }
-        if (c.keeps_bytes)
-            EXPECT_EQ(bytes, dir.read(c.name)) << c.name;
-        else
-            EXPECT_EQ(bytes, "") << c.name;
     }
 }
 
+// Only a read that asks for them notes true lines, also when one worker's parser context
+// reads with and without them in turn.
 TEST(ElementLine, TrueLinesPastTheSixteenBitLimit) {
     TempDir dir;
     dir.write("big.xml", elements_on_lines(70000, "<late\n  a='1'/>"));
-    XmlDoc plain = read_xml(dir / "big.xml", 0);
-    XmlDoc tracked = read_xml_with_lines(dir / "big.xml", 0);
-    ASSERT_TRUE(plain && tracked);
-    auto last = [](xmlDoc* d) { return xmlLastElementChild(xmlDocGetRootElement(d)); };
-    EXPECT_EQ(element_line(last(plain.get())), 65535);
+    Worker worker;
+    ReadDocument tracked = worker.read(dir / "big.xml", {.true_lines = true});
+    ReadDocument plain = worker.read(dir / "big.xml", {});
+    ReadDocument alone = read_xml(dir / "big.xml", {.true_lines = true});
+    ASSERT_TRUE(plain && tracked && alone);
+    auto last = [](const ReadDocument& d) {
+        return xmlLastElementChild(xmlDocGetRootElement(d.doc.get()));
+    };
+    EXPECT_EQ(element_line(last(plain), plain.lines), 65535);
     // The start tag ends on the line after "<late".
-    EXPECT_EQ(element_line(last(tracked.get())), 70003);
-    xmlNode* first = xmlFirstElementChild(xmlDocGetRootElement(tracked.get()));
-    EXPECT_EQ(element_line(first), 2);
+    EXPECT_EQ(element_line(last(tracked), tracked.lines), 70003);
+    EXPECT_EQ(element_line(last(alone), alone.lines), 70003);
+    // Lines are the reads' own: another document's elements are not found in them.
+    EXPECT_EQ(element_line(last(plain), tracked.lines), 65535);
+    xmlNode* first = xmlFirstElementChild(xmlDocGetRootElement(tracked.doc.get()));
+    EXPECT_EQ(element_line(first, tracked.lines), 2);
 }
 
 TEST(AtomicFile, ReplacesWholeAndKeepsModeAndLinks) {

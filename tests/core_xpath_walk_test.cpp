@@ -156,8 +156,10 @@ TEST(XPathWalk, AgreesWithLibxml2OnTheExampleCsdb) {
             std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".XML" && ext != ".xml"))
                 continue;
-            XmlDoc doc = read_xml(entry.path().string(),
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+            XmlDoc doc =
+                read_xml(entry.path().string(),
+                         {.parser = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING})
+                    .doc;
             if (!doc)
                 continue;
             ++files;

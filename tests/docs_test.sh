@@ -2,7 +2,8 @@
 # Checks the documentation: mandoc finds nothing to report in the manual pages, each page
 # renders, every option of the program's usage text is described, and every example in the
 # pages, in README.md and in examples/README.md prints exactly what the text shows; the
-# pictures that the examples' README shows are what its commands draw.
+# pictures that the examples' README shows are what its commands draw; the picture of the
+# layers in ARCHITECTURE.md renders and every include between its folders follows its arrows.
 #
 # Examples are the lines between .EX and .EE in a page, and between ```console and ``` in the
 # README: a line "$ command" is run with bash and the lines after it, up to the next "$ " line
@@ -122,5 +123,50 @@ for picture in "$examples"/*.svg; do
   cmp -s "$picture" "$work/csdb/$(basename "$picture")" ||
     fail "examples/$(basename "$picture") is not what the README's command draws"
 done
+
+# The picture of the layers (the ```dot block of ARCHITECTURE.md): Graphviz lays it out, and an
+# include from one of its folders into another must follow its arrows (directly or through
+# the folders between), so that no layer reaches up.
+check_layers() {
+  local picture=$work/layers.dot
+  awk '/^```dot$/ { inside = 1; next } /^```$/ { inside = 0 } inside' \
+    "$project/ARCHITECTURE.md" >"$picture"
+  [[ -s $picture ]] || { fail "ARCHITECTURE.md has no picture of the layers"; return; }
+  dot -Tsvg "$picture" >/dev/null 2>"$work/dot.err" ||
+    { fail "the picture of the layers does not render:"; cat "$work/dot.err"; return; }
+  local -A below=()
+  local from to
+  while read -r from to; do
+    below[$from]+=" $to"
+  done < <(sed -n 's/^ *"\([^"]*\)" -> "\([^"]*\)";$/\1 \2/p' "$picture")
+  local folder
+  for folder in $(grep -o '"[a-z/]*/"' "$picture" | tr -d '"' | sort -u); do
+    [[ -d $project/$folder ]] || { fail "the picture names $folder, which is no folder"; continue; }
+    # What the folder reaches through the arrows.
+    local reached=" $folder " queue=$folder next
+    while [[ -n $queue ]]; do
+      next=
+      for from in $queue; do
+        for to in ${below[$from]:-}; do
+          [[ $reached == *" $to "* ]] || { reached+="$to "; next+=" $to"; }
+        done
+      done
+      queue=$next
+    done
+    local file included target
+    for file in "$project/$folder"*.cpp "$project/$folder"*.hpp; do
+      [[ -f $file ]] || continue
+      while read -r included; do
+        target=$(grep -o '"[a-z/]*/"' "$picture" | tr -d '"' | sort -u |
+          while read -r candidate; do
+            [[ $included == "$candidate"* ]] && echo "$candidate"
+          done | awk '{ print length, $0 }' | sort -n | tail -1 | cut -d' ' -f2)
+        [[ -z $target || $reached == *" $target "* ]] ||
+          fail "${file#"$project"/} includes $included, against the arrows of the picture of the layers"
+      done < <(sed -n 's/^#include "\(.*\)"$/\1/p' "$file")
+    done
+  done
+}
+check_layers
 
 finish "documentation"

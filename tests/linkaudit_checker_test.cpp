@@ -1,6 +1,6 @@
 // The checker's per-object work on parsed documents: registry entries outside any document,
 // and the walk over the matches going on from the reference's changed state.
-#include "core/xml/xml_io.hpp"
+#include "core/xml/serialize.hpp"
 #include "linkaudit/checker.hpp"
 #include "tests/linkaudit_fixtures.hpp"
 

@@ -102,7 +102,8 @@ size_t expect_old_or_new(const TempDir& dir, const std::string& sub, const Files
             << name << " is neither its old nor its new bytes (" << bytes.size() << " bytes)";
         changed += is_new && !is_old;
         XmlDoc doc = read_xml(dir / (sub + "/" + name),
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                              {.parser = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING})
+                         .doc;
         EXPECT_TRUE(doc) << name << " is not well-formed";
     }
     for (const auto& [name, bytes] : old)

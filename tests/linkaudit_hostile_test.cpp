@@ -40,7 +40,9 @@ struct Written {
 Written written(const TempDir& dir, const std::string& name) {
     static const XPathExpr title("//dmRef//techName");
     Written w;
-    XmlDoc doc = read_xml(dir / name, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    XmlDoc doc =
+        read_xml(dir / name, {.parser = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING})
+            .doc;
     if (!doc)
         return w;
     w.well_formed = true;

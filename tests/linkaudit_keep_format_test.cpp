@@ -1,6 +1,6 @@
 // --keep-format: a target keeps its own bytes but those of the elements replaced, unchanged
 // targets are not written, and the kept file means what the whole write means.
-#include "core/xml/xml_io.hpp"
+#include "core/xml/encoding.hpp"
 #include "fuzz/keep_format_check.hpp"
 #include "tests/linkaudit_fixtures.hpp"
 

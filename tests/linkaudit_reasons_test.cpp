@@ -1,5 +1,5 @@
 // Why a reference is invalid, and the gnu, JSON and SARIF forms of the report.
-#include "core/xml/xml_io.hpp"
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/formats.hpp"
@@ -39,8 +39,8 @@ InvalidReference explain(const Registry& registry, const std::string& target) {
     XmlDoc doc = parse_text(target);
     std::vector<xmlNode*> refs = select_references(doc.get(), false, true);
     EXPECT_FALSE(refs.empty());
-    return explain_invalid(identify_reference(refs.front()), "T.XML", element_line(refs.front()),
-                           registry);
+    return explain_invalid(identify_reference(refs.front()), "T.XML",
+                           element_line(refs.front(), {}), registry);
 }
 
 } // namespace
@@ -224,7 +224,7 @@ TEST(LinkauditReasons, RecordedReferencesKeepIssueAndLanguage) {
     std::vector<ReferenceIdentity> direct;
     for (xmlNode* ref : select_references(doc.get(), false, false)) {
         direct.push_back(identify_reference(ref));
-        recorded.add(direct.back(), element_line(ref));
+        recorded.add(direct.back(), element_line(ref, {}));
     }
     ASSERT_EQ(recorded.size(), 4u);
     for (size_t i = 0; i < recorded.size(); ++i) {

@@ -1,8 +1,7 @@
 // The walk that tells a target's file holds its whole write without serializing: it may say
 // "the same" only where the serializer gives exactly those bytes.
-#include "core/xml/xml_io.hpp"
+#include "core/xml/serialize.hpp"
 #include "linkaudit/checker.hpp"
-#include "linkaudit/target_file.hpp"
 #include "tests/support/cli_harness.hpp"
 
 #include <libxml/parserInternals.h>
@@ -25,8 +24,8 @@ XmlDoc parse_bytes(const std::string& text) {
 // those very bytes.
 void expect_agrees(xmlDoc* doc, const std::string& bytes, const std::string& what) {
     std::string whole;
-    ASSERT_TRUE(serialize_target(doc, whole)) << what;
-    if (walked_as_target(doc, bytes)) {
+    ASSERT_TRUE(serialize_document(doc, whole)) << what;
+    if (walked_as_serialized(doc, bytes)) {
         EXPECT_EQ(whole, bytes) << what;
     }
 }
@@ -64,23 +63,25 @@ TEST(SavedForm, TheWalkTellsTheWholeWriteFromAnyOtherBytes) {
         XmlDoc doc = parse_bytes(c.document);
         ASSERT_TRUE(doc) << c.document;
         std::string whole;
-        ASSERT_TRUE(serialize_target(doc.get(), whole));
-        EXPECT_EQ(walked_as_target(doc.get(), whole), c.walked) << c.document;
+        ASSERT_TRUE(serialize_document(doc.get(), whole));
+        EXPECT_EQ(walked_as_serialized(doc.get(), whole), c.walked) << c.document;
         // Any other bytes: the document as written, and the whole write with one byte
         // changed, left out or added anywhere.
         expect_agrees(doc.get(), c.document, c.document);
         for (size_t at = 0; at < whole.size(); ++at) {
             std::string changed = whole;
             changed[at] = changed[at] == 'x' ? 'y' : 'x';
-            EXPECT_FALSE(walked_as_target(doc.get(), changed)) << c.document << " at " << at;
-            EXPECT_FALSE(walked_as_target(doc.get(), whole.substr(0, at) + whole.substr(at + 1)))
+            EXPECT_FALSE(walked_as_serialized(doc.get(), changed)) << c.document << " at " << at;
+            EXPECT_FALSE(
+                walked_as_serialized(doc.get(), whole.substr(0, at) + whole.substr(at + 1)))
                 << c.document << " without " << at;
-            EXPECT_FALSE(walked_as_target(doc.get(), whole.substr(0, at) + " " + whole.substr(at)))
+            EXPECT_FALSE(
+                walked_as_serialized(doc.get(), whole.substr(0, at) + " " + whole.substr(at)))
                 << c.document << " with a space at " << at;
         }
         // The document is as it was.
         std::string again;
-        ASSERT_TRUE(serialize_target(doc.get(), again));
+        ASSERT_TRUE(serialize_document(doc.get(), again));
         EXPECT_EQ(again, whole);
     }
 }
@@ -96,10 +97,10 @@ TEST(SavedForm, UnescapedTextIsTheSerializersOwn) {
         xmlNodeSetContent(text, reinterpret_cast<const xmlChar*>("a<b&c"));
         text->name = name;
         std::string whole;
-        ASSERT_TRUE(serialize_target(doc.get(), whole));
+        ASSERT_TRUE(serialize_document(doc.get(), whole));
         bool raw = whole.find("a<b&c") != std::string::npos;
         EXPECT_EQ(raw, name == xmlStringTextNoenc) << whole;
-        EXPECT_TRUE(walked_as_target(doc.get(), whole)) << whole;
+        EXPECT_TRUE(walked_as_serialized(doc.get(), whole)) << whole;
         expect_agrees(doc.get(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>a<b&c</r>\n",
                       whole);
         expect_agrees(doc.get(),
@@ -122,8 +123,8 @@ TEST(SavedForm, EveryObjectOfTheExamplesAndTheSampleCsdbs) {
                 continue;
             expect_agrees(doc.get(), bytes, entry.path());
             std::string whole;
-            ASSERT_TRUE(serialize_target(doc.get(), whole));
-            if (walked_as_target(doc.get(), whole))
+            ASSERT_TRUE(serialize_document(doc.get(), whole));
+            if (walked_as_serialized(doc.get(), whole))
                 ++walked;
         }
     }

@@ -1,5 +1,6 @@
 #include "core/csdb/codes.hpp"
 
+#include "core/csdb/element_names.hpp"
 #include "core/xml/xpath.hpp"
 
 #include <cstring>
@@ -80,21 +81,21 @@ void append_pm_extension(std::string& dst, xmlNode* extension) {
 // references comparable with the addresses and file names they point at. A current issueInfo
 // without inWork still gives "(null)".
 std::string issue_part(xmlNode* issue) {
-    static const XPathExpr number("@issueNumber|@issno");
-    static const XPathExpr in_work("@inWork|@inwork");
+    static const XPathExpr number(ISSUE_NUMBER_LOOKUP);
+    static const XPathExpr in_work(IN_WORK_LOOKUP);
     std::string part = "_";
     append_value(part, value_at(issue, number));
     part += '-';
     std::optional<std::string> work = value_at(issue, in_work);
-    if (!work && std::strcmp(node_name(issue), "issno") == 0)
+    if (!work && ISSUE.older_name(issue))
         work = "00";
     append_value(part, work);
     return part;
 }
 
 std::string language_part(xmlNode* language) {
-    static const XPathExpr code("@languageIsoCode|@language");
-    static const XPathExpr country("@countryIsoCode|@country");
+    static const XPathExpr code(LANGUAGE_CODE_LOOKUP);
+    static const XPathExpr country(COUNTRY_CODE_LOOKUP);
     std::string part = "_";
     append_value(part, value_at(language, code));
     part += '-';
@@ -111,18 +112,19 @@ struct IdentElements {
 };
 
 IdentElements dm_ident_elements(xmlNode* ident) {
-    static const XPathExpr extension("identExtension|dmcextension");
-    static const XPathExpr code("dmCode|.//avee");
-    static const XPathExpr issue("issueInfo|issno");
+    static const XPathExpr extension(DATA_MODULE_NAMES.extension_lookup);
+    static const XPathExpr code(DATA_MODULE_NAMES.code_lookup);
+    static const XPathExpr issue(ISSUE_LOOKUP);
     return {first_xpath_node(nullptr, ident, extension), first_xpath_node(nullptr, ident, code),
-            first_xpath_node(nullptr, ident, issue), find_child(ident, "language")};
+            first_xpath_node(nullptr, ident, issue), find_child(ident, LANGUAGE)};
 }
 
 IdentElements pm_ident_elements(xmlNode* ident) {
-    static const XPathExpr code("pmCode|pmc");
-    static const XPathExpr issue("issueInfo|issno");
-    return {find_child(ident, "identExtension"), first_xpath_node(nullptr, ident, code),
-            first_xpath_node(nullptr, ident, issue), find_child(ident, "language")};
+    static const XPathExpr code(PUB_MODULE_NAMES.code_lookup);
+    static const XPathExpr issue(ISSUE_LOOKUP);
+    return {find_child(ident, PUB_MODULE_NAMES.extension.current),
+            first_xpath_node(nullptr, ident, code), first_xpath_node(nullptr, ident, issue),
+            find_child(ident, LANGUAGE)};
 }
 
 // The body of a code none of whose fields is present.
@@ -229,19 +231,20 @@ IdentElements ref_elements(xmlNode* ref, const RefLookups& lookups) {
 } // namespace
 
 void build_dm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
-    static const RefLookups lookups{XPathExpr("dmRefIdent/identExtension|dmcextension"),
-                                    XPathExpr("dmRefIdent/dmCode|dmc/avee|avee"),
-                                    XPathExpr("dmRefIdent/issueInfo|issno"),
-                                    XPathExpr("dmRefIdent/language|language")};
+    static const RefLookups lookups{XPathExpr(DATA_MODULE_NAMES.reference_extension_lookup),
+                                    XPathExpr(DATA_MODULE_NAMES.reference_code_lookup),
+                                    XPathExpr(DATA_MODULE_NAMES.reference_issue_lookup),
+                                    XPathExpr(DATA_MODULE_NAMES.reference_language_lookup)};
     IdentElements e = ref_elements(ref, lookups);
     dm_parts_of(e).compose(dst, !omit_issue, true);
     dst.insert(0, e.extension != nullptr ? "DME-" : "DMC-");
 }
 
 void build_pm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
-    static const RefLookups lookups{
-        XPathExpr("pmRefIdent/identExtension"), XPathExpr("pmRefIdent/pmCode|pmc"),
-        XPathExpr("pmRefIdent/issueInfo|issno"), XPathExpr("pmRefIdent/language|language")};
+    static const RefLookups lookups{XPathExpr(PUB_MODULE_NAMES.reference_extension_lookup),
+                                    XPathExpr(PUB_MODULE_NAMES.reference_code_lookup),
+                                    XPathExpr(PUB_MODULE_NAMES.reference_issue_lookup),
+                                    XPathExpr(PUB_MODULE_NAMES.reference_language_lookup)};
     IdentElements e = ref_elements(ref, lookups);
     pm_parts_of(e).compose(dst, !omit_issue, true);
     dst.insert(0, e.extension != nullptr ? "PME-" : "PMC-");

@@ -1,7 +1,5 @@
 #include "core/run/worker.hpp"
 
-#include "core/xml/xml_io.hpp"
-
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -9,11 +7,10 @@
 namespace pellux {
 
 Worker::Worker()
-    : plain_(new_parser_context(false)), lines_(new_parser_context(true)),
-      messages_(open_memstream(&buffer_, &size_)), saved_handler_(xmlGenericError),
-      saved_context_(xmlGenericErrorContext) {
+    : parser_(new_parser_context()), messages_(open_memstream(&buffer_, &size_)),
+      saved_handler_(xmlGenericError), saved_context_(xmlGenericErrorContext) {
     // A parser context cannot be made only when memory runs out.
-    if (!plain_ || !lines_)
+    if (!parser_)
         throw std::bad_alloc();
     // libxml2 keeps the handler per thread, so this reaches only the worker's own reads.
     // A null handler installs libxml2's default, which writes to the context's stream.
@@ -28,24 +25,17 @@ Worker::~Worker() {
     std::free(buffer_);
 }
 
-XmlDoc Worker::read(const std::string& path, int options, bool true_lines) {
-    xmlParserCtxt* parser = true_lines ? lines_.get() : plain_.get();
-    if (parser == nullptr)
-        return nullptr;
-    return read_xml_in(parser, path, options | WORKER_READ_OPTIONS);
-}
-
-XmlDoc Worker::read(const std::string& path, int options, bool true_lines, std::string& bytes) {
-    // read_xml_in clears the bytes and gives null for a context that could not be made.
-    return read_xml_in(true_lines ? lines_.get() : plain_.get(), path,
-                       options | WORKER_READ_OPTIONS, bytes);
+ReadDocument Worker::read(const std::string& path, ReadOptions options) {
+    options.parser |= WORKER_READ_OPTIONS;
+    options.context = parser_.get();
+    return read_xml(path, options);
 }
 
 StreamOutcome Worker::stream(const std::string& path, int options, StreamReading& reading,
-                             bool true_lines) {
+                             ElementLines* lines) {
     long mark = messages_ != nullptr && std::fflush(messages_) == 0 ? std::ftell(messages_) : -1;
-    StreamOutcome outcome = stream_xml_in(true_lines ? lines_.get() : plain_.get(), path,
-                                          options | WORKER_READ_OPTIONS, true_lines, reading);
+    StreamOutcome outcome =
+        stream_xml_in(parser_.get(), path, options | WORKER_READ_OPTIONS, lines, reading);
     // The stream's size follows its position at each flush.
     if (outcome == StreamOutcome::USE_TREE && mark >= 0 &&
         std::fseek(messages_, mark, SEEK_SET) == 0)

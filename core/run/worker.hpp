@@ -1,10 +1,11 @@
-// What one worker of a run owns: its libxml2 parser contexts (each with its own dictionary,
-// so workers never meet on libxml2's shared one, and documents that keep none) and the
-// messages libxml2 gives while it reads an object.
+// What one worker of a run owns: its libxml2 parser context (with its own dictionary, so
+// workers never meet on libxml2's shared one, and documents that keep none) and the messages
+// libxml2 gives while it reads an object.
 #pragma once
 
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
+#include "core/xml/xml_io.hpp"
 
 #include <cstdio>
 #include <string>
@@ -29,28 +30,23 @@ class Worker {
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    // As read_xml (with `true_lines`, read_xml_with_lines), through this worker's parser
-    // context, with WORKER_READ_OPTIONS. Returns null when the file cannot be read or parsed; the
-    // caller owns the document, which may be used on any thread but must be freed before the
-    // worker.
-    XmlDoc read(const std::string& path, int options, bool true_lines = false);
-
-    // As read, keeping the bytes of the file in `bytes` as read_xml_in (with bytes) does.
-    XmlDoc read(const std::string& path, int options, bool true_lines, std::string& bytes);
+    // As read_xml, through this worker's parser context, with WORKER_READ_OPTIONS added to
+    // the parser options. The caller owns what it returns; the document may be used on any
+    // thread but must be freed before the worker.
+    ReadDocument read(const std::string& path, ReadOptions options);
 
     // As stream_xml_in (core/xml/stream_reader.hpp), through this worker's parser context,
     // with WORKER_READ_OPTIONS. When the outcome is USE_TREE, the messages of this read are
     // dropped, so that those of the tree reading that follows are the object's only ones.
     StreamOutcome stream(const std::string& path, int options, StreamReading& reading,
-                         bool true_lines = false);
+                         ElementLines* lines = nullptr);
 
     // The messages libxml2 gave since the last call, as it would have printed them on
     // standard error; the worker forgets them.
     std::string take_messages();
 
   private:
-    XmlParserCtxt plain_;
-    XmlParserCtxt lines_;
+    XmlParserCtxt parser_;
     // libxml2's own handler formats its messages only when it is the one installed, so it
     // stays, writing into this memory stream instead of standard error.
     char* buffer_ = nullptr;

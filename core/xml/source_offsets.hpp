@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <vector>
+#include <unordered_map>
+#include <utility>
 
 namespace pellux {
 
@@ -20,6 +21,9 @@ struct ByteSpan {
 
 class SourceOffsets {
   public:
+    // For a document parsed from `bytes`; its spans are noted by an OffsetRecorder.
+    explicit SourceOffsets(std::string bytes = {}) : bytes_(std::move(bytes)) {}
+
     // The bytes the document was parsed from.
     const std::string& bytes() const { return bytes_; }
 
@@ -38,27 +42,29 @@ class SourceOffsets {
     bool complete() const { return !bytes_.empty(); }
 
     // The element's span in bytes(); nullopt for a node that was not parsed from these bytes
-    // in one piece (made after the parse, or read from an entity's replacement text).
+    // in one piece (made after the parse, or read from an entity's replacement text). The
+    // elements are known by address: it answers for the document's own elements while they
+    // live.
     std::optional<ByteSpan> span(const xmlNode* node) const;
+
+    // Notes why the spans cannot be trusted (see unusable()).
+    void set_unusable(std::string reason) { unusable_ = std::move(reason); }
 
   private:
     friend class OffsetRecorder;
-    friend XmlDoc read_xml_with_offsets(const std::string&, int, SourceOffsets&);
-    friend XmlDoc parse_xml_with_offsets(std::string, const std::string&, int, SourceOffsets&);
 
     // Where a position in the parser's decoded text stands in bytes(); nullopt when that
     // cannot be told.
     std::optional<size_t> raw_position(size_t decoded) const;
 
     struct Entry {
-        const xmlNode* node;
         size_t begin; // positions in the parser's decoded text
         size_t end;   // npos until the element is ended in the same input
     };
     std::string bytes_;
     std::string encoding_;
     std::string unusable_;
-    std::vector<Entry> entries_; // an element's `_private` holds its index plus one
+    std::unordered_map<const xmlNode*, Entry> entries_;
     // Through an encoding, the first element's "<" ties the decoded text to the bytes: a
     // later position lies as many bytes further as the decoded text between them takes in
     // the encoding. That text is made on demand, and the last answer is kept, so that
@@ -71,18 +77,26 @@ class SourceOffsets {
     mutable size_t last_raw_ = 0;
 };
 
-// Reads the whole of the file named `path` ("-" is standard input), opened as read_xml opens
-// it, into `offsets`, then parses the bytes as read_xml_with_lines parses a file (true lines
-// past 65535), recording every element's span. Each element's `_private` field is used for
-// the record, so the document must not use it otherwise. A file that cannot be read into
-// memory whole is parsed as read_xml_with_lines parses it, where it can be read again from its
-// start, and marked unusable. Returns null when the file cannot be read or parsed; the caller
-// owns the document, whose spans are valid while `offsets` lives.
-XmlDoc read_xml_with_offsets(const std::string& path, int options, SourceOffsets& offsets);
+// Notes the span of each element into `out` while `parser` parses out.bytes(): the reader
+// calls started() from its start-element callback, once the element is made, and ended()
+// from its end-element callback, before the element is closed. Elements of an entity's
+// replacement text (parsed by a parser of their own, or from an input pushed above the
+// document's) get no span.
+class OffsetRecorder {
+  public:
+    OffsetRecorder(xmlParserCtxt* parser, SourceOffsets& out) : parser_(parser), out_(out) {}
+    void started(xmlParserCtxt* parser);
+    void ended(xmlParserCtxt* parser);
 
-// As read_xml_with_offsets, on `bytes` (taken into `offsets`) named `name`, for callers that
-// have no file.
-XmlDoc parse_xml_with_offsets(std::string bytes, const std::string& name, int options,
-                              SourceOffsets& offsets);
+  private:
+    bool in_main_input(xmlParserCtxt* parser) const;
+    size_t position(xmlParserCtxt* parser, const xmlChar* at);
+    bool anchor(xmlParserCtxt* parser, const xmlChar* at, size_t decoded);
+
+    xmlParserCtxt* parser_;
+    SourceOffsets& out_;
+    bool seen_encoding_ = false;
+    bool anchored_ = false;
+};
 
 } // namespace pellux

@@ -358,16 +358,18 @@ class CurrentRead {
 };
 
 template <typename Parse>
-StreamOutcome stream_with(xmlParserCtxt* parser, int options, bool true_lines,
+StreamOutcome stream_with(xmlParserCtxt* parser, int options, ElementLines* lines,
                           StreamReading& reading, Parse&& parse) {
     if (parser == nullptr || parser->sax == nullptr)
         return StreamOutcome::NOT_READ;
     stream_handlers(parser->sax);
-    StreamState state(parser, reading, true_lines ? start_element_with_line : xmlSAX2StartElementNs,
+    StreamState state(parser, reading,
+                      lines != nullptr ? start_element_noting : xmlSAX2StartElementNs,
                       (options & XML_PARSE_HUGE) != 0);
     XmlDoc doc;
     {
         CurrentRead read(state);
+        ParseNotes notes(lines, nullptr);
         doc = parse();
         finish_subtree(state, false);
         if (doc && !state.use_tree && !state.failure)
@@ -386,16 +388,13 @@ StreamOutcome stream_with(xmlParserCtxt* parser, int options, bool true_lines,
 } // namespace
 
 StreamOutcome stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
-                            bool true_lines, StreamReading& reading) {
+                            ElementLines* lines, StreamReading& reading) {
     if (path == "-")
         return StreamOutcome::USE_TREE;
     StreamOutcome outcome = StreamOutcome::NOT_READ;
     read_by_name(path, options, [&](int fd) {
-        outcome = stream_with(parser, options, true_lines, reading, [&] {
-            XmlDoc doc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
-            if (doc)
-                note_parse_end(parser, fd);
-            return doc;
+        outcome = stream_with(parser, options, lines, reading, [&] {
+            return XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
         });
         return XmlDoc();
     });
@@ -403,11 +402,11 @@ StreamOutcome stream_xml_in(xmlParserCtxt* parser, const std::string& path, int 
 }
 
 StreamOutcome stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
-                                const std::string& name, int options, bool true_lines,
+                                const std::string& name, int options, ElementLines* lines,
                                 StreamReading& reading) {
     if (bytes.size() > static_cast<size_t>(INT_MAX))
         return StreamOutcome::NOT_READ;
-    return stream_with(parser, options, true_lines, reading, [&] {
+    return stream_with(parser, options, lines, reading, [&] {
         return XmlDoc(xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
                                         name.c_str(), nullptr, options));
     });

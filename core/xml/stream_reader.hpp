@@ -3,6 +3,7 @@
 // the time of the whole tree, and in memory that does not grow with the file.
 #pragma once
 
+#include "core/xml/element_lines.hpp"
 #include "core/xml/xml_handles.hpp"
 
 #include <cstddef>
@@ -95,17 +96,18 @@ enum class StreamOutcome {
     USE_TREE,
 };
 
-// Reads the file named `path` as read_xml_in reads it (the same name rules, options, messages
-// and last_read_file), through `parser`, showing `reading` the document's elements; with
-// `true_lines` the built subtrees have the lines of read_xml_with_lines. Standard input
+// Reads the file named `path` as read_xml reads it through `parser` (the same name rules,
+// options and messages), showing `reading` the document's elements; with `lines`, the true
+// lines past 65535 of the built subtrees' elements are noted there, as read_xml notes them
+// (valid while the elements live). Standard input
 // ("-") cannot be read twice, so it is read as a tree would be only by the tree reading:
 // it gives USE_TREE at once. Throws std::bad_alloc when the parser runs out of memory.
 StreamOutcome stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
-                            bool true_lines, StreamReading& reading);
+                            ElementLines* lines, StreamReading& reading);
 
 // As stream_xml_in, on `bytes` named `name`, as xmlCtxtReadMemory reads them.
 StreamOutcome stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
-                                const std::string& name, int options, bool true_lines,
+                                const std::string& name, int options, ElementLines* lines,
                                 StreamReading& reading);
 
 } // namespace pellux

@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -48,8 +47,8 @@ class SilentFileLayer {
     void* saved_context_ = nullptr;
 };
 
-// What the last read_by_name of this thread refused to read, and why; empty when it read or
-// left the failure to libxml2 (whose last error then says why).
+// What the last read of this thread refused to read, and why; empty when it read or left
+// the failure to libxml2 (whose last error then says why).
 thread_local std::string refused_reason;
 
 // libxml2's file loader takes a name as a URI: when no file has the name itself, it reads the
@@ -119,16 +118,74 @@ XmlDoc report_unopened(const std::string& path, int options, int error) {
     return nullptr;
 }
 
-thread_local ReadFile last_file;
+// Whether the parse that `parser` just finished left bytes of its input unread. `fd` is the
+// descriptor it parsed (what is left of it is read), or -1 when it parsed memory.
+bool ended_early(xmlParserCtxt* parser, int fd) {
+    // The parser stops at a NUL byte as at the end of its input. What it has not taken is
+    // what is left of its decoded text, of the raw bytes still to decode, and of the file.
+    xmlParserInput* input = parser->input;
+    if (input == nullptr)
+        return false;
+    bool unread = input->cur != nullptr && input->end != nullptr && input->cur < input->end;
+    if (!unread && input->buf != nullptr && input->buf->raw != nullptr)
+        unread = xmlBufUse(input->buf->raw) > 0;
+    if (!unread && fd >= 0) {
+        char byte;
+        ssize_t got;
+        do
+            got = read(fd, &byte, 1);
+        while (got < 0 && errno == EINTR);
+        unread = got > 0;
+    }
+    return unread;
+}
+
+thread_local const ParseNotes* active_notes = nullptr;
 
 } // namespace
+
+ParseNotes::ParseNotes(ElementLines* lines_to, OffsetRecorder* recorder_to)
+    : lines(lines_to), recorder(recorder_to), saved_(active_notes) {
+    active_notes = this;
+}
+
+ParseNotes::~ParseNotes() {
+    active_notes = saved_;
+}
+
+// libxml2 stores an element's line in 16 bits; from 65535 on every element reads 65535. The
+// parser itself still counts lines, so the start-element handler notes, once the element is
+// made, the parser's count for a saturated line.
+void start_element_noting(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                          const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                          int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                          nb_defaulted, attributes);
+    const ParseNotes* notes = active_notes;
+    if (notes == nullptr)
+        return;
+    auto* parser = static_cast<xmlParserCtxt*>(ctx);
+    xmlNode* node = parser->node;
+    if (notes->lines != nullptr && node != nullptr && node->line == 65535 &&
+        parser->input != nullptr && parser->input->line >= 65535)
+        notes->lines->note(node, parser->input->line);
+    if (notes->recorder != nullptr)
+        notes->recorder->started(parser);
+}
+
+void end_element_noting(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                        const xmlChar* uri) {
+    const ParseNotes* notes = active_notes;
+    if (notes != nullptr && notes->recorder != nullptr)
+        notes->recorder->ended(static_cast<xmlParserCtxt*>(ctx));
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+}
 
 XmlDoc read_by_name(const std::string& path, int options,
                     const std::function<XmlDoc(int fd)>& parse) {
     SilentFileLayer silent(options);
     missing_error = 0;
     refused_reason.clear();
-    last_file = ReadFile();
     FileByName file(path);
     if (file.fd() < 0) {
         int error = errno;
@@ -146,34 +203,144 @@ XmlDoc read_by_name(const std::string& path, int options,
                             NOT_A_REGULAR_FILE);
         return nullptr;
     }
-    struct stat st;
-    if (fstat(file.fd(), &st) == 0)
-        last_file.stamp = FileStamp::of(st);
     return parse(file.fd());
 }
 
-const ReadFile& last_read_file() {
-    return last_file;
+XmlParserCtxt new_parser_context() {
+    XmlParserCtxt parser(xmlNewParserCtxt());
+    if (!parser || parser->sax == nullptr)
+        return nullptr;
+    return parser;
 }
 
-void note_parse_end(xmlParserCtxt* parser, int fd) {
-    // The parser stops at a NUL byte as at the end of its input. What it has not taken is
-    // what is left of its decoded text, of the raw bytes still to decode, and of the file.
-    xmlParserInput* input = parser != nullptr ? parser->input : nullptr;
-    if (input == nullptr)
-        return;
-    bool unread = input->cur != nullptr && input->end != nullptr && input->cur < input->end;
-    if (!unread && input->buf != nullptr && input->buf->raw != nullptr)
-        unread = xmlBufUse(input->buf->raw) > 0;
-    if (!unread && fd >= 0) {
-        char byte;
-        ssize_t got;
-        do
-            got = read(fd, &byte, 1);
-        while (got < 0 && errno == EINTR);
-        unread = got > 0;
+namespace {
+
+// libxml2 answers memory that runs out with no document, as it answers a file that is not
+// well-formed. The run must not take the one for the other (a target skipped without a
+// word), so a read that ran out of memory throws what every other allocation throws.
+XmlDoc unless_out_of_memory(const xmlParserCtxt* parser, XmlDoc doc) {
+    if (parser->errNo == XML_ERR_NO_MEMORY)
+        throw std::bad_alloc();
+    return doc;
+}
+
+// One parse as `options` ask, through their context or one of its own, of the open descriptor
+// `fd` or, when `fd` is -1, of `memory`; notes into `out` what the options ask for, `recorder`
+// the spans (null: none).
+XmlDoc parse_with(const ReadOptions& options, const std::string& name, int fd,
+                  std::string_view memory, OffsetRecorder* recorder, ReadDocument& out,
+                  xmlParserCtxt* parser) {
+    // Options such as XML_PARSE_NOERROR clear handlers of the context's SAX table; a context
+    // used again starts from the full table each time.
+    xmlSAXVersion(parser->sax, 2);
+    ParseNotes notes(options.true_lines ? &out.lines : nullptr, recorder);
+    if (notes.lines != nullptr || recorder != nullptr)
+        parser->sax->startElementNs = start_element_noting;
+    if (recorder != nullptr)
+        parser->sax->endElementNs = end_element_noting;
+    XmlDoc doc = unless_out_of_memory(
+        parser,
+        XmlDoc(fd >= 0 ? xmlCtxtReadFd(parser, fd, name.c_str(), nullptr, options.parser)
+                       : xmlCtxtReadMemory(parser, memory.data(), static_cast<int>(memory.size()),
+                                           name.c_str(), nullptr, options.parser)));
+    if (doc)
+        out.cut_short = ended_early(parser, fd);
+    return doc;
+}
+
+// The parser context of `options`, or `own`, made here.
+xmlParserCtxt* context_of(const ReadOptions& options, XmlParserCtxt& own) {
+    if (options.context != nullptr)
+        return options.context->sax != nullptr ? options.context : nullptr;
+    own = new_parser_context();
+    return own.get();
+}
+
+XmlDoc parse_descriptor(int fd, const std::string& name, const ReadOptions& options,
+                        ReadDocument& out) {
+    XmlParserCtxt own;
+    xmlParserCtxt* parser = context_of(options, own);
+    if (parser == nullptr)
+        return nullptr;
+    return parse_with(options, name, fd, {}, nullptr, out, parser);
+}
+
+// Parses `bytes` as `options` ask, keeping them in `out` where asked.
+XmlDoc parse_bytes(std::string bytes, const std::string& name, const ReadOptions& options,
+                   ReadDocument& out) {
+    if (bytes.size() > static_cast<size_t>(INT_MAX))
+        return nullptr;
+    XmlParserCtxt own;
+    xmlParserCtxt* parser = context_of(options, own);
+    if (parser == nullptr)
+        return nullptr;
+    if (options.keep == Keep::SPANS) {
+        out.offsets = SourceOffsets(std::move(bytes));
+        OffsetRecorder recorder(parser, out.offsets);
+        return parse_with(options, name, -1, out.offsets.bytes(), &recorder, out, parser);
     }
-    last_file.cut_short = unread;
+    if (options.keep == Keep::BYTES) {
+        out.bytes = std::move(bytes);
+        return parse_with(options, name, -1, out.bytes, nullptr, out, parser);
+    }
+    return parse_with(options, name, -1, bytes, nullptr, out, parser);
+}
+
+// Parses the open file `fd` named `path` as `options` ask: read whole into memory first where
+// they keep its bytes and it can be, else from the descriptor.
+XmlDoc parse_file(int fd, const std::string& path, const ReadOptions& options, ReadDocument& out) {
+    static const char* const too_large = "the file is too large to be parsed from memory";
+    bool spans = options.keep == Keep::SPANS;
+    if (!spans && (options.keep != Keep::BYTES || path == "-"))
+        return parse_descriptor(fd, path, options, out);
+    // The parser takes at most INT_MAX bytes from memory. A regular file's size tells before
+    // anything is read whether it fits; what has no size (standard input, with spans) is read
+    // up to that much, never further, and a file that grows while it is read no further.
+    struct stat st;
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular && !spans)
+        return parse_descriptor(fd, path, options, out);
+    if (regular && st.st_size > INT_MAX) {
+        if (spans)
+            out.offsets.set_unusable(too_large);
+        return parse_descriptor(fd, path, options, out);
+    }
+    std::string bytes;
+    if (regular)
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    Result read = read_to_end(fd, bytes, INT_MAX);
+    if (read)
+        return parse_bytes(std::move(bytes), path, options, out);
+    if (spans)
+        out.offsets.set_unusable(read.error() == EFBIG ? too_large
+                                                       : "the file could not be read in one piece");
+    // Read again from its start by libxml2 itself, with the messages and the outcome of a
+    // read that keeps no bytes; a stream that cannot be read again gives nothing.
+    std::string().swap(bytes);
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        return nullptr;
+    return parse_descriptor(fd, path, options, out);
+}
+
+} // namespace
+
+ReadDocument read_xml(const std::string& path, const ReadOptions& options) {
+    ReadDocument out;
+    out.doc = read_by_name(path, options.parser, [&](int fd) {
+        struct stat st;
+        if (fstat(fd, &st) == 0)
+            out.stamp = FileStamp::of(st);
+        return parse_file(fd, path, options, out);
+    });
+    return out;
+}
+
+ReadDocument parse_xml(std::string bytes, const std::string& name, const ReadOptions& options) {
+    ReadDocument out;
+    refused_reason.clear();
+    missing_error = 0;
+    out.doc = parse_bytes(std::move(bytes), name, options, out);
+    return out;
 }
 
 void prepare_libxml2_for_threads() {
@@ -188,128 +355,9 @@ void prepare_libxml2_for_threads() {
     xmlStructuredErrorFunc structured = xmlStructuredError;
     void* structured_context = xmlStructuredErrorContext;
     xmlSetStructuredErrorFunc(nullptr, drop_error);
-    xmlFree(xmlCatalogResolve(nullptr, reinterpret_cast<const xmlChar*>("pellux-catalog-lookup")));
+    XmlText(xmlCatalogResolve(nullptr, reinterpret_cast<const xmlChar*>("pellux-catalog-lookup")));
     xmlSetStructuredErrorFunc(structured_context, structured);
 #endif
-}
-
-XmlDoc read_xml(const std::string& path, int options) {
-    return read_by_name(path, options, [&](int fd) {
-        return XmlDoc(xmlReadFd(fd, path.c_str(), nullptr, options));
-    });
-}
-
-// libxml2 stores an element's line in 16 bits; from 65535 on every element reads 65535. The
-// parser itself still counts lines, so the start-element callback is wrapped: after the
-// element is made, a saturated line is replaced by the parser's count, kept in the node's
-// psvi slot (which only schema validation uses, and the tools never validate).
-void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar* prefix,
-                             const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
-                             int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
-    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
-                          nb_defaulted, attributes);
-    auto* parser = static_cast<xmlParserCtxt*>(ctx);
-    xmlNode* node = parser->node;
-    if (node != nullptr && node->line == 65535 && parser->input != nullptr &&
-        parser->input->line >= 65535)
-        node->psvi = reinterpret_cast<void*>(static_cast<std::intptr_t>(parser->input->line));
-}
-
-XmlDoc parse_descriptor_with_lines(int fd, const std::string& name, int options) {
-    XmlParserCtxt parser(xmlNewParserCtxt());
-    if (!parser || parser->sax == nullptr)
-        return nullptr;
-    parser->sax->startElementNs = start_element_with_line;
-    XmlDoc doc(xmlCtxtReadFd(parser.get(), fd, name.c_str(), nullptr, options));
-    if (doc)
-        note_parse_end(parser.get(), fd);
-    return doc;
-}
-
-XmlDoc read_xml_with_lines(const std::string& path, int options) {
-    return read_by_name(path, options,
-                        [&](int fd) { return parse_descriptor_with_lines(fd, path, options); });
-}
-
-XmlParserCtxt new_parser_context(bool true_lines) {
-    XmlParserCtxt parser(xmlNewParserCtxt());
-    if (!parser || parser->sax == nullptr)
-        return nullptr;
-    // The context's private field tells read_xml_in which start-element handler to restore.
-    parser->_private = true_lines ? reinterpret_cast<void*>(start_element_with_line) : nullptr;
-    return parser;
-}
-
-namespace {
-
-// False when `parser` cannot read. Options such as XML_PARSE_NOERROR clear handlers of the
-// context's SAX table; a context used again starts from the full table each time.
-bool ready_to_read(xmlParserCtxt* parser) {
-    if (parser == nullptr || parser->sax == nullptr)
-        return false;
-    xmlSAXVersion(parser->sax, 2);
-    if (parser->_private != nullptr)
-        parser->sax->startElementNs = start_element_with_line;
-    return true;
-}
-
-// libxml2 answers memory that runs out with no document, as it answers a file that is not
-// well-formed. The run must not take the one for the other (a target skipped without a
-// word), so a read that ran out of memory throws what every other allocation throws.
-XmlDoc unless_out_of_memory(const xmlParserCtxt* parser, XmlDoc doc) {
-    if (parser->errNo == XML_ERR_NO_MEMORY)
-        throw std::bad_alloc();
-    return doc;
-}
-
-} // namespace
-
-XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options) {
-    if (!ready_to_read(parser))
-        return nullptr;
-    return read_by_name(path, options, [&](int fd) {
-        XmlDoc doc = unless_out_of_memory(
-            parser, XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options)));
-        if (doc)
-            note_parse_end(parser, fd);
-        return doc;
-    });
-}
-
-XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
-                   std::string& bytes) {
-    bytes.clear();
-    if (!ready_to_read(parser))
-        return nullptr;
-    return read_by_name(path, options, [&](int fd) {
-        // Only what the parser can take from memory (INT_MAX bytes) is read into it: a
-        // larger file is known by its size before anything is read, and a file that grows
-        // while it is read is read no further.
-        struct stat st;
-        if (path != "-" && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT_MAX) {
-            bytes.reserve(static_cast<size_t>(st.st_size));
-            if (read_to_end(fd, bytes, INT_MAX)) {
-                XmlDoc doc = unless_out_of_memory(
-                    parser,
-                    XmlDoc(xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
-                                             path.c_str(), nullptr, options)));
-                if (doc)
-                    note_parse_end(parser, -1);
-                return doc;
-            }
-            // Read again from its start by libxml2 itself, with the messages and the outcome
-            // of a read that keeps no bytes.
-            bytes.clear();
-            bytes.shrink_to_fit();
-            if (lseek(fd, 0, SEEK_SET) != 0)
-                return XmlDoc();
-        }
-        XmlDoc doc = unless_out_of_memory(
-            parser, XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options)));
-        if (doc)
-            note_parse_end(parser, fd);
-        return doc;
-    });
 }
 
 std::string last_read_error() {
@@ -330,153 +378,6 @@ std::string read_failure(const std::string& path) {
     if (path != "-" && stat(path.c_str(), &st) != 0)
         return std::strerror(errno);
     return last_read_error();
-}
-
-long element_line(const xmlNode* node) {
-    if (node == nullptr)
-        return 0;
-    if (node->type == XML_ELEMENT_NODE && node->line == 65535 && node->psvi != nullptr)
-        return static_cast<long>(reinterpret_cast<std::intptr_t>(node->psvi));
-    return node->line;
-}
-
-namespace {
-
-int append_output(void* context, const char* buffer, int length) {
-    static_cast<std::string*>(context)->append(buffer, static_cast<size_t>(length));
-    return length;
-}
-
-// What the serializer compares its output with: the bytes expected, how far they matched.
-struct Comparison {
-    std::string_view expected;
-    size_t at = 0;
-    bool differs = false;
-};
-
-int compare_output(void* context, const char* buffer, int length) {
-    auto* comparison = static_cast<Comparison*>(context);
-    auto n = static_cast<size_t>(length);
-    if (comparison->differs || comparison->expected.size() - comparison->at < n ||
-        comparison->expected.compare(comparison->at, n, buffer, n) != 0) {
-        // The serializer stops writing (and escaping) once its output fails.
-        comparison->differs = true;
-        return -1;
-    }
-    comparison->at += n;
-    return length;
-}
-
-// Serializes `doc` as xmlSaveFile does through `write` with `context`; false when the
-// document's encoding has no handler or the serializer fails.
-bool save_through(xmlDoc* doc, xmlOutputWriteCallback write, void* context) {
-    if (doc == nullptr)
-        return false;
-    // xmlSaveFile picks the document's declared encoding and fails when no handler exists.
-    const char* encoding = reinterpret_cast<const char*>(doc->encoding);
-    xmlCharEncodingHandler* handler = nullptr;
-    if (encoding != nullptr) {
-        handler = xmlFindCharEncodingHandler(encoding);
-        if (handler == nullptr)
-            return false;
-    }
-    // The output buffer takes the handler and is freed by xmlSaveFormatFileTo.
-    xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(write, nullptr, context, handler);
-    if (buffer == nullptr)
-        return false;
-    return xmlSaveFormatFileTo(buffer, doc, encoding, 0) >= 0;
-}
-
-// The XML declaration is written in the document's encoding too. A reader tells the encoding
-// from the first bytes (a byte-order mark, "<?xm" in an ASCII-, UTF-16-, UCS-4- or EBCDIC-based
-// form); where it cannot (UTF-7 writes "+ADw?xml"), the bytes could never be read again, so
-// they count as not encodable.
-bool readable_again(std::string_view bytes) {
-    return xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                 static_cast<int>(bytes.size())) != XML_CHAR_ENCODING_NONE;
-}
-
-} // namespace
-
-bool serialize_document(xmlDoc* doc, std::string& out) {
-    out.clear();
-    return save_through(doc, append_output, &out) && readable_again(out);
-}
-
-bool serializes_to(xmlDoc* doc, std::string_view bytes) {
-    Comparison comparison{bytes};
-    bool saved = save_through(doc, compare_output, &comparison);
-    return !comparison.differs && comparison.at == bytes.size() && saved && readable_again(bytes);
-}
-
-namespace {
-
-// An output buffer writing into `out` in `encoding` ("" for UTF-8); it owns its handler.
-xmlOutputBuffer* output_to(std::string& out, const std::string& encoding) {
-    xmlCharEncodingHandler* handler = nullptr;
-    if (!encoding.empty()) {
-        handler = xmlFindCharEncodingHandler(encoding.c_str());
-        if (handler == nullptr)
-            return nullptr;
-    }
-    return xmlOutputBufferCreateIO(append_output, nullptr, &out, handler);
-}
-
-// Closes `buffer`, true when nothing it wrote failed.
-bool close_output(xmlOutputBuffer* buffer) {
-    bool ok = buffer->error == 0;
-    return xmlOutputBufferClose(buffer) >= 0 && ok;
-}
-
-} // namespace
-
-bool serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out) {
-    out.clear();
-    xmlOutputBuffer* buffer = output_to(out, encoding);
-    if (buffer == nullptr)
-        return false;
-    // Named, the encoding also lets characters outside ASCII be written as they are.
-    xmlNodeDumpOutput(buffer, doc, node, 0, 0, encoding.empty() ? "UTF-8" : encoding.c_str());
-    return close_output(buffer);
-}
-
-std::optional<std::string> encode_text(std::string_view text, const std::string& encoding) {
-    std::string out;
-    xmlOutputBuffer* buffer = output_to(out, encoding);
-    if (buffer == nullptr)
-        return std::nullopt;
-    if (text.size() > static_cast<size_t>(INT_MAX)) {
-        xmlOutputBufferClose(buffer);
-        return std::nullopt;
-    }
-    xmlOutputBufferWrite(buffer, static_cast<int>(text.size()), text.data());
-    if (!close_output(buffer))
-        return std::nullopt;
-    return out;
-}
-
-std::optional<std::string> decode_text(std::string_view bytes, const std::string& encoding) {
-    if (bytes.size() > static_cast<size_t>(INT_MAX))
-        return std::nullopt;
-    xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(encoding.c_str());
-    if (handler == nullptr)
-        return std::nullopt;
-    XmlBuffer in(xmlBufferCreate()), out(xmlBufferCreate());
-    bool ok = in && out &&
-              xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
-                           static_cast<int>(bytes.size())) == 0;
-    // Each call converts what fits the room it makes (twice the input); the loop goes on
-    // while it gets on. A remainder it cannot convert is a character cut short.
-    while (ok && xmlBufferLength(in.get()) > 0) {
-        int left = xmlBufferLength(in.get());
-        ok = xmlCharEncInFunc(handler, out.get(), in.get()) != -2 &&
-             xmlBufferLength(in.get()) < left;
-    }
-    xmlCharEncCloseFunc(handler);
-    if (!ok)
-        return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
-                       static_cast<size_t>(xmlBufferLength(out.get())));
 }
 
 } // namespace pellux

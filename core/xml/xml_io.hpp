@@ -1,13 +1,14 @@
-// Reading documents, element line numbers and serializing a document as xmlSaveFile does.
+// Reading documents, with their element lines and, where asked, their bytes and spans.
 #pragma once
 
 #include "core/base/file_system.hpp"
+#include "core/xml/element_lines.hpp"
+#include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_handles.hpp"
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace pellux {
 
@@ -16,67 +17,106 @@ namespace pellux {
 // (run_with_checked_output), before any other thread exists, and xmlCleanupParser once after.
 void prepare_libxml2_for_threads();
 
-// Reads the file named `path` (that very name, never an un-escaped or URI form of it; "-" is
-// standard input) with libxml2, no encoding and the given options, as xmlReadFile would with
-// the same messages. Returns null when the file cannot be read or parsed; the caller owns the
-// document.
-XmlDoc read_xml(const std::string& path, int options);
+// What a read keeps of the bytes it parsed.
+enum class Keep {
+    NOTHING,
+    // The bytes of a regular file (not standard input) that can be read whole, parsed from
+    // memory, so the caller may compare them with a write; else none, and the file is parsed
+    // from its descriptor.
+    BYTES,
+    // The bytes (standard input too) and the span of every element in them (SourceOffsets);
+    // a file that cannot be read into memory whole is parsed from its descriptor and its
+    // offsets marked unusable.
+    SPANS,
+};
+
+// How to read a document: libxml2's options (no encoding is given), the true lines of elements
+// past line 65535, what to keep of the bytes, and the parser context to read through (one
+// that is used again, such as a worker's; null: a context of the read's own).
+struct ReadOptions {
+    int parser = 0;
+    bool true_lines = false;
+    Keep keep = Keep::NOTHING;
+    xmlParserCtxt* context = nullptr;
+};
+
+// A document read, with what the read found of it besides.
+struct ReadDocument {
+    // Null when the file cannot be read or parsed (read_failure says why); the caller owns it.
+    XmlDoc doc;
+    // With true_lines, the true lines past 65535; empty otherwise (libxml2's lines).
+    ElementLines lines;
+    // With Keep::BYTES, the bytes the document was parsed from, when it was read whole.
+    std::string bytes;
+    // With Keep::SPANS, the bytes and the spans of the elements (valid while the document lives).
+    SourceOffsets offsets;
+    // The file as it was opened (fstat of the descriptor read), when it could be opened.
+    std::optional<FileStamp> stamp;
+    // Whether the parse ended before the file did: a NUL byte ends a document for libxml2,
+    // which reads nothing after it and reports nothing.
+    bool cut_short = false;
+
+    explicit operator bool() const { return doc != nullptr; }
+};
 
 // Why a name is not read: it names a FIFO, a device or a socket, not a regular file.
 inline constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
 
-// The one way the tools open a file to read it: opens the file named `path` under that very
-// name ("-" is standard input), without waiting, silences libxml2's file layer as
-// XML_PARSE_NOERROR in `options` asks, and returns what `parse` makes of the open descriptor
-// (which it must not close). A file that cannot be opened is reported as xmlReadFile reports
-// it (within `options`) and gives null without calling `parse`; so does a name (but "-")
-// that opens as neither a regular file nor a directory, reported as "I/O error : PATH: not a
-// regular file" unless XML_PARSE_NOERROR is given, and then the reason of last_read_error.
+// The one way the tools read a file: the file named `path`, under that very name (never an
+// un-escaped or URI form of it; "-" is standard input), opened without waiting, parsed with
+// libxml2 as `options` say, with the messages xmlReadFile gives (XML_PARSE_NOERROR silences
+// libxml2's file layer too). A file that cannot be opened is reported as xmlReadFile reports
+// it and gives no document; so does a name (but "-") that opens as neither a regular file nor
+// a directory, reported as "I/O error : PATH: not a regular file" unless XML_PARSE_NOERROR is
+// given. A parse that runs out of memory throws std::bad_alloc.
+ReadDocument read_xml(const std::string& path, const ReadOptions& options);
+
+// As read_xml, on `bytes` named `name`, for callers that have no file (with Keep::BYTES the
+// result holds them; no stamp).
+ReadDocument parse_xml(std::string bytes, const std::string& name, const ReadOptions& options);
+
+// A parser context for reads that use one again (ReadOptions::context), with its own
+// dictionary; null when libxml2 cannot make one. The caller owns it.
+XmlParserCtxt new_parser_context();
+
+// For a reader with SAX handlers of its own (the streaming reader): opens `path` as read_xml
+// does (the same name rules and messages) and returns what `parse` makes of the open
+// descriptor, which it must not close; gives null without calling it where read_xml gives no
+// document before parsing.
 XmlDoc read_by_name(const std::string& path, int options,
                     const std::function<XmlDoc(int fd)>& parse);
 
-// As read_xml, but also records the true line of every element that starts on line 65535
-// or later, where libxml2's own 16-bit field saturates; element_line then reports it.
-XmlDoc read_xml_with_lines(const std::string& path, int options);
+// What the handlers start_element_noting and end_element_noting note while a parse runs on
+// this thread: the true line of each element past line 65535 (into `lines`) and the spans
+// (through `recorder`), each null for none. libxml2 hands its handlers nothing but the parser
+// context (and gives the parsers it makes for an entity's text the same handlers), so a parse
+// makes its notes current on its thread for just the time of the parse, and nothing of them is
+// kept in libxml2's own objects. read_xml does so itself; a reader with handlers of its own
+// makes them current around its parse and builds its elements with these handlers.
+class ParseNotes {
+  public:
+    ParseNotes(ElementLines* lines_to, OffsetRecorder* recorder_to);
+    // The thread's former notes are current again.
+    ~ParseNotes();
+    ParseNotes(const ParseNotes&) = delete;
+    ParseNotes& operator=(const ParseNotes&) = delete;
 
-// A parser context for read_xml_in, with its own dictionary; with `true_lines` it reads as
-// read_xml_with_lines does. Null when libxml2 cannot make one; the caller owns it.
-XmlParserCtxt new_parser_context(bool true_lines);
+    ElementLines* const lines;
+    OffsetRecorder* const recorder;
 
-// Reads `path` as read_xml (or read_xml_with_lines, as the context was made) does, through
-// `parser`, which may be used again for the next document. Null when the file cannot be
-// read or parsed; the caller owns the document.
-XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options);
-
-// As read_xml_in; when `path` names a regular file that can be read whole and parsed from
-// memory, it is read once into `bytes`, which the document is parsed from and the caller may
-// compare with it; else `bytes` is left empty and the file is read as read_xml_in reads it.
-XmlDoc read_xml_in(xmlParserCtxt* parser, const std::string& path, int options, std::string& bytes);
-
-// As read_xml_with_lines, on the open descriptor `fd` (read from where it stands, not closed)
-// of the file called `name`.
-XmlDoc parse_descriptor_with_lines(int fd, const std::string& name, int options);
-
-// The SAX2 start-element callback of read_xml_with_lines, for readers that wrap it in turn.
-void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar* prefix,
-                             const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
-                             int nb_attributes, int nb_defaulted, const xmlChar** attributes);
-
-// What the last read of this thread found of its file besides the document.
-struct ReadFile {
-    // The file as it was opened (fstat of the descriptor read), when it could be opened.
-    std::optional<FileStamp> stamp;
-    // Whether the parse ended before the file did: a NUL byte ends a document for libxml2,
-    // which reads nothing after it and reports nothing. Told by the readers that parse through
-    // a parser context (read_xml_in, read_xml_with_lines, read_xml_with_offsets).
-    bool cut_short = false;
+  private:
+    const ParseNotes* saved_;
 };
-const ReadFile& last_read_file();
 
-// For readers: notes in last_read_file() whether the parse that `parser` just finished left
-// bytes of its input unread. `fd` is the descriptor it parsed (what is left of it is read), or
-// -1 when it parsed memory.
-void note_parse_end(xmlParserCtxt* parser, int fd);
+// libxml2's tree-building start-element handler (xmlSAX2StartElementNs), then the notes of
+// the current ParseNotes.
+void start_element_noting(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                          const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                          int nb_attributes, int nb_defaulted, const xmlChar** attributes);
+// The notes of the current ParseNotes, then libxml2's end-element handler
+// (xmlSAX2EndElementNs).
+void end_element_noting(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                        const xmlChar* uri);
 
 // Why the last read of this thread failed: NOT_A_REGULAR_FILE when it refused the name, else
 // libxml2's words (its last error message, without the line end); "cannot be read" when
@@ -86,30 +126,5 @@ std::string last_read_error();
 // Why the file `path` could not be read, asked on the thread that tried: the system's words
 // for a file that is not there (or cannot be looked at), else last_read_error().
 std::string read_failure(const std::string& path);
-
-// The line on which the parser finished the element's start tag: the true line for
-// documents read by read_xml_with_lines, libxml2's (at most 65535) otherwise.
-long element_line(const xmlNode* node);
-
-// Serializes `doc` exactly as xmlSaveFile would write it (the document's own encoding, no
-// formatting) into `out`. Returns false when the encoding is unknown, the output fails, or the
-// result could not be read back because its encoding cannot be told from its first bytes.
-bool serialize_document(xmlDoc* doc, std::string& out);
-
-// Whether serialize_document would give exactly `bytes` (false too where it would fail);
-// stops at the first block that differs, so a document that differs early costs little.
-bool serializes_to(xmlDoc* doc, std::string_view bytes);
-
-// Serializes `node` as libxml2 writes it inside `doc`, in `encoding` (as libxml2 names a
-// handler; "" for UTF-8), characters the encoding lacks written as character references.
-// Returns false when the encoding is unknown or the output fails.
-bool serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out);
-
-// The UTF-8 `text` in `encoding` ("" for UTF-8), or nullopt when it cannot be written in it.
-std::optional<std::string> encode_text(std::string_view text, const std::string& encoding);
-
-// `bytes` in `encoding` (as libxml2 names a handler) decoded to UTF-8, or nullopt when the
-// encoding is unknown or the bytes are not text in it.
-std::optional<std::string> decode_text(std::string_view bytes, const std::string& encoding);
 
 } // namespace pellux
