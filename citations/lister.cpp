@@ -128,27 +128,30 @@ ObjectCitations ReferenceLister::list_references(Worker& worker, const std::stri
     if (streamed) {
         result = std::move(*streamed);
     } else {
-        XmlDoc doc = worker.read(source, {.parser = XML_PARSE_NONET}).doc;
-        result = list_document(doc.get(), source);
+        ReadDocument read = worker.read(source, {.parser = XML_PARSE_NONET});
+        result = list_document(read.doc.get(), source);
+        if (!read.doc)
+            result.read_failure = read.outcome.reason();
     }
-    if (!result.readable)
-        result.read_failure = read_failure(source);
     result.parser_messages = worker.take_messages();
     return result;
 }
 
-std::optional<ObjectCitations>
-ReferenceLister::list_stream(const std::string& source,
-                             const std::function<StreamOutcome(StreamReading&)>& read) const {
+std::optional<ObjectCitations> ReferenceLister::list_stream(
+    const std::string& source,
+    const std::function<Expected<StreamOutcome>(StreamReading&)>& read) const {
     ObjectCitations result;
     result.source = source;
     CitationStream stream(*this, result.citations);
-    switch (read(stream)) {
+    Expected<StreamOutcome> outcome = read(stream);
+    if (!outcome) {
+        result.citations.clear();
+        result.read_failure = outcome.reason();
+        return result;
+    }
+    switch (*outcome) {
     case StreamOutcome::READ:
         result.readable = true;
-        return result;
-    case StreamOutcome::NOT_READ:
-        result.citations.clear();
         return result;
     case StreamOutcome::USE_TREE:
         break;

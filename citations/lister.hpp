@@ -43,7 +43,7 @@ struct ObjectCitations {
     std::string parser_messages;     // libxml2's messages while reading it
     std::vector<Citation> citations; // empty for an unreadable object
     bool readable = false;           // whether the object could be read and parsed
-    std::string read_failure;        // why not (see read_failure), when it could not
+    std::string read_failure;        // why not (ReadDocument::outcome), when it could not
 };
 
 class ReferenceLister {
@@ -64,10 +64,11 @@ class ReferenceLister {
     // Lists the references of the object `source` as `read` streams it to the reading it is
     // given (no tree is built but each reference's own elements); what list_document lists
     // for the object's tree. Nullopt when the read leaves the object to the tree reading
-    // (StreamOutcome::USE_TREE). The parser messages and read failure are the caller's.
+    // (StreamOutcome::USE_TREE); an object the read fails on is unreadable, with the read's
+    // reason. The parser messages are the caller's.
     std::optional<ObjectCitations>
     list_stream(const std::string& source,
-                const std::function<StreamOutcome(StreamReading&)>& read) const;
+                const std::function<Expected<StreamOutcome>(StreamReading&)>& read) const;
 
   private:
     friend class CitationStream;

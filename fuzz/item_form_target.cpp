@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     std::vector<xmlNode*> elements = elements_of(doc.get());
     std::string before;
-    bool serializable = serialize_document(doc.get(), before);
+    bool serializable = serialize_document(doc.get(), before).ok();
     for (size_t i = 0; i < elements.size(); ++i) {
         for (size_t j = 0; j < elements.size(); ++j) {
             if (i == j || related(elements[i], elements[j]))
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (serializable && exact && exact == form(elements[j], Likeness::EXACT))
                 FUZZ_CHECK(replacing_changes_nothing(doc.get(), i, elements[j], before));
             std::optional<std::string> blanks = form(elements[i], Likeness::IGNORING_INDENTATION);
-            if (offsets.unusable().empty() && blanks &&
+            if (offsets.usable() && blanks &&
                 blanks == form(elements[j], Likeness::IGNORING_INDENTATION)) {
                 FormatKeeper keeper(doc.get(), offsets);
                 FUZZ_CHECK(keeper.leaves_in_place(elements[i], elements[j]));

@@ -62,12 +62,12 @@ void compare(const Input& in, const CheckerSettings& settings) {
         return;
 
     std::string whole;
-    bool encodable = serialize_document(plain.get(), whole);
+    bool encodable = serialize_document(plain.get(), whole).ok();
     FormatKeeper::Outcome outcome = keeper.outcome();
     if (outcome.kind == FormatKeeper::Outcome::WHOLE) {
         // The fallback writes what the tool writes without the option.
         std::string again;
-        FUZZ_CHECK(serialize_document(kept_doc.get(), again) == encodable);
+        FUZZ_CHECK(serialize_document(kept_doc.get(), again).ok() == encodable);
         if (encodable && keeper.exact())
             FUZZ_CHECK(again == whole);
         if (encodable && !keeper.exact())

@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!doc)
         return 0;
     std::string whole;
-    bool serialized = serialize_document(doc.get(), whole);
+    bool serialized = serialize_document(doc.get(), whole).ok();
     if (walked_as_serialized(doc.get(), bytes))
         FUZZ_CHECK(serialized && whole == bytes);
     // The walk leaves the document as it found it.
     std::string again;
-    FUZZ_CHECK(serialize_document(doc.get(), again) == serialized && again == whole);
+    FUZZ_CHECK(serialize_document(doc.get(), again).ok() == serialized && again == whole);
     return 0;
 }

@@ -27,7 +27,7 @@ namespace detail {
 // What one reading of a document gave.
 struct Reading {
     std::string messages;
-    std::string failure; // last_read_error() when the document could not be read
+    std::string failure; // why the document could not be read, when it could not
 };
 
 // libxml2's messages of this thread go to the worker's memory stream, as in the tools. The
@@ -51,17 +51,17 @@ struct Reader {
                                      options | WORKER_READ_OPTIONS));
         out.messages = worker.take_messages();
         if (!doc)
-            out.failure = last_read_error();
+            out.failure = last_parse_failure().text;
         return doc;
     }
 
-    StreamOutcome stream(std::string_view bytes, int options, StreamReading& reading,
-                         Reading& out) {
-        StreamOutcome outcome = stream_xml_memory(parser.get(), bytes, DOCUMENT_NAME,
-                                                  options | WORKER_READ_OPTIONS, nullptr, reading);
+    Expected<StreamOutcome> stream(std::string_view bytes, int options, StreamReading& reading,
+                                   Reading& out) {
+        Expected<StreamOutcome> outcome = stream_xml_memory(
+            parser.get(), bytes, DOCUMENT_NAME, options | WORKER_READ_OPTIONS, nullptr, reading);
         out.messages = worker.take_messages();
-        if (outcome == StreamOutcome::NOT_READ)
-            out.failure = last_read_error();
+        if (!outcome)
+            out.failure = outcome.reason();
         return outcome;
     }
 };

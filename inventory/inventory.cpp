@@ -137,15 +137,15 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
         entries.size(), limits, [&](size_t i) { return file_cost(*entries[i].path); },
         [&](Worker& worker, size_t i) {
             const Entry& entry = entries[i];
-            XmlDoc doc = worker.read(*entry.path, {}).doc;
+            ReadDocument read = worker.read(*entry.path, {});
             // An object that cannot be parsed gets no row, only libxml2's reasons.
             ObjectRow result;
             result.path = *entry.path;
-            if (doc)
-                result = object_row(entry.kind, doc.get(), *entry.path, settings.columns,
+            if (read.doc)
+                result = object_row(entry.kind, read.doc.get(), *entry.path, settings.columns,
                                     settings.replace_control_chars);
             else if (read_failures)
-                result.read_failure = read_failure(*entry.path);
+                result.read_failure = read.outcome.reason();
             result.parser_messages = worker.take_messages();
             return result;
         },

@@ -44,7 +44,7 @@ struct ObjectRow {
     std::optional<std::string> row; // the cells, each ended by CELL_END (json_rows.hpp)
     std::optional<MissingElement> missing;
     std::string parser_messages;
-    // Why the object could not be read or parsed (see read_failure), when it could not.
+    // Why the object could not be read or parsed (ReadDocument::outcome), when it could not.
     std::optional<std::string> read_failure;
 };
 

@@ -71,10 +71,13 @@ std::vector<xmlNode*> addresses_of(xmlDoc* doc, bool external, bool comments = f
 }
 
 // libxml2 reads a name that names no file as a URI ("DMC-%41.XML" as DMC-A.XML); the target
-// must be the very file that is written back, so such a name is not read.
-bool names_file(const std::string& path) {
+// must be the very file that is written back, so such a name is not read. Fails with the
+// system's reason.
+Result names_file(const std::string& path) {
     struct stat st;
-    return path == "-" || stat(path.c_str(), &st) == 0;
+    if (path != "-" && stat(path.c_str(), &st) != 0)
+        return Result::from_errno(errno, "stat");
+    return {};
 }
 
 // Reads the whole regular file `path` into `bytes`; leaves them empty when it cannot.
@@ -117,7 +120,7 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
                                            .keep = compared ? Keep::BYTES : Keep::NOTHING});
     const XmlDoc& doc = read.doc;
     if (!doc)
-        record.read_failure = read_failure(path);
+        record.read_failure = read.outcome.reason();
     worker.take_messages();
     if (!doc)
         return record;
@@ -134,7 +137,7 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         forms = likeness_of(settings_);
     for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs,
                                          settings_.checks_kind(CHECK_COMMENTS))) {
-        std::optional<RegistryEntry> entry = prepare_entry(address, copy, recoded, forms);
+        Expected<RegistryEntry> entry = prepare_entry(address, copy, recoded, forms);
         if (!entry)
             continue;
         if (views) {
@@ -250,7 +253,7 @@ void Checker::register_document(xmlDoc* doc, const std::string& name, bool recod
     std::vector<xmlNode*> addresses =
         addresses_of(doc, settings_.check_external_pubs, settings_.checks_kind(CHECK_COMMENTS));
     for (xmlNode* address : addresses) {
-        std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, recoded);
+        Expected<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, recoded);
         if (!entry)
             continue;
         if (settings_.checks_kind(CHECK_FRAGMENTS) && address == addresses.front())
@@ -332,8 +335,8 @@ Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc*
 TargetReport Checker::read_target(Worker& worker, const std::string& path) const {
     TargetReport report;
     report.path = path;
-    if (!names_file(path)) {
-        report.unreadable = read_failure(path);
+    if (Result named = names_file(path); !named) {
+        report.unreadable = named.reason();
         return report;
     }
     bool keep_format = settings_.keep_format && settings_.update_refs;
@@ -346,7 +349,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     const SourceOffsets& offsets = read.offsets;
     std::string& bytes = read.bytes;
     if (!doc)
-        report.unreadable = read_failure(path);
+        report.unreadable = read.outcome.reason();
     worker.take_messages();
     if (!doc)
         return report;
@@ -389,7 +392,10 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         }
     }
     std::string data;
-    if (serialize_document(doc.get(), data)) {
+    Result serialized = serialize_document(doc.get(), data);
+    if (!serialized)
+        report.unwritable = serialized.reason();
+    if (serialized) {
         report.unchanged = path != "-" && (bytes.empty() ? file_holds(path, data) : bytes == data);
         if (settings_.dry_run && !report.unchanged) {
             // The bytes the file holds now: as read, or read again where they were not kept.
@@ -463,8 +469,7 @@ bool Checker::commit_target(TargetReport& report) {
         return true;
     }
     if (!report.bytes) {
-        report_failures(
-            {{report.path, report.unwritable.value_or("the document cannot be encoded")}});
+        report_failures({{report.path, report.unwritable.value_or(CANNOT_BE_ENCODED)}});
         return true;
     }
     // Written back, the document would take the place of the whole file and lose the rest.
@@ -496,8 +501,8 @@ bool Checker::check_target(const std::string& path) {
 
 bool Checker::write_back(xmlDoc* doc, const std::string& path) {
     std::string data;
-    if (!serialize_document(doc, data)) {
-        report_failures({{path, "the document cannot be encoded"}});
+    if (Result serialized = serialize_document(doc, data); !serialized) {
+        report_failures({serialized.about(path)});
         return false;
     }
     return write_bytes(data, path);

@@ -179,15 +179,15 @@ bool blank_text(const xmlNode* text) {
 }
 
 FormatKeeper::FormatKeeper(xmlDoc* doc, const SourceOffsets& offsets)
-    : doc_(doc), offsets_(offsets), unsafe_(offsets.unusable()) {}
+    : doc_(doc), offsets_(offsets), safe_(offsets.usable()) {}
 
 void FormatKeeper::hold(XmlNode node) {
     held_.push_back(std::move(node));
 }
 
 void FormatKeeper::give_up(const char* reason) {
-    if (unsafe_.empty())
-        unsafe_ = reason;
+    if (safe_)
+        safe_ = Cause::because(reason);
 }
 
 bool FormatKeeper::inside_current(const xmlNode* node) const {
@@ -223,7 +223,7 @@ bool FormatKeeper::leaves_in_place(xmlNode* old, xmlNode* replacement) {
     // A reference inside old must go with it, as it would without the option (the resolver
     // passes over references that replacements took out).
     if (old == nullptr || old->doc == nullptr || old->doc != doc_ || replacement == nullptr ||
-        !unsafe_.empty() || holds_entity_reference(old) || holds_entity_reference(replacement) ||
+        !safe_ || holds_entity_reference(old) || holds_entity_reference(replacement) ||
         holds_reference(old) || !same_but_blanks(old, replacement, old->name))
         return false;
     if (auto found = pending_at_.find(old); found != pending_at_.end()) {
@@ -314,8 +314,8 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
     // them could be told.
     if (!replaced_any_ && offsets_.complete())
         return result;
-    if (!unsafe_.empty())
-        return whole(unsafe_);
+    if (!safe_)
+        return whole(safe_.reason());
 
     // In document order: the sites not removed, by where they begin.
     std::vector<const Site*> changed;
@@ -332,8 +332,8 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
     const std::string& encoding = offsets_.encoding();
     if (!splices_byte_for_byte(encoding))
         return whole("its encoding " + encoding + " cannot be written back byte for byte");
-    std::optional<std::string> open = encode_text("<", encoding);
-    std::optional<std::string> close = encode_text(">", encoding);
+    Expected<std::string> open = encode_text("<", encoding);
+    Expected<std::string> close = encode_text(">", encoding);
     if (!open || !close || open->empty() || close->empty())
         return whole("its encoding " + encoding + " cannot be written back byte for byte");
 
@@ -341,8 +341,8 @@ FormatKeeper::Outcome FormatKeeper::outcome() {
     // A file whose first line ends in CRLF gets its new lines so ended too (the parser gave
     // them as LF; a CR itself is written as a character reference, so every LF written is a
     // line end).
-    std::optional<std::string> lf = encode_text("\n", encoding);
-    std::optional<std::string> crlf = encode_text("\r\n", encoding);
+    Expected<std::string> lf = encode_text("\n", encoding);
+    Expected<std::string> crlf = encode_text("\r\n", encoding);
     bool crlf_lines = false;
     if (lf && crlf && !lf->empty()) {
         size_t first = find_unit(original, *lf, 0, lf->size());

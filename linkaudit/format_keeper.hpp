@@ -100,7 +100,7 @@ class FormatKeeper final : public ReplacementObserver {
     std::unordered_map<const xmlNode*, size_t> current_; // a site's current node -> its index
     std::vector<Pending> pending_; // replacements left out, in order (old null: made void)
     std::unordered_map<const xmlNode*, size_t> pending_at_; // a left-out old -> its index
-    std::string unsafe_; // why splicing is not safe; empty when it is
+    Result safe_; // whether splicing is safe: fails with why not
     bool exact_ = true;
     bool replaced_any_ = false; // whether replace_node made any replacement
     std::vector<XmlNode> held_; // what replacements left out may still copy from

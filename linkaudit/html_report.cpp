@@ -346,7 +346,7 @@ std::string html_group_head(const std::string& file, size_t rows, size_t columns
 }
 
 std::string picture_html(const std::string& dot) {
-    std::optional<std::string> svg = render_svg(dot);
+    Expected<std::string> svg = render_svg(dot);
     if (!svg)
         return "<p>Graphviz could not lay the picture out.</p>\n";
     return "<div class=\"picture\">\n" + *svg + "</div>\n";

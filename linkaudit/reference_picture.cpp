@@ -375,17 +375,19 @@ std::string reference_graph_dot(const std::vector<GraphPictureNode>& nodes,
     return dot + "}\n";
 }
 
-std::optional<std::string> render_svg(const std::string& dot) {
+Expected<std::string> render_svg(const std::string& dot) {
     agseterrf(no_message);
     agseterr(AGMAX);
     // One context for the whole process, never freed: Graphviz's text layout keeps the font
     // it used last past gvFreeContext, and a later context would read it.
     static GVC_t* const gvc = gvContext();
     if (gvc == nullptr)
-        return std::nullopt;
+        return Cause::because("Graphviz could not start");
     std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(agmemread(dot.c_str()), agclose);
-    if (!graph || gvLayout(gvc, graph.get(), "dot") != 0)
-        return std::nullopt;
+    if (!graph)
+        return Cause::because("Graphviz could not read the graph");
+    if (gvLayout(gvc, graph.get(), "dot") != 0)
+        return Cause::because("Graphviz could not lay the graph out");
     char* data = nullptr;
     unsigned int length = 0;
     int rendered = gvRenderData(gvc, graph.get(), "svg", &data, &length);
@@ -394,7 +396,7 @@ std::optional<std::string> render_svg(const std::string& dot) {
     gvFreeLayout(gvc, graph.get());
     size_t start = svg.find("<svg");
     if (start == std::string::npos)
-        return std::nullopt;
+        return Cause::because("Graphviz drew no picture");
     return svg.substr(start);
 }
 

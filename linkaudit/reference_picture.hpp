@@ -3,6 +3,7 @@
 // Graphviz, so that a module causing most of the invalid references stands out.
 #pragma once
 
+#include "core/base/result.hpp"
 #include "linkaudit/reasons.hpp"
 
 #include <cstddef>
@@ -62,8 +63,8 @@ std::string reference_graph_dot(const std::vector<GraphPictureNode>& nodes,
                                 bool& grouped);
 
 // The SVG element (no XML declaration or DOCTYPE) that Graphviz's dot layout draws for
-// `dot`; nullopt when Graphviz cannot read or lay it out. Graphviz's own messages are
-// silenced.
-std::optional<std::string> render_svg(const std::string& dot);
+// `dot`; fails, saying which step did, when Graphviz cannot read, lay out or draw it.
+// Graphviz's own messages are silenced.
+Expected<std::string> render_svg(const std::string& dot);
 
 } // namespace pellux::linkaudit

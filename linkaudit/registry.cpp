@@ -6,6 +6,7 @@
 #include <libxml/xpath.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace pellux::linkaudit {
 
@@ -58,8 +59,8 @@ XmlNode copy_items(xmlNode* address, const AddressItems& found) {
 
 } // namespace
 
-std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool recoded,
-                                           std::optional<Likeness> forms) {
+Expected<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool recoded,
+                                      std::optional<Likeness> forms) {
     RegistryEntry entry;
     entry.recoded = recoded;
     entry.kind = address_kind(address);
@@ -70,7 +71,7 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
         entry.copy = copy == AddressCopy::WHOLE ? XmlNode(xmlCopyNode(address, 1))
                                                 : copy_items(address, items);
         if (!entry.copy)
-            return std::nullopt;
+            return Cause::of_errno(ENOMEM, "xmlCopyNode");
         // While the source's entities are at hand: the copy belongs to no document, and what
         // a reference to one of them stands for is known only here. A reference that cannot
         // be expanded stays, and a target that would take it is not written (replace_node).
@@ -104,7 +105,7 @@ std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, b
 void Registry::add(xmlNode* address, bool recoded) {
     if (address == nullptr || !addresses_)
         return;
-    if (std::optional<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, recoded))
+    if (Expected<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, recoded))
         add(std::move(*entry));
 }
 

@@ -2,6 +2,7 @@
 // registration order, and an index that finds the entries a reference code matches.
 #pragma once
 
+#include "core/base/result.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/item_form.hpp"
@@ -43,10 +44,10 @@ enum class AddressCopy {
 
 // Prepares the entry of `address` (a data module, publication module, external publication
 // or comment address, as Registry::add takes it), with the copy `copy` asks for
-// and, given `forms`, the forms of its items judged so; `address` is only read. Returns
-// nullopt when the copy cannot be made.
-std::optional<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool recoded,
-                                           std::optional<Likeness> forms = std::nullopt);
+// and, given `forms`, the forms of its items judged so; `address` is only read. Fails when
+// the copy cannot be made (libxml2 ran out of memory).
+Expected<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool recoded,
+                                      std::optional<Likeness> forms = std::nullopt);
 
 class Registry {
   public:

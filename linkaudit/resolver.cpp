@@ -223,8 +223,8 @@ Resolution Resolver::resolve_references(const std::vector<xmlNode*>& refs,
         if (note(r, report))
             break;
     }
-    if (!removed.refused().empty())
-        report.unwritable = removed.refused();
+    if (const Result& writable = removed.writable(); !writable)
+        report.unwritable = writable.reason();
     return report.resolution;
 }
 

@@ -1,6 +1,7 @@
 #include "linkaudit/target_file.hpp"
 
 #include "core/run/output.hpp"
+#include "core/run/standard_output.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,14 +12,9 @@
 namespace pellux::linkaudit {
 
 Result write_standard_output(const std::string& data) {
-    StandardStreams& streams = StandardStreams::get();
-    streams.out(data);
-    if (streams.flush())
-        return {};
+    print_out(data);
     // Reported as this target's failed write, not again when the run ends.
-    Result failed = Result::failed(streams.output_error());
-    streams.forget_output_error();
-    return failed;
+    return finish_standard_output();
 }
 
 bool file_holds(const std::string& path, const std::string& data) {

@@ -2,6 +2,7 @@
 // from the address of the object it points at.
 #pragma once
 
+#include "core/base/result.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 
@@ -32,15 +33,15 @@ class RemovedNodes {
 
     // Notes why the target must not be written; the first reason counts.
     void refuse(std::string reason) {
-        if (refused_.empty())
-            refused_ = std::move(reason);
+        if (writable_)
+            writable_ = Cause::because(std::move(reason));
     }
-    // Why the target must not be written; empty when it may be.
-    const std::string& refused() const { return refused_; }
+    // Whether the target may be written: fails with the first reason it may not.
+    const Result& writable() const { return writable_; }
 
   private:
     std::vector<XmlNode> nodes_;
-    std::string refused_;
+    Result writable_;
 };
 
 // Replaces every entity reference within the element `node` (attribute values included) by a

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace pellux;
@@ -92,4 +93,24 @@ TEST(CommitBatch, RenameFailureIsReportedUnderTheCallersName) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].path, "sub/a.XML");
     EXPECT_EQ(failures[0].reason, "No such file or directory");
+}
+
+// A failed step is remembered as it failed: the steps that cannot go on after it report the
+// same reason, not a later one (the commit of a write that never made its temporary is no
+// "Bad file descriptor"), and the file the write would have made stays absent.
+TEST(AtomicFile, StepsAfterAFailureReportIt) {
+    TempDir dir;
+    AtomicFile file(dir / "no folder/a.XML");
+    Result wrote = file.write("new");
+    ASSERT_FALSE(wrote);
+    EXPECT_EQ(wrote.error(), ENOENT);
+    EXPECT_STREQ(wrote.why().step, "mkostemp");
+    Result committed = file.commit();
+    EXPECT_EQ(committed.reason(), wrote.reason());
+    EXPECT_EQ(committed.error(), ENOENT);
+    EXPECT_EQ(file.rename_into_place().reason(), wrote.reason());
+
+    AtomicFile unwritten(dir / "b.XML");
+    EXPECT_EQ(unwritten.commit().error(), EBADF);
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.XML"));
 }

@@ -218,3 +218,39 @@ TEST(AtomicFile, FailureReportsTheReason) {
     EXPECT_EQ(written.reason(), "No such file or directory");
     EXPECT_FALSE(file.commit());
 }
+
+// A read that gives no document says why itself, decided where it failed: the system's words
+// for a name that is not there, the refusal of a FIFO, libxml2's words for a document that is
+// not well-formed; a later read does not change what an earlier one said.
+TEST(ReadXml, OutcomeSaysWhyThereIsNoDocument) {
+    TempDir dir;
+    dir.write("good.xml", "<r/>");
+    dir.write("bad.xml", "<r>");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const int quiet = XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    const struct {
+        const char* name;
+        const char* reason; // null: libxml2's own words
+        int error;
+    } cases[] = {
+        {"good.xml", "", 0},
+        {"missing.xml", "No such file or directory", ENOENT},
+        {"good.xml/below", "Not a directory", ENOTDIR},
+        {"fifo", NOT_A_REGULAR_FILE, 0},
+        {"bad.xml", nullptr, 0},
+    };
+    std::vector<ReadDocument> reads;
+    for (const auto& c : cases) {
+        reads.push_back(read_xml(dir / c.name, {.parser = quiet}));
+        const ReadDocument& read = reads.back();
+        EXPECT_EQ(read.outcome.ok(), read.doc != nullptr) << c.name;
+        EXPECT_EQ(read.outcome.error(), c.error) << c.name;
+        if (c.reason != nullptr)
+            EXPECT_EQ(read.outcome.reason(), c.reason) << c.name;
+        else
+            EXPECT_NE(read.outcome.reason().find("Premature end of data"), std::string::npos)
+                << read.outcome.reason();
+    }
+    EXPECT_EQ(reads[1].outcome.reason(), "No such file or directory");
+    EXPECT_FALSE(parse_xml("<r>", "in memory", {.parser = quiet}).outcome);
+}

@@ -78,13 +78,13 @@ void read_list_stream(std::FILE* in, const std::function<void(const std::string&
     each_line(in, [&](std::string_view line) { action(list_line_name(line)); });
 }
 
-bool read_list_file(const char* list, const std::function<void(const std::string&)>& action) {
+Result read_list_file(const char* list, const std::function<void(const std::string&)>& action) {
     std::FILE* in = std::fopen(list, "r");
     if (in == nullptr)
-        return false;
+        return Result::from_errno(errno, "fopen");
     read_list_stream(in, action);
     std::fclose(in);
-    return true;
+    return {};
 }
 
 void read_object_lists(const std::vector<std::string>& lists, std::vector<ListedObject>& objects) {
@@ -102,7 +102,7 @@ void read_object_lists(const std::vector<std::string>& lists, std::vector<Listed
 Result read_lines(const std::string& path, const std::function<void(std::string_view)>& action) {
     std::FILE* in = std::fopen(path.c_str(), "r");
     if (in == nullptr)
-        return Result::from_errno(errno);
+        return Result::from_errno(errno, "fopen");
     each_line(in, [&](std::string_view line) {
         if (!line.empty() && line.back() == '\n')
             line.remove_suffix(1);
@@ -111,7 +111,7 @@ Result read_lines(const std::string& path, const std::function<void(std::string_
     bool failed = std::ferror(in) != 0;
     std::fclose(in);
     if (failed)
-        return Result::from_errno(EIO);
+        return Result::from_errno(EIO, "read");
     return {};
 }
 

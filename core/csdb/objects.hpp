@@ -29,10 +29,10 @@ bool is_csdb_object(std::string_view path);
 // Reads object file names, one per line, from the file `list`, and calls `action` with each
 // in the order read. A line is cut at the first tab, CR or LF that follows its first
 // character that is none of these; a line made only of them is used whole; a line of any
-// length is one name, and a NUL byte ends it. Returns false, printing nothing, when the
-// list cannot be opened (the tools print "<tool>: ERROR: Could not read list: <list>" in
-// its place in the run).
-bool read_list_file(const char* list, const std::function<void(const std::string&)>& action);
+// length is one name, and a NUL byte ends it. Fails with the system's reason, printing
+// nothing, when the list cannot be opened (the tools print "<tool>: ERROR: Could not read
+// list: <list>" in its place in the run).
+Result read_list_file(const char* list, const std::function<void(const std::string&)>& action);
 
 // The same, reading from an open stream (left open).
 void read_list_stream(std::FILE* in, const std::function<void(const std::string&)>& action);

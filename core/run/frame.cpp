@@ -1,5 +1,7 @@
 #include "core/run/frame.hpp"
 
+#include "core/base/file_system.hpp"
+
 #include "core/run/output.hpp"
 #include "core/run/standard_output.hpp"
 #include "core/write/pending_files.hpp"
@@ -61,14 +63,8 @@ std::string fault_text(const std::exception_ptr& failure) {
 int ended_by_fault(const std::exception_ptr& failure) {
     remove_pending_files();
     std::string text = std::string(running_tool) + ": ERROR: " + fault_text(failure) + "\n";
-    for (size_t done = 0; done < text.size();) {
-        ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
+    // Nowhere is left to say that this could not be written.
+    (void)write_all(STDERR_FILENO, text);
     return fault_status;
 }
 

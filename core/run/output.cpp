@@ -27,7 +27,7 @@ StandardStreams& StandardStreams::get() {
 void StandardStreams::begin() {
     out_.clear();
     err_.clear();
-    output_error_.clear();
+    output_ = {};
     keep_control_chars_ = false;
     struct stat out_st;
     struct stat err_st;
@@ -72,10 +72,15 @@ void StandardStreams::order_streams() {
         write_out();
 }
 
-bool StandardStreams::flush() {
+void StandardStreams::flush() {
     write_out();
     write_err();
-    return output_error_.empty();
+}
+
+Result StandardStreams::take_output_result() {
+    Result taken = std::move(output_);
+    output_ = {};
+    return taken;
 }
 
 void StandardStreams::write_out() {
@@ -86,10 +91,8 @@ void StandardStreams::write_out() {
     if (out_terminal_)
         erase_progress();
     // After a failure nothing more is tried: the reader is gone or the disk is full.
-    if (output_error_.empty()) {
-        if (Result written = write_all(1, out_); !written)
-            output_error_ = written.reason();
-    }
+    if (output_)
+        output_ = write_all(1, out_);
     out_.clear();
 }
 
@@ -99,10 +102,8 @@ void StandardStreams::write_full_blocks() {
     size_t whole = out_.size() - out_.size() % block_;
     if (whole == 0)
         return;
-    if (output_error_.empty()) {
-        if (Result written = write_all(1, std::string_view(out_).substr(0, whole)); !written)
-            output_error_ = written.reason();
-    }
+    if (output_)
+        output_ = write_all(1, std::string_view(out_).substr(0, whole));
     out_.erase(0, whole);
 }
 

@@ -2,6 +2,8 @@
 // write, and in the order the tool produced them where both streams reach the same place.
 #pragma once
 
+#include "core/base/result.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -40,12 +42,12 @@ class StandardStreams {
     // fflush(stdout) does; apart, the streams keep their blocks.
     void order_streams();
 
-    // Writes everything held. Returns false when a write to standard output failed at any
-    // time during the run; `output_error` then tells why (strerror text).
-    bool flush();
-    const std::string& output_error() const { return output_error_; }
-    // Clears a remembered failure: later writes are tried again.
-    void forget_output_error() { output_error_.clear(); }
+    // Writes everything held. After a write to standard output fails nothing more is written
+    // to it; the failure is kept for take_output_result().
+    void flush();
+    // The outcome of the writes to standard output since begin() or the last call: the first
+    // failure's reason, which is then forgotten, so that later writes are tried again.
+    Result take_output_result();
 
   private:
     void write_out();
@@ -59,7 +61,7 @@ class StandardStreams {
     size_t block_ = 4096; // the block of a merged standard output
     std::string out_;
     std::string err_;
-    std::string output_error_;
+    Result output_; // the first failed write to standard output
 };
 
 // Shorthands for StandardStreams::get().out / err.

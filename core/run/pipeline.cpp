@@ -229,21 +229,21 @@ class Crew {
     Crew& operator=(const Crew&) = delete;
 
     // Starts up to `jobs` workers, with every signal blocked (see run_pipeline); stops at the
-    // first that cannot start and returns why (empty when all started).
-    std::string start(unsigned jobs, PipelineSteps& steps) {
+    // first that cannot start and fails with why.
+    Result start(unsigned jobs, PipelineSteps& steps) {
         threads_.reserve(jobs);
         sigset_t all;
         sigset_t before;
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, &before);
-        std::string refused;
-        for (unsigned t = 0; t < jobs && refused.empty(); ++t) {
+        Result refused;
+        for (unsigned t = 0; t < jobs && refused; ++t) {
             try {
                 threads_.emplace_back([this, &steps] { serve(steps); });
             } catch (const std::system_error& e) {
-                refused = e.code().message();
+                refused = Cause{e.code().message(), e.code().value(), "pthread_create"};
             } catch (const std::bad_alloc&) {
-                refused = std::strerror(ENOMEM);
+                refused = Result::from_errno(ENOMEM, "pthread_create");
             }
         }
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -295,13 +295,12 @@ bool run_pipeline(size_t count, const PipelineLimits& asked, PipelineSteps& step
         // Signals go to the calling thread alone: it is the one that writes files, so a
         // handler that removes unfinished temporary files runs between its steps, as in a run
         // without workers. The workers start with every signal blocked.
-        std::string refused = crew.start(jobs, steps);
-        if (!refused.empty()) {
+        if (Result started = crew.start(jobs, steps); !started) {
             // A shortage of threads (a process limit, memory for their stacks) leaves the
             // work to the workers that started, or else to the calling thread.
             print_err(std::string(running_tool_name()) + ": WARNING: Could not start " +
                       std::to_string(jobs - crew.size()) + " of " + std::to_string(jobs) +
-                      " workers: " + refused + "\n");
+                      " workers: " + started.reason() + "\n");
             if (crew.size() == 0)
                 return run_alone(count, steps);
         }

@@ -1,5 +1,7 @@
 #include "core/run/progress.hpp"
 
+#include "core/base/file_system.hpp"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,15 +69,8 @@ void ProgressLine::erase() {
 }
 
 void ProgressLine::write_text(const std::string& text) {
-    size_t at = 0;
-    while (at < text.size()) {
-        ssize_t n = ::write(fd_, text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        at += static_cast<size_t>(n);
-    }
+    // A line that cannot be shown is no failure of the run.
+    (void)write_all(fd_, text);
 }
 
 void erase_progress() {

@@ -27,11 +27,8 @@ void flush_standard_output() {
 
 Result finish_standard_output() {
     StandardStreams& streams = StandardStreams::get();
-    if (streams.flush())
-        return {};
-    Result failed = Result::failed(streams.output_error());
-    streams.forget_output_error();
-    return failed;
+    streams.flush();
+    return streams.take_output_result();
 }
 
 } // namespace pellux

@@ -100,37 +100,21 @@ std::vector<std::string> attribute_names(const std::string& path) {
     return names;
 }
 
-// The value of attribute `name` of `path` into `value`; false with errno set on failure.
-bool attribute_value(const std::string& path, const std::string& name, std::vector<char>& value) {
+// The value of attribute `name` of `path` into `value`; fails with the system's reason.
+Result attribute_value(const std::string& path, const std::string& name, std::vector<char>& value) {
     for (;;) {
         ssize_t size = getxattr(path.c_str(), name.c_str(), nullptr, 0);
         if (size < 0)
-            return false;
+            return Result::from_errno(errno, "getxattr");
         value.resize(static_cast<size_t>(size));
         size = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
         if (size >= 0) {
             value.resize(static_cast<size_t>(size));
-            return true;
+            return {};
         }
         if (errno != ERANGE)
-            return false;
+            return Result::from_errno(errno, "getxattr");
     }
-}
-
-bool write_all(int fd, const std::string& data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 #ifdef PELLUX_FAULT_POINTS
@@ -148,7 +132,7 @@ void fault_point(const char* point) {
         raise(SIGKILL);
 }
 
-bool write_with_faults(int fd, const std::string& data) {
+Result write_with_faults(int fd, const std::string& data) {
     const char* wanted = fault_wanted();
     const char* bytes = "in-place-bytes:";
     if (wanted == nullptr || std::strncmp(wanted, bytes, std::strlen(bytes)) != 0)
@@ -156,15 +140,15 @@ bool write_with_faults(int fd, const std::string& data) {
     size_t stop = std::strtoull(wanted + std::strlen(bytes), nullptr, 10);
     if (stop >= data.size())
         return write_all(fd, data);
-    if (!write_all(fd, data.substr(0, stop)))
-        return false;
+    if (Result written = write_all(fd, std::string_view(data).substr(0, stop)); !written)
+        return written;
     raise(SIGKILL);
-    return false;
+    return Result::from_errno(EINTR, "write");
 }
 #else
 void fault_point(const char*) {}
 
-bool write_with_faults(int fd, const std::string& data) {
+Result write_with_faults(int fd, const std::string& data) {
     return write_all(fd, data);
 }
 #endif
@@ -188,27 +172,23 @@ AtomicFile::~AtomicFile() {
     }
 }
 
-Result AtomicFile::fail() {
-    return fail_with(errno);
+Result AtomicFile::fail(const char* step) {
+    return fail(Cause::of_errno(errno, step));
 }
 
-Result AtomicFile::fail_with(int error) {
-    return fail_because(std::strerror(error));
-}
-
-Result AtomicFile::fail_because(std::string reason) {
-    last_reason_ = std::move(reason);
-    return Result::failed(last_reason_);
+Result AtomicFile::fail(Cause cause) {
+    failure_ = cause;
+    return cause;
 }
 
 Result AtomicFile::not_written() const {
-    return last_reason_.empty() ? Result::from_errno(EBADF) : Result::failed(last_reason_);
+    return failure_ ? Result(*failure_) : Result::from_errno(EBADF);
 }
 
 Result AtomicFile::write(const std::string& data) {
     FinalName final;
     if (!resolve_links(path_, target_, final))
-        return fail_with(EACCES);
+        return fail(Cause::of_errno(EACCES, "readlink"));
     struct stat& original = final.st;
     bool exists = final.known ? final.exists : stat(target_.c_str(), &original) == 0;
     if (exists) {
@@ -217,11 +197,11 @@ Result AtomicFile::write(const std::string& data) {
         identified_ = true;
     }
     if (expected_ && (!exists || !(FileStamp::of(original) == *expected_)))
-        return fail_because(CHANGED_WHILE_UPDATED);
+        return fail(Cause::because(CHANGED_WHILE_UPDATED));
     // The in-place save the file would otherwise get is refused when the runner may not
     // write the file; replacing it would need only the folder's permission.
     if (exists && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
-        return fail();
+        return fail("faccessat");
     in_place_ = exists && S_ISREG(original.st_mode) && original.st_nlink > 1;
 
     std::string dir = directory_of(target_);
@@ -229,14 +209,15 @@ Result AtomicFile::write(const std::string& data) {
                            : dir == "/"                                         ? dir
                                                                                 : dir + "/") +
                           TEMPORARY_NAME_PATTERN;
-    fd_ = temp_.create(pattern);
-    if (fd_ < 0)
-        return fail();
+    Expected<int> created = temp_.create(pattern);
+    if (!created)
+        return fail(created.why());
+    fd_ = *created;
 
     // The data first: a write by a normal user clears set-user-ID and set-group-ID (and a
     // capability attribute), so the file's own metadata is given to it afterwards.
-    if (!write_all(fd_, data))
-        return fail();
+    if (Result written = write_all(fd_, data); !written)
+        return fail(written.why());
     if (exists && !in_place_) {
         // Owner and group where allowed (a normal user may give the file only a group that
         // the user belongs to), then the permission bits, which a change of owner would
@@ -245,30 +226,32 @@ Result AtomicFile::write(const std::string& data) {
         // is then left as it is.
         struct stat made;
         if (fstat(fd_, &made) != 0)
-            return fail();
+            return fail("fstat");
         if (made.st_uid != original.st_uid || made.st_gid != original.st_gid) {
             if (fchown(fd_, original.st_uid, original.st_gid) != 0) {
                 if (errno != EPERM)
-                    return fail();
+                    return fail("fchown");
                 if (fchown(fd_, static_cast<uid_t>(-1), original.st_gid) != 0 && errno != EPERM)
-                    return fail();
+                    return fail("fchown");
             }
             if (fstat(fd_, &made) != 0)
-                return fail();
+                return fail("fstat");
         }
         mode_t mode = original.st_mode & 07777;
         if (made.st_uid != original.st_uid || made.st_gid != original.st_gid)
             mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
         if (fchmod(fd_, mode) != 0)
-            return fail();
+            return fail("fchmod");
         std::vector<char> value;
         for (const std::string& name : attribute_names(target_)) {
-            if (!attribute_value(target_, name, value) ||
-                fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0) {
+            Result kept = attribute_value(target_, name, value);
+            if (kept && fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0)
+                kept = Result::from_errno(errno, "fsetxattr");
+            if (!kept) {
                 if (is_acl(name))
-                    return fail();
+                    return fail(kept.why());
                 warnings_.push_back("Could not keep extended attribute " + name + ": " +
-                                    std::strerror(errno));
+                                    kept.reason());
             }
         }
     } else if (!exists) {
@@ -277,7 +260,7 @@ Result AtomicFile::write(const std::string& data) {
         mode_t mask = umask(0);
         umask(mask);
         if (fchmod(fd_, 0666 & ~mask) != 0)
-            return fail();
+            return fail("fchmod");
     }
 
     if (in_place_)
@@ -287,7 +270,7 @@ Result AtomicFile::write(const std::string& data) {
 
 Result AtomicFile::commit() {
     if (fd_ >= 0 && fsync(fd_) != 0)
-        return fail();
+        return fail("fsync");
     if (Result closed = close_written(); !closed)
         return closed;
     return rename_into_place();
@@ -299,7 +282,7 @@ Result AtomicFile::close_written() {
     int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0)
-        return fail();
+        return fail("close");
     return {};
 }
 
@@ -312,9 +295,9 @@ Result AtomicFile::rename_into_place() {
     // the rename; an editor's save in between is the one thing no look can rule out.
     SignalsHeld held;
     if (changed_since_read())
-        return fail_because(CHANGED_WHILE_UPDATED);
+        return fail(Cause::because(CHANGED_WHILE_UPDATED));
     if (rename(temp_.name(), target_.c_str()) != 0)
-        return fail();
+        return fail("rename");
     // The directory is not flushed: should the rename be lost in a crash, the old file is
     // still whole, and a flush per file would double the cost of updating a whole CSDB.
     committed_ = true;
@@ -337,50 +320,53 @@ Result AtomicFile::write_in_place() {
     // that finds such a copy unlocked (its writer was killed) finishes the write from it.
     SignalsHeld held;
     if (changed_since_read())
-        return fail_because(CHANGED_WHILE_UPDATED);
+        return fail(Cause::because(CHANGED_WHILE_UPDATED));
     std::string plain = temp_.name();
     size_t slash = plain.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : plain.substr(0, slash + 1);
     std::string copy = folder + in_place_copy_name(inode_, plain.substr(plain.size() - 6));
     int lock = open(plain.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (lock < 0)
-        return fail();
-    auto unlock = [&] {
-        int saved = errno;
-        close(lock);
-        errno = saved;
-    };
+        return fail("open");
+    auto unlock = [&] { close(lock); };
     // Renamed, never linked: the copy has one name at every moment, so that no run takes it
     // for a file linked in by someone else. A file system that cannot refuse to replace gets
     // a plain rename (the name holds the unique six characters of the temporary).
-    auto rename_to_copy = [&] {
+    auto rename_to_copy = [&]() -> Result {
         if (renameat2(AT_FDCWD, plain.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0)
-            return true;
-        return errno == EINVAL && rename(plain.c_str(), copy.c_str()) == 0;
+            return {};
+        if (errno != EINVAL)
+            return Result::from_errno(errno, "renameat2");
+        if (rename(plain.c_str(), copy.c_str()) != 0)
+            return Result::from_errno(errno, "rename");
+        return {};
     };
-    if (flock(lock, LOCK_EX | LOCK_NB) != 0 || !rename_to_copy()) {
-        Result failed = fail();
+    Result named =
+        flock(lock, LOCK_EX | LOCK_NB) != 0 ? Result::from_errno(errno, "flock") : rename_to_copy();
+    if (!named) {
         unlock();
-        return failed;
+        return fail(named.why());
     }
     temp_.release();
     copy_ = copy;
     committed_ = true; // the copy's fate is decided below
     int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool durable = dir >= 0 && fsync(dir) == 0;
-    int reason = errno;
+    Result durable = dir < 0           ? Result::from_errno(errno, "open")
+                     : fsync(dir) != 0 ? Result::from_errno(errno, "fsync")
+                                       : Result();
     if (dir >= 0)
         close(dir);
     if (!durable) {
         unlink(copy.c_str());
         unlock();
-        return fail_with(reason);
+        return fail(durable.why());
     }
     fault_point("in-place-copy-named");
     if (Result written = write_over(target_, data_); !written) {
-        Result failed = fail_because(written.reason() + " (its new content is in " + copy + ")");
+        Cause cause = written.why();
+        cause.text += " (its new content is in " + copy + ")";
         unlock();
-        return failed;
+        return fail(std::move(cause));
     }
     unlink(copy.c_str());
     unlock();
@@ -417,16 +403,20 @@ bool is_in_place_copy_name(const std::string& name, ino_t& inode) {
 Result write_over(const std::string& path, const std::string& data) {
     int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return Result::from_errno(errno);
-    bool ok = lseek(fd, 0, SEEK_SET) == 0 && write_with_faults(fd, data);
-    if (ok)
+        return Result::from_errno(errno, "open");
+    Result written = lseek(fd, 0, SEEK_SET) != 0 ? Result::from_errno(errno, "lseek")
+                                                 : write_with_faults(fd, data);
+    if (written)
         fault_point("in-place-written");
-    ok = ok && ftruncate(fd, static_cast<off_t>(data.size())) == 0 && fsync(fd) == 0;
-    if (ok)
+    if (written && ftruncate(fd, static_cast<off_t>(data.size())) != 0)
+        written = Result::from_errno(errno, "ftruncate");
+    if (written && fsync(fd) != 0)
+        written = Result::from_errno(errno, "fsync");
+    if (written)
         fault_point("in-place-flushed");
-    int reason = errno;
-    ok = close(fd) == 0 && ok;
-    return ok ? Result() : Result::from_errno(reason != 0 ? reason : errno);
+    if (close(fd) != 0 && written)
+        written = Result::from_errno(errno, "close");
+    return written;
 }
 
 } // namespace pellux

@@ -90,12 +90,10 @@ class AtomicFile {
     const std::vector<std::string>& warnings() const { return warnings_; }
 
   private:
-    // A failure for errno, remembered for the steps that cannot go on after it.
-    Result fail();
-    // A failure for the system's error number `error`, remembered as fail() does.
-    Result fail_with(int error);
-    // A failure for `reason`, remembered as fail() does.
-    Result fail_because(std::string reason);
+    // A failure for errno at `step`, remembered for the steps that cannot go on after it.
+    Result fail(const char* step);
+    // A failure for `cause`, remembered as above.
+    Result fail(Cause cause);
     // The failure of a step that finds no written file: the earlier reason, or EBADF's.
     Result not_written() const;
     Result write_in_place();
@@ -112,9 +110,9 @@ class AtomicFile {
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::optional<FileStamp> expected_;
-    std::string copy_; // the in-place copy's name, once it has it
-    std::string data_; // kept for the write in place only
-    std::string last_reason_;
+    std::string copy_;             // the in-place copy's name, once it has it
+    std::string data_;             // kept for the write in place only
+    std::optional<Cause> failure_; // the failure the later steps report
     std::vector<std::string> warnings_;
 };
 

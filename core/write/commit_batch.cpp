@@ -50,16 +50,14 @@ bool CommitBatch::holds(const std::string& path) const {
 
 namespace {
 
-// Flushes the filesystem holding `path` to disk; false with errno set on failure.
-bool flush_filesystem(const std::string& path) {
+// Flushes the filesystem holding `path` to disk; fails with the system's reason.
+Result flush_filesystem(const std::string& path) {
     int fd = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    int result = syncfs(fd);
-    int saved = errno;
+        return Result::from_errno(errno, "open");
+    Result flushed = syncfs(fd) == 0 ? Result() : Result::from_errno(errno, "syncfs");
     close(fd);
-    errno = saved;
-    return result == 0;
+    return flushed;
 }
 
 } // namespace
@@ -83,12 +81,12 @@ std::vector<CommitBatch::Failure> CommitBatch::flush() {
             reasons[i] = failed[p.device];
             continue;
         }
-        if (flush_filesystem(p.file->temporary())) {
+        if (Result flushed_now = flush_filesystem(p.file->temporary())) {
             durable[i] = true;
             if (p.identified)
                 flushed.insert(p.device);
         } else {
-            reasons[i] = std::strerror(errno);
+            reasons[i] = flushed_now.reason();
             if (p.identified)
                 failed[p.device] = reasons[i];
         }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <cstdlib>
@@ -98,19 +99,20 @@ PendingFile::~PendingFile() {
     std::free(name_);
 }
 
-int PendingFile::create(const std::string& pattern) {
+Expected<int> PendingFile::create(const std::string& pattern) {
     SignalsHeld held;
     release();
     std::free(name_);
     name_ = static_cast<char*>(std::malloc(pattern.size() + 1));
     if (name_ == nullptr)
-        return -1;
+        return Cause::of_errno(ENOMEM, "malloc");
     std::memcpy(name_, pattern.c_str(), pattern.size() + 1);
     int fd = mkostemp(name_, O_CLOEXEC);
     if (fd < 0) {
+        Cause cause = Cause::of_errno(errno, "mkostemp");
         std::free(name_);
         name_ = nullptr;
-        return -1;
+        return cause;
     }
     next_ = first_pending;
     previous_ = nullptr;

@@ -1,6 +1,8 @@
 // Temporary files that a terminating signal must not leave behind.
 #pragma once
 
+#include "core/base/result.hpp"
+
 #include <signal.h>
 
 #include <string>
@@ -44,9 +46,9 @@ class PendingFile {
     PendingFile& operator=(const PendingFile&) = delete;
 
     // Creates a file from the mkstemp template `pattern` (a name ending in "XXXXXX") and
-    // registers its name, both while signals are held. Returns the open descriptor, or -1
-    // with errno set.
-    int create(const std::string& pattern);
+    // registers its name, both while signals are held. Returns the open descriptor (the
+    // caller closes it); fails with the system's reason.
+    Expected<int> create(const std::string& pattern);
     // The created file's name (empty before create() succeeded).
     const char* name() const { return name_ != nullptr ? name_ : ""; }
     // Forgets the file: it is renamed, removed, or kept on purpose. Call with signals held

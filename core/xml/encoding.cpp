@@ -1,5 +1,6 @@
 #include "core/xml/encoding.hpp"
 
+#include <cerrno>
 #include <climits>
 
 namespace pellux {
@@ -24,27 +25,27 @@ bool close_output(xmlOutputBuffer* buffer) {
     return xmlOutputBufferClose(buffer) >= 0 && ok;
 }
 
-std::optional<std::string> encode_text(std::string_view text, const std::string& encoding) {
+Expected<std::string> encode_text(std::string_view text, const std::string& encoding) {
     std::string out;
     xmlOutputBuffer* buffer = output_to(out, encoding);
     if (buffer == nullptr)
-        return std::nullopt;
+        return Cause::because("the encoding " + encoding + " is not known");
     if (text.size() > static_cast<size_t>(INT_MAX)) {
         xmlOutputBufferClose(buffer);
-        return std::nullopt;
+        return Cause::of_errno(EFBIG, "xmlOutputBufferWrite");
     }
     xmlOutputBufferWrite(buffer, static_cast<int>(text.size()), text.data());
     if (!close_output(buffer))
-        return std::nullopt;
+        return Cause::because("the text cannot be written in " + encoding);
     return out;
 }
 
-std::optional<std::string> decode_text(std::string_view bytes, const std::string& encoding) {
+Expected<std::string> decode_text(std::string_view bytes, const std::string& encoding) {
     if (bytes.size() > static_cast<size_t>(INT_MAX))
-        return std::nullopt;
+        return Cause::of_errno(EFBIG, "xmlBufferAdd");
     xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(encoding.c_str());
     if (handler == nullptr)
-        return std::nullopt;
+        return Cause::because("the encoding " + encoding + " is not known");
     XmlBuffer in(xmlBufferCreate()), out(xmlBufferCreate());
     bool ok = in && out &&
               xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
@@ -58,7 +59,7 @@ std::optional<std::string> decode_text(std::string_view bytes, const std::string
     }
     xmlCharEncCloseFunc(handler);
     if (!ok)
-        return std::nullopt;
+        return Cause::because("the bytes are not text in " + encoding);
     return std::string(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
                        static_cast<size_t>(xmlBufferLength(out.get())));
 }

@@ -2,9 +2,9 @@
 // converted by those handlers, so that it is what the parser reads and the serializer writes.
 #pragma once
 
+#include "core/base/result.hpp"
 #include "core/xml/xml_handles.hpp"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,11 +20,12 @@ xmlOutputBuffer* output_to(std::string& out, const std::string& encoding);
 // Closes `buffer`, true when nothing it wrote failed.
 bool close_output(xmlOutputBuffer* buffer);
 
-// The UTF-8 `text` in `encoding` ("" for UTF-8), or nullopt when it cannot be written in it.
-std::optional<std::string> encode_text(std::string_view text, const std::string& encoding);
+// The UTF-8 `text` in `encoding` ("" for UTF-8); fails when the encoding is unknown or the
+// text cannot be written in it.
+Expected<std::string> encode_text(std::string_view text, const std::string& encoding);
 
-// `bytes` in `encoding` (as libxml2 names a handler) decoded to UTF-8, or nullopt when the
-// encoding is unknown or the bytes are not text in it.
-std::optional<std::string> decode_text(std::string_view bytes, const std::string& encoding);
+// `bytes` in `encoding` (as libxml2 names a handler) decoded to UTF-8; fails when the encoding
+// is unknown or the bytes are not text in it.
+Expected<std::string> decode_text(std::string_view bytes, const std::string& encoding);
 
 } // namespace pellux

@@ -160,10 +160,13 @@ bool serialized_as_saved(xmlDoc* doc) {
 
 } // namespace
 
-bool serialize_document(xmlDoc* doc, std::string& out) {
-    if (serialized_as_saved(doc))
-        return save_file_form(doc, out);
-    return serialize_with_sorted_notations(doc, doc->intSubset, out);
+Result serialize_document(xmlDoc* doc, std::string& out) {
+    bool saved = serialized_as_saved(doc)
+                     ? save_file_form(doc, out)
+                     : serialize_with_sorted_notations(doc, doc->intSubset, out);
+    if (!saved)
+        return Result::failed(CANNOT_BE_ENCODED);
+    return {};
 }
 
 bool walked_as_serialized(xmlDoc* doc, std::string_view bytes) {
@@ -182,7 +185,7 @@ bool walked_as_serialized(xmlDoc* doc, std::string_view bytes) {
         return false;
     xmlReplaceNode(root, mark.get());
     std::string around;
-    bool serialized = serialize_document(doc, around);
+    bool serialized = serialize_document(doc, around).ok();
     xmlReplaceNode(mark.get(), root);
     if (!serialized)
         return false;
@@ -227,14 +230,16 @@ bool serializes_to(xmlDoc* doc, std::string_view bytes) {
     return serialize_document(doc, data) && data == bytes;
 }
 
-bool serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out) {
+Result serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out) {
     out.clear();
     xmlOutputBuffer* buffer = output_to(out, encoding);
     if (buffer == nullptr)
-        return false;
+        return Result::failed("the encoding " + encoding + " is not known");
     // Named, the encoding also lets characters outside ASCII be written as they are.
     xmlNodeDumpOutput(buffer, doc, node, 0, 0, encoding.empty() ? "UTF-8" : encoding.c_str());
-    return close_output(buffer);
+    if (!close_output(buffer))
+        return Result::failed("the element cannot be written in " + encoding);
+    return {};
 }
 
 } // namespace pellux

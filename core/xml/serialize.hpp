@@ -1,6 +1,7 @@
 // The bytes the tools write for a document, and telling whether bytes are those bytes.
 #pragma once
 
+#include "core/base/result.hpp"
 #include "core/xml/xml_handles.hpp"
 
 #include <string>
@@ -13,10 +14,13 @@ namespace pellux {
 // subset in a hash table with a per-run random seed and writes them in its scan order, so
 // saving the same document twice could give different bytes. Here they are written in
 // ascending order of their names, so a document written, read and written again comes out
-// byte for byte the same. Returns false (out unspecified) when the encoding is unknown, the
-// output fails, or the result could not be read back because its encoding cannot be told from
-// its first bytes.
-bool serialize_document(xmlDoc* doc, std::string& out);
+// byte for byte the same. Fails with CANNOT_BE_ENCODED (out unspecified) when the encoding is
+// unknown, the output fails, or the result could not be read back because its encoding cannot
+// be told from its first bytes.
+Result serialize_document(xmlDoc* doc, std::string& out);
+
+// Why serialize_document fails.
+inline constexpr const char* CANNOT_BE_ENCODED = "the document cannot be encoded";
 
 // Whether serialize_document would give exactly `bytes` (false too where it would fail). The
 // walk of core/xml/saved_form answers for most documents at a fraction of the serializer's
@@ -35,7 +39,7 @@ bool walked_as_serialized(xmlDoc* doc, std::string_view bytes);
 
 // Serializes `node` as libxml2 writes it inside `doc`, in `encoding` (as libxml2 names a
 // handler; "" for UTF-8), characters the encoding lacks written as character references.
-// Returns false when the encoding is unknown or the output fails.
-bool serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out);
+// Fails when the encoding is unknown or the output fails.
+Result serialize_node(xmlDoc* doc, xmlNode* node, const std::string& encoding, std::string& out);
 
 } // namespace pellux

@@ -12,18 +12,20 @@ std::optional<size_t> SourceOffsets::raw_position(size_t decoded) const {
     if (decoded < anchor_decoded_ || anchor_raw_ > bytes_.size() || undecodable_)
         return std::nullopt;
     if (!decoded_) {
-        decoded_ = decode_text(std::string_view(bytes_).substr(anchor_raw_), encoding_);
-        if (!decoded_) {
+        Expected<std::string> decoded_text =
+            decode_text(std::string_view(bytes_).substr(anchor_raw_), encoding_);
+        if (!decoded_text) {
             undecodable_ = true;
             return std::nullopt;
         }
+        decoded_ = std::move(*decoded_text);
     }
     size_t wanted = decoded - anchor_decoded_;
     if (wanted > decoded_->size())
         return std::nullopt;
     if (wanted < last_decoded_)
         last_decoded_ = last_raw_ = 0;
-    std::optional<std::string> between = encode_text(
+    Expected<std::string> between = encode_text(
         std::string_view(*decoded_).substr(last_decoded_, wanted - last_decoded_), encoding_);
     if (!between)
         return std::nullopt;
@@ -91,7 +93,7 @@ size_t OffsetRecorder::position(xmlParserCtxt* parser, const xmlChar* at) {
         out_.encoding_ = name;
         seen_encoding_ = true;
     } else if (name != out_.encoding_) {
-        out_.unusable_ = "the character encoding changed within the document";
+        out_.set_unusable("the character encoding changed within the document");
     }
     return input->consumed + static_cast<size_t>(at - input->base);
 }
@@ -101,11 +103,11 @@ size_t OffsetRecorder::position(xmlParserCtxt* parser, const xmlChar* at) {
 // xmlByteConsumed reckons the same way, but counts at most 32000 bytes of that text.)
 bool OffsetRecorder::anchor(xmlParserCtxt* parser, const xmlChar* at, size_t decoded) {
     xmlParserInput* input = parser->input;
-    std::optional<std::string> rest = encode_text(
+    Expected<std::string> rest = encode_text(
         std::string_view(reinterpret_cast<const char*>(at), static_cast<size_t>(input->end - at)),
         out_.encoding_);
     if (!rest || input->buf->rawconsumed < rest->size()) {
-        out_.unusable_ = "a position in the original bytes could not be told";
+        out_.set_unusable("a position in the original bytes could not be told");
         return false;
     }
     out_.anchor_decoded_ = decoded;

@@ -2,6 +2,7 @@
 // writer can put a changed element in place of its old bytes and keep every other byte.
 #pragma once
 
+#include "core/base/result.hpp"
 #include "core/xml/xml_handles.hpp"
 
 #include <cstddef>
@@ -31,10 +32,10 @@ class SourceOffsets {
     // ("UTF-16LE", "ISO-8859-1"...); empty when the bytes were read as UTF-8 unconverted.
     const std::string& encoding() const { return encoding_; }
 
-    // Why the spans cannot be trusted for this document (the file could not be read whole,
-    // the parser's encoding changed after the first element, a position could not be told);
-    // empty when they can.
-    const std::string& unusable() const { return unusable_; }
+    // Whether the spans can be trusted for this document; fails with why not (the file could
+    // not be read whole, the parser's encoding changed after the first element, a position
+    // could not be told).
+    const Result& usable() const { return usable_; }
 
     // Whether bytes() are all the bytes the document was parsed from; false when the file could
     // not be parsed from memory (a document has at least its root element, so only a file
@@ -47,8 +48,8 @@ class SourceOffsets {
     // live.
     std::optional<ByteSpan> span(const xmlNode* node) const;
 
-    // Notes why the spans cannot be trusted (see unusable()).
-    void set_unusable(std::string reason) { unusable_ = std::move(reason); }
+    // Notes why the spans cannot be trusted (see usable()).
+    void set_unusable(std::string reason) { usable_ = Cause::because(std::move(reason)); }
 
   private:
     friend class OffsetRecorder;
@@ -63,7 +64,7 @@ class SourceOffsets {
     };
     std::string bytes_;
     std::string encoding_;
-    std::string unusable_;
+    Result usable_;
     std::unordered_map<const xmlNode*, Entry> entries_;
     // Through an encoding, the first element's "<" ties the decoded text to the bytes: a
     // later position lies as many bytes further as the decoded text between them takes in

@@ -358,10 +358,10 @@ class CurrentRead {
 };
 
 template <typename Parse>
-StreamOutcome stream_with(xmlParserCtxt* parser, int options, ElementLines* lines,
-                          StreamReading& reading, Parse&& parse) {
+Expected<StreamOutcome> stream_with(xmlParserCtxt* parser, int options, ElementLines* lines,
+                                    StreamReading& reading, Parse&& parse) {
     if (parser == nullptr || parser->sax == nullptr)
-        return StreamOutcome::NOT_READ;
+        return last_parse_failure();
     stream_handlers(parser->sax);
     StreamState state(parser, reading,
                       lines != nullptr ? start_element_noting : xmlSAX2StartElementNs,
@@ -382,30 +382,42 @@ StreamOutcome stream_with(xmlParserCtxt* parser, int options, ElementLines* line
         throw std::bad_alloc();
     if (state.use_tree)
         return StreamOutcome::USE_TREE;
-    return doc ? StreamOutcome::READ : StreamOutcome::NOT_READ;
+    if (!doc)
+        return last_parse_failure();
+    return StreamOutcome::READ;
 }
 
 } // namespace
 
-StreamOutcome stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
-                            ElementLines* lines, StreamReading& reading) {
+Expected<StreamOutcome> stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
+                                      ElementLines* lines, StreamReading& reading) {
     if (path == "-")
         return StreamOutcome::USE_TREE;
-    StreamOutcome outcome = StreamOutcome::NOT_READ;
-    read_by_name(path, options, [&](int fd) {
-        outcome = stream_with(parser, options, lines, reading, [&] {
-            return XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
-        });
-        return XmlDoc();
-    });
-    return outcome;
+    // The parse below gives read_by_name no document whatever it read; what it says counts
+    // only where the name was not parsed at all.
+    std::optional<Expected<StreamOutcome>> streamed;
+    Result opened;
+    read_by_name(
+        path, options,
+        [&](int fd) {
+            streamed = stream_with(parser, options, lines, reading, [&] {
+                return XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
+            });
+            return XmlDoc();
+        },
+        opened);
+    if (streamed)
+        return std::move(*streamed);
+    if (!opened)
+        return opened.why();
+    return last_parse_failure();
 }
 
-StreamOutcome stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
-                                const std::string& name, int options, ElementLines* lines,
-                                StreamReading& reading) {
+Expected<StreamOutcome> stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
+                                          const std::string& name, int options, ElementLines* lines,
+                                          StreamReading& reading) {
     if (bytes.size() > static_cast<size_t>(INT_MAX))
-        return StreamOutcome::NOT_READ;
+        return last_parse_failure();
     return stream_with(parser, options, lines, reading, [&] {
         return XmlDoc(xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
                                         name.c_str(), nullptr, options));

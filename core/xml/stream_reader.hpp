@@ -3,6 +3,7 @@
 // the time of the whole tree, and in memory that does not grow with the file.
 #pragma once
 
+#include "core/base/result.hpp"
 #include "core/xml/element_lines.hpp"
 #include "core/xml/xml_handles.hpp"
 
@@ -83,13 +84,12 @@ class StreamReading {
     virtual void finished(xmlDoc*) {}
 };
 
-// How a streaming read ended.
+// How a streaming read that did not fail ended. One that fails (the document could not be
+// read or parsed, as the tree reading fails on it: the same messages, the same reason) gives
+// the reason instead.
 enum class StreamOutcome {
     // The document is well-formed and every element was shown.
     READ,
-    // The document could not be read or parsed, as the tree reading fails on it (the same
-    // messages, the same last_read_error).
-    NOT_READ,
     // The document holds what only the tree reading gives as it is (declared attribute types
     // and defaults, xml:id attributes, a text too long for one node): the caller reads it as
     // a tree instead and drops what this read reported. What the reading was shown is void.
@@ -102,12 +102,12 @@ enum class StreamOutcome {
 // (valid while the elements live). Standard input
 // ("-") cannot be read twice, so it is read as a tree would be only by the tree reading:
 // it gives USE_TREE at once. Throws std::bad_alloc when the parser runs out of memory.
-StreamOutcome stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
-                            ElementLines* lines, StreamReading& reading);
+Expected<StreamOutcome> stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
+                                      ElementLines* lines, StreamReading& reading);
 
 // As stream_xml_in, on `bytes` named `name`, as xmlCtxtReadMemory reads them.
-StreamOutcome stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
-                                const std::string& name, int options, ElementLines* lines,
-                                StreamReading& reading);
+Expected<StreamOutcome> stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
+                                          const std::string& name, int options, ElementLines* lines,
+                                          StreamReading& reading);
 
 } // namespace pellux

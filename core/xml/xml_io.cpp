@@ -47,10 +47,6 @@ class SilentFileLayer {
     void* saved_context_ = nullptr;
 };
 
-// What the last read of this thread refused to read, and why; empty when it read or left
-// the failure to libxml2 (whose last error then says why).
-thread_local std::string refused_reason;
-
 // libxml2's file loader takes a name as a URI: when no file has the name itself, it reads the
 // name un-escaped ("DMC-%41.XML" as DMC-A.XML), strips "file://" and may fetch "http://".
 // So the file is opened here, under its name and nothing else, and libxml2 parses the open
@@ -98,11 +94,6 @@ bool taken_literally(const std::string& path) {
            strncasecmp(path.c_str(), "file:", 5) != 0;
 }
 
-// The name the last read_by_name of this thread could not open because it is not there, and
-// why (ENOENT, ENOTDIR); 0 after any other read. read_failure says so without asking again.
-thread_local std::string missing_path;
-thread_local int missing_error = 0;
-
 // Reports a file that cannot be opened (`error`: why not) with libxml2's own message. For a
 // name the loader takes literally, libxml2 tries it and fails the same way, reporting through
 // its handlers; any other name is not handed to it (it would read another file), and its
@@ -116,6 +107,18 @@ XmlDoc report_unopened(const std::string& path, int options, int error) {
         xmlGenericError(xmlGenericErrorContext,
                         "I/O warning : failed to load external entity \"%s\"\n", path.c_str());
     return nullptr;
+}
+
+// Why a file that open() refused with `error` cannot be read: the system's words for a name
+// that is not there or cannot even be looked at (a folder on its way that may not be searched,
+// a loop of links), else libxml2's (that the runner may not read the file, say).
+Cause open_failure(const std::string& path, int error) {
+    if (error == ENOENT || error == ENOTDIR)
+        return Cause::of_errno(error, "open");
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return Cause::of_errno(errno, "stat");
+    return last_parse_failure();
 }
 
 // Whether the parse that `parser` just finished left bytes of its input unread. `fd` is the
@@ -182,28 +185,36 @@ void end_element_noting(void* ctx, const xmlChar* localname, const xmlChar* pref
 }
 
 XmlDoc read_by_name(const std::string& path, int options,
-                    const std::function<XmlDoc(int fd)>& parse) {
+                    const std::function<XmlDoc(int fd)>& parse, Result& outcome) {
     SilentFileLayer silent(options);
-    missing_error = 0;
-    refused_reason.clear();
     FileByName file(path);
     if (file.fd() < 0) {
         int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
-            missing_path = path;
-            missing_error = error;
-        }
-        return report_unopened(path, options, error);
+        XmlDoc doc = report_unopened(path, options, error);
+        if (!doc)
+            outcome = open_failure(path, error);
+        return doc;
     }
     if (file.irregular()) {
-        refused_reason = NOT_A_REGULAR_FILE;
+        outcome = Cause::because(NOT_A_REGULAR_FILE);
         // Said as libxml2 says that a file cannot be read, where its errors are shown.
         if ((options & XML_PARSE_NOERROR) == 0)
             xmlGenericError(xmlGenericErrorContext, "I/O error : %s: %s\n", path.c_str(),
                             NOT_A_REGULAR_FILE);
         return nullptr;
     }
-    return parse(file.fd());
+    XmlDoc doc = parse(file.fd());
+    if (!doc)
+        outcome = last_parse_failure();
+    return doc;
+}
+
+Cause last_parse_failure() {
+    const xmlError* error = xmlGetLastError();
+    std::string message = error != nullptr && error->message != nullptr ? error->message : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    return Cause::because(message.empty() ? "cannot be read" : message);
 }
 
 XmlParserCtxt new_parser_context() {
@@ -326,20 +337,23 @@ XmlDoc parse_file(int fd, const std::string& path, const ReadOptions& options, R
 
 ReadDocument read_xml(const std::string& path, const ReadOptions& options) {
     ReadDocument out;
-    out.doc = read_by_name(path, options.parser, [&](int fd) {
-        struct stat st;
-        if (fstat(fd, &st) == 0)
-            out.stamp = FileStamp::of(st);
-        return parse_file(fd, path, options, out);
-    });
+    out.doc = read_by_name(
+        path, options.parser,
+        [&](int fd) {
+            struct stat st;
+            if (fstat(fd, &st) == 0)
+                out.stamp = FileStamp::of(st);
+            return parse_file(fd, path, options, out);
+        },
+        out.outcome);
     return out;
 }
 
 ReadDocument parse_xml(std::string bytes, const std::string& name, const ReadOptions& options) {
     ReadDocument out;
-    refused_reason.clear();
-    missing_error = 0;
     out.doc = parse_bytes(std::move(bytes), name, options, out);
+    if (!out.doc)
+        out.outcome = last_parse_failure();
     return out;
 }
 
@@ -358,26 +372,6 @@ void prepare_libxml2_for_threads() {
     XmlText(xmlCatalogResolve(nullptr, reinterpret_cast<const xmlChar*>("pellux-catalog-lookup")));
     xmlSetStructuredErrorFunc(structured_context, structured);
 #endif
-}
-
-std::string last_read_error() {
-    if (!refused_reason.empty())
-        return refused_reason;
-    const xmlError* error = xmlGetLastError();
-    std::string message = error != nullptr && error->message != nullptr ? error->message : "";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
-    return message.empty() ? "cannot be read" : message;
-}
-
-std::string read_failure(const std::string& path) {
-    // The read that just failed found no such file: stat would say the same.
-    if (missing_error != 0 && path == missing_path)
-        return std::strerror(missing_error);
-    struct stat st;
-    if (path != "-" && stat(path.c_str(), &st) != 0)
-        return std::strerror(errno);
-    return last_read_error();
 }
 
 } // namespace pellux

@@ -42,8 +42,12 @@ struct ReadOptions {
 
 // A document read, with what the read found of it besides.
 struct ReadDocument {
-    // Null when the file cannot be read or parsed (read_failure says why); the caller owns it.
+    // Null when the file cannot be read or parsed (`outcome` says why); the caller owns it.
     XmlDoc doc;
+    // Fails when there is no document, with why: the system's words for a name that is not
+    // there or cannot be looked at, NOT_A_REGULAR_FILE for a name refused, else libxml2's
+    // (its last error message, without the line end), "cannot be read" when it gave none.
+    Result outcome;
     // With true_lines, the true lines past 65535; empty otherwise (libxml2's lines).
     ElementLines lines;
     // With Keep::BYTES, the bytes the document was parsed from, when it was read whole.
@@ -82,9 +86,14 @@ XmlParserCtxt new_parser_context();
 // For a reader with SAX handlers of its own (the streaming reader): opens `path` as read_xml
 // does (the same name rules and messages) and returns what `parse` makes of the open
 // descriptor, which it must not close; gives null without calling it where read_xml gives no
-// document before parsing.
+// document before parsing. With no document, `outcome` fails with why (as ReadDocument's).
 XmlDoc read_by_name(const std::string& path, int options,
-                    const std::function<XmlDoc(int fd)>& parse);
+                    const std::function<XmlDoc(int fd)>& parse, Result& outcome);
+
+// For such a reader: why the parse that just ended on this thread gave no document, in
+// libxml2's words (its last error message, without the line end); "cannot be read" when it
+// gave none. Asked at once, before anything else uses libxml2 on the thread.
+Cause last_parse_failure();
 
 // What the handlers start_element_noting and end_element_noting note while a parse runs on
 // this thread: the true line of each element past line 65535 (into `lines`) and the spans
@@ -117,14 +126,5 @@ void start_element_noting(void* ctx, const xmlChar* localname, const xmlChar* pr
 // (xmlSAX2EndElementNs).
 void end_element_noting(void* ctx, const xmlChar* localname, const xmlChar* prefix,
                         const xmlChar* uri);
-
-// Why the last read of this thread failed: NOT_A_REGULAR_FILE when it refused the name, else
-// libxml2's words (its last error message, without the line end); "cannot be read" when
-// libxml2 gave none.
-std::string last_read_error();
-
-// Why the file `path` could not be read, asked on the thread that tried: the system's words
-// for a file that is not there (or cannot be looked at), else last_read_error().
-std::string read_failure(const std::string& path);
 
 } // namespace pellux
