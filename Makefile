@@ -11,7 +11,7 @@ export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS = exitcode=23
 export TSAN_OPTIONS = halt_on_error=1:exitcode=66
 
-.PHONY: demo test test-plain test-sanitize test-thread deps deb bench fuzz clean
+.PHONY: demo test test-plain test-sanitize test-thread deps deb bench fuzz dead-functions clean
 
 deps:
 	@scripts/ensure-deps.sh
@@ -59,6 +59,11 @@ bench: deps
 SECONDS ?= 60
 fuzz:
 	fuzz/run.sh $(SECONDS)
+
+# `make dead-functions` lists the functions of the project that none of the three programs
+# keeps (a Debug build linked with --gc-sections); it fails when it lists any.
+dead-functions:
+	JOBS=$(JOBS) scripts/dead-functions.sh $(BUILD)/gc-sections
 
 clean:
 	rm -rf $(BUILD)

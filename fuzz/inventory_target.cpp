@@ -1,8 +1,11 @@
-// The object lister's four row printers (and the header) on a fuzzed object, read with the
-// lister's read options, under column sets that reach every cell and both title layouts, with
-// and without the control-character replacement.
+// The object lister's rows of the four kinds (and the header) on a fuzzed object, read with
+// the lister's read options, made and printed as its workers and committer do, under column
+// sets that reach every cell and both title layouts, with and without the control-character
+// replacement.
+#include "core/run/output.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "inventory/columns.hpp"
+#include "inventory/discovery.hpp"
 #include "inventory/rows.hpp"
 
 using namespace pellux;
@@ -24,13 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = "DMC-FUZZ.XML";
     for (unsigned columns : column_sets) {
         print_header(columns);
-        for (bool replace : {true, false}) {
-            print_row_now(dm_row(doc.get(), path, columns, replace));
-            print_row_now(pm_row(doc.get(), path, columns, replace));
+        for (ObjectKind kind : {ObjectKind::DATA_MODULE, ObjectKind::PUB_MODULE,
+                                ObjectKind::COMMENT, ObjectKind::ICN_METADATA}) {
+            for (bool replace : {true, false})
+                print_row(object_row(kind, doc.get(), path, columns, replace));
         }
-        print_row_now(comment_row(doc.get(), path, columns));
-        print_row_now(imf_row(doc.get(), path, columns));
     }
+    StandardStreams::get().flush();
     DmIdentRecord record;
     std::optional<MissingElement> missing;
     read_dm_ident(record, doc.get(), missing);

@@ -9,6 +9,7 @@
 //   between elements inside references.
 #include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
+#include "fuzz/checker_files.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "fuzz/keep_format_check.hpp"
 #include "linkaudit/checker.hpp"
@@ -26,19 +27,28 @@ const char* const target_name = "DMC-TARGET.XML";
 
 using Input = fuzz::CheckerInput;
 
-// Registers and checks as the tool does for one target (the linkaudit target's run_checker);
-// the -m object's document goes to `recode_doc`, which must outlive the target's write.
-// `keeper` (null for none) watches the target's replacements.
+// Registers the input's objects as the tool's source phase does and resolves the parsed
+// target as read_target does; the -m object's document goes to `recode_doc`, which must
+// outlive the target's write. `keeper` (null for none) watches the target's replacements.
 Resolution check(Checker& checker, const Input& in, xmlDoc* target, XmlDoc& recode_doc,
                  FormatKeeper* keeper) {
     const CheckerSettings& settings = checker.settings();
-    XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
-    checker.register_document(source.get(), "DMC-SOURCE.XML", settings.source_object.has_value());
-    if (!settings.source_object)
-        checker.register_document(target, target_name);
+    fuzz::CheckerFiles files(in);
+    {
+        Reporter reporter(settings, checker.registry());
+        Worker worker;
+        fuzz::register_object(checker, reporter, worker, files.source,
+                              settings.source_object.has_value());
+        if (!settings.source_object)
+            fuzz::register_object(checker, reporter, worker, files.target);
+    }
     if (settings.recode_object)
         recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
-    return checker.check_document(target, target_name, recode_doc.get(), keeper);
+    TargetReport report;
+    report.path = target_name;
+    XmlDoc recode_copy;
+    checker.resolve_document(target, {}, recode_doc.get(), report, recode_copy, keeper);
+    return report.resolution;
 }
 
 void compare(const Input& in, const CheckerSettings& settings) {

@@ -1,16 +1,23 @@
 // The checker on fuzzed objects. The input holds a source, a target and optionally a recode
-// object, joined by the input separator, each read with the checker's read options (the recode
-// object with its own). Two things are checked:
-// - The resolver, which finds matches through its code index, acts exactly like the plain walk
-//   over every registered address in order (build both codes, compare, update or recode on
-//   each match): the same references are valid and the updated targets serialize to the same
-//   bytes, with -u and with -m.
+// object, joined by the input separator; they are written as files and read, registered,
+// checked and written by the entry points the program runs. Checked:
+// - The registry that the source phase fills (read_source on the worker, register_record on
+//   the committer) keeps of each address the items an update copies: found in its copy as in
+//   the whole address, the same bytes.
+// - The resolver, which finds matches through its code index and updates from the registry's
+//   item copies, acts exactly like the plain walk over whole copies of every registered
+//   address in order (build both codes, compare, update or recode on each match): the same
+//   references are valid and the updated targets serialize to the same bytes, with -u and -m.
+// - A target checked from its record (check_recorded) reports what reading it again
+//   (read_target) reports, and is left unchanged only where that leaves it so; the committer
+//   (the run's Reporter, commit_target) takes both.
 // - The checker's selection of reference elements equals libxml2's evaluation of the four
 //   selection expressions.
-// - Through the checker's own entry points, under option sets that change the per-object work
-//   (-c, -e, -f, -F, -l, -n, -q, -u, -m, -v, --check), a target that the tool would write back
-//   serializes to bytes that parse again, and the findings of an invalid reference come in
-//   line order.
+// - Through the program's own run (run_checker), under option sets that change the per-object
+//   work or the report (-c, -e, -f, -F, -l, -n, -q, -u, -m, -v, --check, --dry-run,
+//   --keep-format, --repin, --baseline, --write-baseline, --format, --graph, --orphans), a
+//   target it writes back holds bytes that parse again, and the findings of an invalid
+//   reference come in line order.
 // - The kinds that --check adds find the references that libxml2's evaluation of their
 //   expressions selects, and decide internal and applicability references as the ids that
 //   libxml2 selects say (the first element of an id in document order).
@@ -18,8 +25,10 @@
 #include "core/xml/element_lines.hpp"
 #include "core/xml/serialize.hpp"
 #include "core/xml/xpath.hpp"
+#include "fuzz/checker_files.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "linkaudit/checker.hpp"
+#include "linkaudit/driver.hpp"
 #include "linkaudit/formats.hpp"
 #include "linkaudit/kind_checks.hpp"
 #include "linkaudit/recode.hpp"
@@ -30,6 +39,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace pellux;
@@ -110,12 +120,13 @@ Kind kind_of(const xmlNode* ref) {
     return Kind::EXTERNAL_PUB;
 }
 
-// The walk over every registered address, acting on each match in registry order.
-bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings& settings,
-                   xmlNode* recode_address, RemovedNodes& removed) {
+// The walk over every registered address, whole, acting on each match in registry order.
+bool plain_resolve(xmlNode* ref, const std::vector<XmlNode>& wholes, const Registry& registry,
+                   const CheckerSettings& settings, xmlNode* recode_address,
+                   RemovedNodes& removed) {
     bool found = false;
-    for (size_t i = 0; i < registry.size(); ++i) {
-        if (!plain_match(ref, registry.entry(i), settings.check_external_pubs))
+    for (size_t i = 0; i < wholes.size(); ++i) {
+        if (!plain_match(ref, wholes[i].get(), settings.check_external_pubs))
             continue;
         found = true;
         if (!settings.update_refs)
@@ -124,7 +135,7 @@ bool plain_resolve(xmlNode* ref, const Registry& registry, const CheckerSettings
         if (kind != Kind::EXTERNAL_PUB && recode_address != nullptr && registry.recoded(i))
             recode_reference(kind, ref, recode_address, false, removed, nullptr);
         else
-            update_address_items(kind, ref, registry.entry(i), removed, nullptr);
+            update_address_items(kind, ref, wholes[i].get(), removed, nullptr);
     }
     return found;
 }
@@ -259,6 +270,56 @@ void check_order(const std::vector<Finding>& findings) {
 
 using Input = fuzz::CheckerInput;
 
+// The address elements a source registers, as the checker picks them with every kind checked
+// and -e: each externalPubAddress of an externalPubs root, else the first module address or,
+// when there is none, the first comment address.
+std::vector<xmlNode*> registered_addresses(xmlDoc* doc) {
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (root == nullptr)
+        return {};
+    static const XPathExpr external("//externalPubAddress");
+    static const XPathExpr comment("//commentAddress");
+    if (named(root, "externalPubs"))
+        return nodes_of(eval_xpath_libxml2(doc, nullptr, external));
+    xmlNode* address = first_address(doc);
+    if (address == nullptr)
+        address = first_xpath_node(doc, nullptr, comment);
+    return address != nullptr ? std::vector<xmlNode*>{address} : std::vector<xmlNode*>{};
+}
+
+// A whole copy of `address`, its entity references expanded as the registry expands those of
+// its copies: what an update copied from before the registry kept only the items.
+XmlNode whole_copy(xmlNode* address) {
+    XmlNode copy(xmlCopyNode(address, 1));
+    if (copy)
+        expand_entity_references(copy.get(), address->doc);
+    return copy;
+}
+
+std::string serialized_node(xmlNode* node) {
+    std::string bytes;
+    if (node != nullptr && !serialize_node(node->doc, node, "", bytes))
+        bytes = "(cannot be encoded)";
+    return bytes;
+}
+
+// The registry's item copy of entry `i` holds what the whole address holds: the items an
+// update copies, found alike in both, each the same bytes.
+void check_item_copy(const Registry& registry, size_t i, xmlNode* whole) {
+    if (registry.entry(i) == nullptr)
+        return; // registered without a copy: nothing copies from it
+    Kind kind = address_kind(whole);
+    AddressItems copied = source_items(kind, registry.entry(i));
+    AddressItems original = source_items(kind, whole);
+    for (size_t slot = 0; slot < copied.size(); ++slot) {
+        FUZZ_CHECK((copied[slot] == nullptr) == (original[slot] == nullptr));
+        FUZZ_CHECK(serialized_node(copied[slot]) == serialized_node(original[slot]));
+    }
+}
+
+// The checker's registry, as the source phase fills it, against the whole addresses it was
+// made from: with -u the resolver updates each reference from the registry's item copies,
+// the plain walk from whole copies of the addresses, and the two targets must come out alike.
 void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     CheckerSettings settings;
     settings.quiet = true;
@@ -267,23 +328,37 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     // Every kind: sources register their ids and comments too, which the module references
     // must not notice.
     settings.checks = CHECK_ALL;
+    if (recode)
+        settings.recode_object = "DMC-RECODE.XML";
+    fuzz::CheckerFiles files(in);
     Checker checker(settings);
-    XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
+    Reporter reporter(checker.settings(), checker.registry());
+    Worker worker;
     // With -m the source is the -s object; the target registered as well stands for the
-    // other objects a -d directory registers, whose matches are updated, not recoded.
-    checker.register_document(source.get(), "DMC-SOURCE.XML", recode);
+    // other objects a -d directory registers, whose matches are updated, not recoded. The
+    // default run registers every operand, the target too.
+    fuzz::register_object(checker, reporter, worker, files.source, recode);
+    fuzz::register_object(checker, reporter, worker, files.target);
+    XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
     XmlDoc target = fuzz::parse(in.target, CHECKER_READ_OPTIONS);
+    std::vector<XmlNode> wholes;
+    for (xmlDoc* doc : {source.get(), target.get()}) {
+        for (xmlNode* address : registered_addresses(doc))
+            wholes.push_back(whole_copy(address));
+    }
+    const Registry& registry = checker.registry();
+    FUZZ_CHECK(wholes.size() == registry.size());
+    for (size_t i = 0; i < registry.size(); ++i)
+        check_item_copy(registry, i, wholes[i].get());
     if (!target)
         return;
     XmlDoc plain_target(xmlCopyDoc(target.get(), 1));
-    // The default run registers every operand, the target too.
-    checker.register_document(target.get(), target_name);
     XmlDoc recode_doc;
     if (recode)
         recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
     xmlNode* recode_address = recode_doc ? first_address(recode_doc.get()) : nullptr;
 
-    Resolver resolver(checker.settings(), checker.registry());
+    Resolver resolver(checker.settings(), registry);
     GraphicsIndex no_files;
     KindScan kinds = scan_kinds(target.get(), {}, target_name, checker.settings(), no_files,
                                 checker.settings().checks, nullptr);
@@ -297,8 +372,8 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     for (size_t i = 0; i < refs.size(); ++i) {
         bool indexed = resolver.resolve_reference(refs[i], {}, recode_address, findings, removed,
                                                   nullptr) == Resolution::VALID;
-        bool plain = plain_resolve(plain_refs[i], checker.registry(), checker.settings(),
-                                   recode_address, plain_removed);
+        bool plain =
+            plain_resolve(plain_refs[i], wholes, registry, settings, recode_address, plain_removed);
         FUZZ_CHECK(indexed == plain);
     }
     if (settings.update_refs)
@@ -307,28 +382,62 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     report.findings = std::move(findings);
     resolver.resolve_kinds(kinds, report);
     check_order(report.findings);
-    check_reasons(report.findings, checker.registry());
+    check_reasons(report.findings, registry);
 }
 
-// One option set through Checker::check_document, as check_target runs it.
-void run_checker(const Input& in, const CheckerSettings& settings) {
+bool same_finding(const Finding& a, const Finding& b) {
+    return std::tie(a.type, a.kind, a.code, a.full_code, a.with_issue, a.with_language, a.line,
+                    a.issue, a.language, a.reason, a.detail, a.type_name) ==
+           std::tie(b.type, b.kind, b.code, b.full_code, b.with_issue, b.with_language, b.line,
+                    b.issue, b.language, b.reason, b.detail, b.type_name);
+}
+
+// A target checked from the references recorded while it was registered reports what it
+// reports when it is read again, and in update mode is left unchanged only where reading it
+// again leaves it so: the promise that lets the target phase skip reading it.
+void compare_record_with_reading(const Input& in, const CheckerSettings& settings) {
+    fuzz::CheckerFiles files(in);
     Checker checker(settings);
-    XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
-    checker.register_document(source.get(), "DMC-SOURCE.XML", settings.source_object.has_value());
-    XmlDoc target = fuzz::parse(in.target, CHECKER_READ_OPTIONS);
-    if (!settings.source_object)
-        checker.register_document(target.get(), target_name);
-    XmlDoc recode_doc;
-    if (settings.recode_object)
-        recode_doc = fuzz::parse(in.has_recode ? in.recode : in.source, RECODE_READ_OPTIONS);
-    Resolution r = checker.check_document(target.get(), target_name, recode_doc.get());
-    if (!target || r == Resolution::FAIL || !settings.update_refs)
+    Reporter reporter(checker.settings(), checker.registry());
+    Worker worker;
+    fuzz::register_object(checker, reporter, worker, files.source, false, true);
+    std::optional<RecordedReferences> refs =
+        fuzz::register_object(checker, reporter, worker, files.target, false, true);
+    if (!refs)
         return;
-    std::string bytes;
-    if (!serialize_document(target.get(), bytes))
-        return; // the tool reports the target as not written and leaves the file alone
-    XmlDoc again = fuzz::parse(bytes, CHECKER_READ_OPTIONS);
-    FUZZ_CHECK(again != nullptr);
+    std::optional<TargetReport> recorded = checker.check_recorded(worker, files.target, *refs);
+    if (!recorded)
+        return; // an update would change the target: it is read again
+    TargetReport read = checker.read_target(worker, files.target);
+    FUZZ_CHECK(recorded->checked == read.checked);
+    FUZZ_CHECK(recorded->resolution == read.resolution);
+    FUZZ_CHECK(recorded->findings.size() == read.findings.size());
+    for (size_t i = 0; i < read.findings.size() && i < recorded->findings.size(); ++i)
+        FUZZ_CHECK(same_finding(recorded->findings[i], read.findings[i]));
+    if (settings.update_refs && read.resolution != Resolution::FAIL)
+        FUZZ_CHECK(recorded->unchanged && read.unchanged);
+    for (TargetReport* report : {&*recorded, &read}) {
+        reporter.target(*report);
+        FUZZ_CHECK(checker.commit_target(*report) == (report->resolution != Resolution::FAIL));
+    }
+    checker.finish_writes();
+}
+
+// One option set through the program's own run (the driver's source and target phases on one
+// worker): a target it writes back holds bytes that parse again.
+void run_tool(const Input& in, CheckerSettings settings) {
+    fuzz::CheckerFiles files(in);
+    std::vector<std::string> operands = {files.source, files.target};
+    if (settings.source_object) {
+        settings.source_object = files.source;
+        operands = {files.target};
+    }
+    if (settings.recode_object)
+        settings.recode_object = files.recode;
+    run_checker(settings, operands);
+    std::string written = fuzz::read_object(files.target);
+    if (settings.update_refs && written != in.target)
+        FUZZ_CHECK(fuzz::parse(written, CHECKER_READ_OPTIONS) != nullptr);
 }
 
 } // namespace
@@ -353,33 +462,71 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CheckerSettings update; // -u -e -v
     update.update_refs = update.check_external_pubs = update.verbose = true;
-    run_checker(in, update);
+    run_tool(in, update);
+    compare_record_with_reading(in, update);
 
     CheckerSettings recode = update; // -m <object> -s <source> -v
     recode.check_external_pubs = false;
     recode.recode_object = "DMC-RECODE.XML";
     recode.source_object = "DMC-SOURCE.XML";
-    run_checker(in, recode);
+    run_tool(in, recode);
 
     CheckerSettings listing; // -c -e -l -n -F -u --check=all
     listing.content_only = listing.check_external_pubs = listing.show_filename = true;
     listing.fail_on_invalid = listing.update_refs = true;
     listing.list_mode = ListMode::LIST_REFS;
     listing.checks = CHECK_ALL;
-    run_checker(in, listing);
+    run_tool(in, listing);
+    compare_record_with_reading(in, listing);
 
     CheckerSettings files; // -f -c -u --check=all and the error messages of -q off
     files.list_mode = ListMode::LIST_FILES;
     files.content_only = files.update_refs = true;
     files.checks = CHECK_ALL;
-    run_checker(in, files);
+    run_tool(in, files);
 
     CheckerSettings errors; // no option: error messages
-    run_checker(in, errors);
+    run_tool(in, errors);
+    compare_record_with_reading(in, errors);
 
     CheckerSettings kinds; // --check=graphics,internal,fragments,applicability,comments -F
     kinds.checks = ADDED_CHECKS;
     kinds.fail_on_invalid = true;
-    run_checker(in, kinds);
+    run_tool(in, kinds);
+    compare_record_with_reading(in, kinds);
+
+    // -u -e -v --dry-run --keep-format --repin=stale,official --format=gnu
+    CheckerSettings preview = update;
+    preview.dry_run = preview.keep_format = true;
+    preview.repin = Repin{Repin::STALE, true};
+    preview.report.format = Format::GNU;
+    run_tool(in, preview);
+
+    // --check=all --format=sarif --write-baseline FILE, then --baseline FILE --format=json
+    // --summary
+    CheckerSettings known;
+    known.checks = CHECK_ALL;
+    known.report.format = Format::SARIF;
+    known.write_baseline = fuzz::checker_folder() + "baseline";
+    run_tool(in, known);
+    known.baseline = known.write_baseline;
+    known.write_baseline.reset();
+    known.report.format = Format::JSON;
+    known.report.summary = true;
+    run_tool(in, known);
+
+    CheckerSettings page; // --check=all --format=html
+    page.checks = CHECK_ALL;
+    page.report.format = Format::HTML;
+    run_tool(in, page);
+
+    CheckerSettings graph; // --graph --check=all (DOT), then --orphans --format=json
+    graph.checks = CHECK_ALL;
+    graph.query = Query::GRAPH;
+    graph.report.format = Format::DOT;
+    run_tool(in, graph);
+    graph.query = Query::ORPHANS;
+    graph.report.format = Format::JSON;
+    run_tool(in, graph);
     return 0;
 }

@@ -405,10 +405,4 @@ void print_row(const ObjectRow& result) {
         print_out(shown_row_on_out(row_text(*result.row)));
 }
 
-bool print_row_now(const ObjectRow& result) {
-    print_row(result);
-    StandardStreams::get().flush();
-    return result.row.has_value();
-}
-
 } // namespace pellux::inventory

@@ -75,8 +75,4 @@ void print_row_messages(const ObjectRow& result);
 // on standard output.
 void print_row(const ObjectRow& result);
 
-// Prints `result` at once (see print_row, the streams flushed) and returns whether it had a
-// row: for callers that hold a single document.
-bool print_row_now(const ObjectRow& result);
-
 } // namespace pellux::inventory

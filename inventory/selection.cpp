@@ -54,11 +54,6 @@ bool is_official_document(xmlDoc* doc, ObjectKind kind) {
     return first_xpath_text(doc, nullptr, expr) == "00";
 }
 
-bool is_official(const std::string& path, ObjectKind kind) {
-    XmlDoc doc = read_xml(path, {}).doc;
-    return is_official_document(doc.get(), kind);
-}
-
 std::vector<std::string> official_paths(std::vector<std::string>&& paths, ObjectKind kind,
                                         const PipelineLimits& limits) {
     struct Verdict {

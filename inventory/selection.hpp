@@ -19,16 +19,14 @@ int compare_paths(std::string_view a, std::string_view b);
 // Sorts `paths` by compare_paths; paths that compare equal keep their discovery order.
 void sort_paths(std::vector<std::string>& paths);
 
-// True when the object at `path` is an official issue: the first inWork of its
+// True when the parsed object `doc` is an official issue: the first inWork of its
 // dmIdent/pmIdent issueInfo (of its imfIdent issueInfo for an ICN metadata file) is exactly
-// "00". A file that cannot be parsed (libxml2 reports it) is not official.
-bool is_official(const std::string& path, ObjectKind kind);
-
-// The same for a parsed object (null: not official); the document is only read.
+// "00". A null document (a file that could not be parsed) is not official; `doc` is only
+// read.
 bool is_official_document(xmlDoc* doc, ObjectKind kind);
 
-// The paths of `paths` (kept in order) for which is_official holds, each read by one of the
-// pipeline's workers; libxml2's messages on the unreadable ones are printed in path order.
+// The paths of `paths` (kept in order) for which is_official_document holds, each read by one of
+// the pipeline's workers; libxml2's messages on the unreadable ones are printed in path order.
 std::vector<std::string> official_paths(std::vector<std::string>&& paths, ObjectKind kind,
                                         const PipelineLimits& limits);
 

@@ -132,13 +132,6 @@ std::vector<FindingKey> Baseline::left() const {
     return keys;
 }
 
-size_t Baseline::size() const {
-    size_t total = 0;
-    for (const auto& [key, count] : counts_)
-        total += count;
-    return total;
-}
-
 std::string Baseline::text() const {
     std::string text;
     for (const auto& [key, count] : counts_) {

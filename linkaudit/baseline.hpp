@@ -53,7 +53,6 @@ class Baseline {
 
     // The occurrences left, each once per count, in the file's order.
     std::vector<FindingKey> left() const;
-    size_t size() const;
 
     // The file: one JSON object a line, sorted, with the fields citing, kind, code, issue,
     // language (null when the reference names none), reason, count and fingerprint.

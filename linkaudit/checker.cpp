@@ -240,29 +240,6 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     record.nodes.clear();
 }
 
-void Checker::register_source(const std::string& path, bool recoded) {
-    XmlDoc doc = read_xml(path, {.parser = CHECKER_READ_OPTIONS}).doc;
-    register_document(doc.get(), path, recoded);
-}
-
-void Checker::register_document(xmlDoc* doc, const std::string& name, bool recoded) {
-    if (doc == nullptr)
-        return;
-    if (settings_.verbose)
-        print_registering(name);
-    std::vector<xmlNode*> addresses =
-        addresses_of(doc, settings_.check_external_pubs, settings_.checks_kind(CHECK_COMMENTS));
-    for (xmlNode* address : addresses) {
-        Expected<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, recoded);
-        if (!entry)
-            continue;
-        if (settings_.checks_kind(CHECK_FRAGMENTS) && address == addresses.front())
-            scan_kinds(doc, {}, name, settings_, graphics_, 0, &entry->ids);
-        registry_.add(std::move(*entry));
-    }
-    StandardStreams::get().flush();
-}
-
 std::optional<TargetReport> Checker::check_recorded(Worker& worker, const std::string& path,
                                                     const RecordedReferences& references) const {
     TargetReport report;
@@ -316,20 +293,6 @@ void Checker::resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* r
         report.graphics = std::move(kinds->graphics);
     }
     note_found_kinds(report);
-}
-
-Resolution Checker::check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc,
-                                   ReplacementObserver* observer) {
-    if (doc == nullptr)
-        return Resolution::VALID;
-    TargetReport report;
-    report.path = name;
-    prepare_graphics(name);
-    XmlDoc recode_copy;
-    resolve_document(doc, {}, recode_doc, report, recode_copy, observer);
-    print_target_report(report, settings_, *make_renderer(settings_, registry_));
-    StandardStreams::get().flush();
-    return report.resolution;
 }
 
 TargetReport Checker::read_target(Worker& worker, const std::string& path) const {
@@ -484,28 +447,6 @@ bool Checker::commit_target(TargetReport& report) {
 bool Checker::must_finish_writes_before(const std::string& path) const {
     return names_file(path) && (written_.holds(path) || (settings_.recode_object &&
                                                          written_.holds(*settings_.recode_object)));
-}
-
-bool Checker::check_target(const std::string& path) {
-    // A target written earlier in the run and read again (or read as the -m object) must be
-    // read as written, so its batch is put in place first.
-    if (must_finish_writes_before(path))
-        finish_writes();
-    prepare_graphics(path);
-    Worker worker;
-    TargetReport report = read_target(worker, path);
-    bool go_on = commit_target(report);
-    StandardStreams::get().flush();
-    return go_on;
-}
-
-bool Checker::write_back(xmlDoc* doc, const std::string& path) {
-    std::string data;
-    if (Result serialized = serialize_document(doc, data); !serialized) {
-        report_failures({serialized.about(path)});
-        return false;
-    }
-    return write_bytes(data, path);
 }
 
 bool Checker::write_bytes(const std::string& data, const std::string& path,

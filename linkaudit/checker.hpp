@@ -2,9 +2,7 @@
 // back. The worker side (read_source, check_recorded, read_target) reads objects and
 // returns what it found as data, only reading the checker; the committer side
 // (register_record, commit_target) registers, prints, writes and applies the stop rules, in
-// the objects' order. The document entry points (for callers that have no files, such as
-// fuzz targets) do both at once, printing exactly as the tool prints and flushing the
-// standard streams before they return.
+// the objects' order.
 #pragma once
 
 #include "core/run/worker.hpp"
@@ -77,7 +75,7 @@ class Checker {
     void register_record(SourceRecord& record, const std::string& path);
 
     // Worker side, once the registry is complete: checks the recorded references of the
-    // target `path` (skipped, as check_target skips it, when the name names no file). In
+    // target `path` (unchecked, as read_target leaves it, when the name names no file). In
     // update mode the report says the target is left unchanged; nullopt when an update would
     // change it after all, so that it must be read with read_target.
     // The html report of a run that writes nothing: a publication module's tree is drawn
@@ -91,6 +89,16 @@ class Checker {
     // already. Unreadable targets and names that name no file give an unchecked report.
     TargetReport read_target(Worker& worker, const std::string& path) const;
 
+    // Worker side, the part of read_target that works on the parsed target `doc` (its true
+    // lines in `lines`): finds the kinds that --check adds and resolves the references into
+    // `report`, changing `doc` in place in update mode, recoding from the address of
+    // `recode_doc` (null: no -m); where that is `doc` itself, from a copy that `recode_copy`
+    // keeps until the target's write is made (a replacement --keep-format left out may copy
+    // from it then); `observer` (null for none) watches every replacement.
+    void resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* recode_doc,
+                          TargetReport& report, XmlDoc& recode_copy,
+                          ReplacementObserver* observer) const;
+
     // Committer side, once the run's Reporter has taken the report: prints its --graph lines
     // and, in update mode, writes the target back unless it is unchanged (or shows the diff
     // of --dry-run). Returns false when -F ends the run (the target is then not written).
@@ -100,44 +108,15 @@ class Checker {
     // the -m object) is one of them.
     bool must_finish_writes_before(const std::string& path) const;
 
-    // Reads `path` ("-" is standard input) and registers it; an unreadable file registers
-    // nothing and prints nothing. `recoded` is true for the -s object: with -m, only
-    // references that match it are recoded (see Resolver::update_reference).
-    void register_source(const std::string& path, bool recoded = false);
-
-    // Registers the address of a parsed source (with -e and an externalPubs root, each of
-    // its externalPubAddress elements), printing "Registering <name>..." with -v. The
-    // document is only read (the registry keeps copies); null registers nothing.
-    void register_document(xmlDoc* doc, const std::string& name, bool recoded = false);
-
-    // Checks the references of a parsed target: with -v prints "Checking refs in <name>...",
-    // selects the reference elements and resolves them, changing `doc` in place in update
-    // mode (serialize it with serialize_document to get the bytes the tool would write).
-    // `recode_doc` is the parsed -m object or null; it is only read (when it is `doc`
-    // itself, a copy is taken first); `observer` (null for none) watches every replacement.
-    // Returns Resolution::FAIL when -F ends the run, else valid or invalid. A null doc does
-    // nothing and gives valid.
-    Resolution check_document(xmlDoc* doc, const std::string& name, xmlDoc* recode_doc,
-                              ReplacementObserver* observer = nullptr);
-
-    // Reads the target `path` (true line numbers past 65535), reads the -m object afresh,
-    // checks the target and, in update mode, writes it back. Returns false when -F ends the
-    // run (the target is then not written). An unreadable target, or a name that
-    // names no file (libxml2 would read it as a URI), is skipped silently.
-    bool check_target(const std::string& path);
-
-    // Writes the serialized `doc` to a temporary file beside `path`, to be renamed over it
-    // once a batch of written targets is on disk ("-" writes to standard output at once).
-    // On failure prints "Could not write <path>: <reason>", leaves the file as it was,
-    // remembers the failure and returns false.
-    bool write_back(xmlDoc* doc, const std::string& path);
-    // The same with the serialized bytes. With `read_as`, the file is written only while it
-    // is still as it was read then; otherwise it is left as it is and the failure says it
-    // changed.
+    // Writes `data` to a temporary file beside `path`, to be renamed over it once a batch of
+    // written targets is on disk ("-" writes to standard output at once). With `read_as`, the
+    // file is written only while it is still as it was read then; otherwise it is left as it
+    // is and the failure says it changed. On failure prints "Could not write <path>:
+    // <reason>", leaves the file as it was, remembers the failure and returns false.
     bool write_bytes(const std::string& data, const std::string& path,
                      const std::optional<FileStamp>& read_as = std::nullopt);
 
-    // Puts every written target in place (see write_back), reporting those that fail. The
+    // Puts every written target in place (see write_bytes), reporting those that fail. The
     // driver calls it before the run ends, however it ends.
     void finish_writes();
 
@@ -170,13 +149,6 @@ class Checker {
     // Update mode: whether the target `path`, read as `doc` (from `bytes`, when it was read
     // whole), is left as it is when no update changes a reference.
     bool left_as_it_is(xmlDoc* doc, const std::string& path, const std::string& bytes) const;
-    // Resolves the references of `doc` (its true lines in `lines`), recoding from the address of
-    // `recode_doc` (null: no -m); where that is `doc` itself, from a copy that `recode_copy` keeps
-    // until the target's write is made (a replacement --keep-format left out may copy from it
-    // then); `observer` (null for none) watches every replacement.
-    void resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* recode_doc,
-                          TargetReport& report, XmlDoc& recode_copy,
-                          ReplacementObserver* observer) const;
     // A query run: adds the invalid references of the kinds that --check adds, found after
     // the module references, to the report's resolved references.
     void note_found_kinds(TargetReport& report) const;

@@ -402,7 +402,13 @@ Expected<std::string> render_svg(const std::string& dot) {
 
 } // namespace pellux::linkaudit
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says AddressSanitizer by a macro, clang (the fuzz targets' builds) by a feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELLUX_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(PELLUX_ADDRESS_SANITIZER)
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_options();
 

@@ -68,8 +68,7 @@ Expected<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool r
     if (copy == AddressCopy::ITEMS || forms)
         items = source_items(entry.kind, address);
     if (copy != AddressCopy::NONE) {
-        entry.copy = copy == AddressCopy::WHOLE ? XmlNode(xmlCopyNode(address, 1))
-                                                : copy_items(address, items);
+        entry.copy = copy_items(address, items);
         if (!entry.copy)
             return Cause::of_errno(ENOMEM, "xmlCopyNode");
         // While the source's entities are at hand: the copy belongs to no document, and what
@@ -100,13 +99,6 @@ Expected<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool r
         }
     }
     return entry;
-}
-
-void Registry::add(xmlNode* address, bool recoded) {
-    if (address == nullptr || !addresses_)
-        return;
-    if (Expected<RegistryEntry> entry = prepare_entry(address, AddressCopy::WHOLE, recoded))
-        add(std::move(*entry));
 }
 
 void Registry::add(RegistryEntry&& entry) {

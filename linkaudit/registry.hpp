@@ -39,7 +39,6 @@ enum class AddressCopy {
     NONE,  // the codes alone: nothing copies from the entry
     ITEMS, // what updates copy: the address items (see source_items), with the elements that
            // lead to them from the address, so that source_items finds copies of the same items
-    WHOLE, // a deep copy of the address
 };
 
 // Prepares the entry of `address` (a data module, publication module, external publication
@@ -54,12 +53,6 @@ class Registry {
     Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
-
-    // Appends a deep copy of `address` (a dmAddress, dmaddres, pmAddress, pmaddres or
-    // externalPubAddress of any document) as the next entry and indexes it; `recoded` marks
-    // the entry of the -s object, whose references -m recodes. The registry owns the copy;
-    // `address` is only read.
-    void add(xmlNode* address, bool recoded = false);
 
     // Appends a prepared entry as the next one and indexes it, taking its copy (if any).
     void add(RegistryEntry&& entry);

@@ -1,5 +1,6 @@
 // The object lister's pieces on their own: name tests, sort order, the latest-issue
 // reduction, and the row printers on documents that never touched the disk.
+#include "core/run/output.hpp"
 #include "inventory/discovery.hpp"
 #include "inventory/inventory.hpp"
 #include "inventory/rows.hpp"
@@ -82,13 +83,24 @@ TEST(KeepLatest, WholeKeysBeforeTheFirstUnderscoreOfTheFileName) {
     }
 }
 
+namespace {
+
+// Prints `result` as the committer does, the streams flushed, and tells whether it had a row.
+bool printed(const ObjectRow& result) {
+    print_row(result);
+    StandardStreams::get().flush();
+    return result.row.has_value();
+}
+
+} // namespace
+
 TEST(RowPrinters, WorkOnDocumentsInMemory) {
     // A document without a root element, as a fuzzer may build one: reported, no row.
     XmlDoc empty(xmlNewDoc(pellux::to_xml("1.0")));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(print_row_now(dm_row(empty.get(), "mem", 0x7FF, true)));
-    EXPECT_FALSE(print_row_now(imf_row(nullptr, "mem", 0x7FF)));
+    EXPECT_FALSE(printed(dm_row(empty.get(), "mem", 0x7FF, true)));
+    EXPECT_FALSE(printed(imf_row(nullptr, "mem", 0x7FF)));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "pellux-inventory: ERROR: Element  missing child element identAndStatusSection "
@@ -101,7 +113,7 @@ TEST(RowPrinters, WorkOnDocumentsInMemory) {
         "</pmIdent><pmAddressItems><pmTitle>T</pmTitle><issueDate/></pmAddressItems>"
         "</pmAddress></identAndStatusSection></pm>");
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(print_row_now(pm_row(pm.get(), "mem", 0x7FF, true)));
+    EXPECT_TRUE(printed(pm_row(pm.get(), "mem", 0x7FF, true)));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "mem\t(null)-(null)-(null)-(null)\t(null)-(null)\t(null)-(null)\t"
               "(null)-(null)-(null)\tT\t\n");

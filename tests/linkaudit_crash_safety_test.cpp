@@ -181,7 +181,9 @@ TEST(LinkauditCrashSafety, MemoryThatRunsOutEndsTheRunWithItsStatusAndNoTemporar
     };
     for (const Case& c : cases) {
         size_t least = least_address_space(old, c.args);
-        for (size_t short_of : {size_t{256}}) {
+        // What a run needs differs by some hundred KiB from one run to the next (where its
+        // large blocks land), so a run that still had enough is given less again.
+        for (size_t short_of : {size_t{256}, size_t{1024}, size_t{4096}}) {
             TempDir dir;
             test::Run r = run_within(dir, old, c.args, least - short_of);
             std::string what = c.args[1] + " jobs" + (c.status == 3 ? ", -u" : "") + ", " +
@@ -192,7 +194,8 @@ TEST(LinkauditCrashSafety, MemoryThatRunsOutEndsTheRunWithItsStatusAndNoTemporar
             // ends normally with its warning. Either way no file is left broken.
             bool fewer_workers = c.args[1] != "1" && r.status == 0 &&
                                  r.err.find("WARNING: Could not start") != std::string::npos;
-            if (!fewer_workers) {
+            bool had_enough = r.status == 0 && !fewer_workers && short_of < 4096;
+            if (!fewer_workers && !had_enough) {
                 EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
                 const std::string message = "pellux-linkaudit: ERROR: Out of memory\n";
                 EXPECT_TRUE(r.err.size() >= message.size() &&
@@ -205,6 +208,8 @@ TEST(LinkauditCrashSafety, MemoryThatRunsOutEndsTheRunWithItsStatusAndNoTemporar
             expect_old_or_new(dir, "csdb", read_all(dir, "csdb"), old, fresh, temporaries);
             EXPECT_EQ(temporaries, 0u) << what;
             std::printf("figures: %s: status %d\n", what.c_str(), r.status);
+            if (!had_enough)
+                break;
         }
     }
 }

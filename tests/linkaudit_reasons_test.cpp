@@ -3,6 +3,7 @@
 #include "core/xml/xpath.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/formats.hpp"
+#include "linkaudit/registry.hpp"
 #include "linkaudit/selection.hpp"
 #include "tests/linkaudit_fixtures.hpp"
 
@@ -22,7 +23,7 @@ std::string in_language(std::string module, const std::string& lang, const std::
     return module;
 }
 
-// Registers each document's first address.
+// Registers each document's first address, as a run that copies nothing does.
 void register_all(Registry& registry, const std::vector<std::string>& documents,
                   std::vector<XmlDoc>& keep) {
     for (const std::string& text : documents) {
@@ -30,7 +31,10 @@ void register_all(Registry& registry, const std::vector<std::string>& documents,
         XPathObject found = eval_xpath(keep.back().get(), nullptr,
                                        XPathExpr("//dmAddress|//pmAddress|//externalPubAddress"));
         ASSERT_FALSE(nodes_of(found).empty()) << text;
-        registry.add(nodes_of(found).front());
+        Expected<RegistryEntry> entry =
+            prepare_entry(nodes_of(found).front(), AddressCopy::NONE, false);
+        ASSERT_TRUE(entry) << text;
+        registry.add(std::move(*entry));
     }
 }
 

@@ -161,14 +161,6 @@ std::string format_text(const char* format, va_list args) {
     return text;
 }
 
-std::string error_text(const char* tool, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = std::string(tool) + ": ERROR: " + format_text(format, args);
-    va_end(args);
-    return text;
-}
-
 void print_error(const char* tool, const char* format, ...) {
     va_list args;
     va_start(args, format);

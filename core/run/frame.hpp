@@ -60,10 +60,6 @@ void show_version(const char* tool, const char* version);
 // own line end), as one message.
 void print_error(const char* tool, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// The text print_error would print.
-std::string error_text(const char* tool, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
 // printf into a std::string, of any length.
 std::string format_text(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 

@@ -37,9 +37,11 @@ ProgressLine::~ProgressLine() {
     current_line = previous_;
 }
 
+#ifdef PELLUX_TEST_HOOKS
 void ProgressLine::set_delay(std::chrono::milliseconds delay) {
     delay_before_showing = delay;
 }
+#endif
 
 void ProgressLine::update(size_t done, size_t total, std::string_view phase) {
     if (!active_)

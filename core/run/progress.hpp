@@ -30,8 +30,10 @@ class ProgressLine {
 
     bool active() const { return active_; }
 
+#ifdef PELLUX_TEST_HOOKS
     // The time a run lasts before the line appears: about a second; tests shorten it.
     static void set_delay(std::chrono::milliseconds delay);
+#endif
 
   private:
     void write_text(const std::string& text);

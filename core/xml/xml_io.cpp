@@ -5,6 +5,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/catalog.h>
 #include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
 
 #include <fcntl.h>
 #include <strings.h>
@@ -228,9 +229,13 @@ namespace {
 
 // libxml2 answers memory that runs out with no document, as it answers a file that is not
 // well-formed. The run must not take the one for the other (a target skipped without a
-// word), so a read that ran out of memory throws what every other allocation throws.
+// word), so a read that ran out of memory throws what every other allocation throws. The
+// parser's context does not always know: the input buffer made before the parse (a copy of
+// the whole file, for a read from memory) reports its failure only as the thread's last error,
+// which the parse begins by clearing.
 XmlDoc unless_out_of_memory(const xmlParserCtxt* parser, XmlDoc doc) {
-    if (parser->errNo == XML_ERR_NO_MEMORY)
+    const xmlError* last = doc ? nullptr : xmlGetLastError();
+    if (parser->errNo == XML_ERR_NO_MEMORY || (last != nullptr && last->code == XML_ERR_NO_MEMORY))
         throw std::bad_alloc();
     return doc;
 }
@@ -244,6 +249,7 @@ XmlDoc parse_with(const ReadOptions& options, const std::string& name, int fd,
     // Options such as XML_PARSE_NOERROR clear handlers of the context's SAX table; a context
     // used again starts from the full table each time.
     xmlSAXVersion(parser->sax, 2);
+    xmlResetLastError();
     ParseNotes notes(options.true_lines ? &out.lines : nullptr, recorder);
     if (notes.lines != nullptr || recorder != nullptr)
         parser->sax->startElementNs = start_element_noting;
