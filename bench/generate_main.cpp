@@ -13,12 +13,15 @@ namespace {
 constexpr unsigned MAX_OBJECTS_PER_KIND = 10240; // the object lister's limit per kind
 
 void usage() {
-    std::fputs("Usage: pellux-bench-gen [-r refs] [-s seed] [-z bytes] refs|dense|mixed <N> <dir>\n"
+    std::fputs("Usage: pellux-bench-gen [-r refs] [-s seed] [-z bytes] refs|dense|bigpm|mixed <N> "
+               "<dir>\n"
                "\n"
                "  refs   N data modules with <refs> references each (default 10, at most\n"
                "         10000), the publication modules they name and their ICN files\n"
                "  dense  the refs set of N data modules with 10 references each, and one\n"
                "         more data module with <refs> references (at most 1000000)\n"
+               "  bigpm  the refs set of N data modules with 10 references each, and one\n"
+               "         more publication module with <refs> references (at most 1000000)\n"
                "  mixed  N objects: data modules, publication modules, comments and ICN\n"
                "         metadata files, none of the four kinds above 10240\n"
                "  -s     seed of the generator (default 1)\n"
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - optind != 3 || !parse_number(argv[optind + 1], value) || value == 0 ||
-        value > 400000) {
+        value > 1000000) {
         usage();
         return 2;
     }
@@ -82,6 +85,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         ok = kind == "refs" ? csdb.write_reference_set(n) : csdb.write_dense_set(n);
+    } else if (kind == "bigpm") {
+        ok = csdb.write_big_pub_module_set(n);
     } else if (kind == "mixed") {
         ok = csdb.write_mixed_set(n, MAX_OBJECTS_PER_KIND);
     } else {

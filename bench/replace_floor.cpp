@@ -4,6 +4,9 @@
 // back costs beyond this is the checker's own work.
 //
 // Usage: pellux-bench-replace <file>...
+//        pellux-bench-replace -l <list>   (the files named in <list>, one a line)
+#include "bench/file_list.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,13 +52,18 @@ int main(int argc, char** argv) {
             failed += std::rename(temporary.c_str(), path.c_str()) != 0;
         pending.clear();
     };
-    for (int i = 1; i < argc; ++i) {
+    std::vector<std::string> files;
+    if (!pellux::bench::files_of(argc, argv, 1, files)) {
+        std::fprintf(stderr, "pellux-bench-replace: cannot read %s\n", argv[2]);
+        return 2;
+    }
+    for (const std::string& file : files) {
         std::string temporary;
-        if (!copy_beside(argv[i], temporary)) {
+        if (!copy_beside(file, temporary)) {
             ++failed;
             continue;
         }
-        pending.emplace_back(argv[i], temporary);
+        pending.emplace_back(file, temporary);
         if (pending.size() == batch)
             flush();
     }

@@ -3,10 +3,13 @@
 # parse-only floor that reads the same files with the same libxml2 options: on one core, and
 # split over as many processes as there are CPUs (the all-core floor); for runs that write, also
 # beside the replace-only floor (copy each file beside itself, rename it over). All at N and at
-# N/4 objects (the object lister at N/2 and N/8), all in this one run.
+# N/4 objects (the object lister at N/2 and N/8, at most 40960), all in this one run; then the
+# growth from N to a larger size (the checker and the lister, time and memory per module) and
+# the one big publication module.
 # Usage: bench/run.sh [N]   (N data modules, default 20000; RUNS=n for other than 3 runs each,
-# DENSE=n references in the one file of many, 0 for none; MODES=text for only the modes whose
-# label holds text; see bench/README.md)
+# DENSE=n references in the one file of many, 0 for none; GROWTH=n data modules of the larger
+# size, default 200000, 0 for none; BIGPM=n references in the big publication module, default
+# 300000, 0 for none; MODES=text for only the modes whose label holds text; see bench/README.md)
 set -uo pipefail
 
 N=${1:-20000}
@@ -70,24 +73,34 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The tools and the floors take their files from lists (a CSDB of 200000 names does not fit one
+# command line): the checker's -L, the lister's -l, the floors' -l.
+declare -A list_option=([linkaudit]=-L [citations]=-l)
+
+# make_lists <size dir>: in <size dir>, list.dms (the data modules of dm/), list.objects (its data
+# and publication modules) and, when there is a mixed set, list.mix (its files, as mix/NAME);
+# beside each, its split into one list per CPU (list.KIND.000, ...) for the all-core floor.
+make_lists() {
+    local at=$1 kind
+    (cd "$at/dm" && printf '%s\n' DM[CE]-*.XML >../list.dms &&
+        printf '%s\n' DM[CE]-*.XML PMC-*.XML >../list.objects)
+    [ -d "$at/mix" ] && (cd "$at" && printf '%s\n' mix/* >list.mix)
+    for kind in dms objects mix; do
+        [ -e "$at/list.$kind" ] && split -n "l/$cores" -a 3 -d "$at/list.$kind" "$at/list.$kind."
+    done
+    return 0
+}
+
 echo "Generating N = $N and N/4 = $Q in $work ..."
 for size in "$N" "$Q"; do
     mkdir -p "$work/$size"
     printf '  %6d reference set: ' "$size"
     "$gen" refs "$size" "$work/$size/dm" || exit 1
-    printf '  %6d mixed set:     ' "$((size / 2))"
-    "$gen" mixed "$((size / 2))" "$work/$size/mix" || exit 1
+    mixed=$((size / 2 > 40960 ? 40960 : size / 2))
+    printf '  %6d mixed set:     ' "$mixed"
+    "$gen" mixed "$mixed" "$work/$size/mix" || exit 1
+    make_lists "$work/$size"
 done
-
-arg_max=$(getconf ARG_MAX 2>/dev/null || echo 131072)
-
-# fits <names...>: true when the names fit one command line (pointers and a margin for the
-# environment included).
-fits() {
-    local bytes
-    bytes=$(printf '%s\0' "$@" | wc -c)
-    [ $((bytes + 8 * $# + 65536)) -lt "$arg_max" ]
-}
 
 # fresh_copy <size>: a new copy of the reference set for a run that writes files.
 fresh_copy() {
@@ -101,7 +114,7 @@ fresh_copy() {
 updated_copy() {
     if [ ! -d "$work/$1/dmu2" ]; then
         cp -a "$work/$1/dm" "$work/$1/dmu2"
-        (cd "$work/$1/dmu2" && "${have[linkaudit]}" -u DM[CE]-*.XML PMC-*.XML >/dev/null 2>&1)
+        (cd "$work/$1/dmu2" && "${have[linkaudit]}" -u -L "$work/$1/list.objects" >/dev/null 2>&1)
     fi
     sync
 }
@@ -114,7 +127,7 @@ kept_copy() {
     [ -e "$work/$1/kept.stamp" ] && return 0
     rm -rf "$copy"
     cp -a "$work/$1/dm" "$copy"
-    (cd "$copy" && "${have[linkaudit]}" -u -q --keep-format DM[CE]-*.XML PMC-*.XML)
+    (cd "$copy" && "${have[linkaudit]}" -u -q --keep-format -L "$work/$1/list.objects")
     sync
     touch "$work/$1/kept.stamp"
 }
@@ -138,23 +151,21 @@ keep_best() {
     if [ -z "$kept" ] || less "${once%% *}" "${kept%% *}"; then kept=$once; fi
 }
 
-# split_floor <floor> <cores> <options> <file...>: the floor split over <cores> processes at
-# once, each reading its share of the files.
+# split_floor <floor> <options> <list>: the floor split over as many processes at once as <list>
+# has parts (one per CPU, see make_lists), each reading its part's files.
 split_floor() {
-    local floor=$1 cores=$2 options=$3
-    shift 3
-    local per=$((($# + cores - 1) / cores)) i
-    for ((i = 0; i < cores; i++)); do
-        local slice=("${@:$((i * per + 1)):$per}")
-        [ ${#slice[@]} -gt 0 ] && "$floor" "$options" "${slice[@]}" &
+    local floor=$1 options=$2 part
+    for part in "$3".[0-9]*; do
+        "$floor" "$options" -l "$part" &
     done
     wait
 }
 export -f split_floor
 
 printf '\nBest of %d runs at N = %d (the object lister at N/2), %d CPUs.\n\n' "$RUNS" "$N" "$cores"
-printf '%-34s %8s %8s %6s %8s %8s %6s %8s %6s %7s %7s %7s %s\n' "mode" "-j 1" "floor" "ratio" \
-    "-j $cores" "floor" "ratio" "replace" "ratio" "MiB" "growth" "floor" "status"
+printf '%-34s %8s %8s %6s %8s %8s %6s %8s %6s %7s %7s %6s %7s %7s %s\n' "mode" "-j 1" "floor" \
+    "ratio" "-j $cores" "floor" "ratio" "replace" "ratio" "MiB" "MiB" "B/obj" "growth" "floor" \
+    "status"
 
 # run_mode <label> <tool> <floor options> <prepare|-> <operands> <writes> <options...>
 # <operands>: "dms" (every data module) or "objects" (data modules and publication modules) of
@@ -166,28 +177,21 @@ run_mode() {
     local bin=${have[$tool]:-}
     [ -n "$bin" ] || return 0
     [[ -z ${MODES:-} || $label == *"$MODES"* ]] || return 0
-    local size one=() all=() f1=() fall=() rep=()
+    local size one=() all=() f1=() fall=() rep=() objects=()
     for size in "$N" "$Q"; do
-        local dir fdir files=() operands=() prep=-
+        local dir fdir list operands=() prep=-
         if [ "$kind" = mixdir ]; then
             dir=$work/$size
             fdir=$work/$size
-            files=($(cd "$fdir" && echo mix/*))
+            list=$work/$size/list.mix
             operands=(mix)
         else
             dir=$work/$size/dm
             fdir=$work/$size/dm
-            if [ "$kind" = dms ]; then
-                files=($(cd "$fdir" && echo DM[CE]-*.XML))
-            else
-                files=($(cd "$fdir" && echo DM[CE]-*.XML PMC-*.XML))
-            fi
-            operands=("${files[@]}")
+            list=$work/$size/list.$kind
+            operands=("${list_option[$tool]}" "$list")
         fi
-        if ! fits "${files[@]}"; then
-            printf '%-34s too many names for one command line at %d\n' "$label" "$size"
-            return 0
-        fi
+        objects+=("$(wc -l <"$list")")
         eval "prep_rep_$size() { fresh_copy $size; }"
         case $prepare in
         fresh_copy)
@@ -213,13 +217,12 @@ run_mode() {
             keep_best b_one
             once "$prep" "$dir" "$bin" -j "$cores" "$@" "${operands[@]}"
             keep_best b_all
-            once - "$fdir" "$floor" "$options" "${files[@]}"
+            once - "$fdir" "$floor" "$options" -l "$list"
             keep_best b_f1
-            once - "$fdir" bash -c 'split_floor "$@"' split_floor "$floor" "$cores" "$options" \
-                "${files[@]}"
+            once - "$fdir" bash -c 'split_floor "$@"' split_floor "$floor" "$options" "$list"
             keep_best b_fall
             if [ "$writes" = 1 ]; then
-                once "prep_rep_$size" "$work/$size/dmu" "$replace" "${files[@]}"
+                once "prep_rep_$size" "$work/$size/dmu" "$replace" -l "$list"
                 keep_best b_rep
             fi
         done
@@ -230,7 +233,8 @@ run_mode() {
         rep+=("${b_rep:-0 0 0 0}")
     done
     awk -v l="$label" -v a="${one[0]}" -v b="${all[0]}" -v c="${f1[0]}" -v d="${fall[0]}" \
-        -v e="${rep[0]}" -v qa="${one[1]}" -v qc="${f1[1]}" '
+        -v e="${rep[0]}" -v qa="${one[1]}" -v qc="${f1[1]}" -v n="${objects[0]}" \
+        -v qn="${objects[1]}" '
     BEGIN {
         split(a, A); split(b, B); split(c, C); split(d, D); split(e, E); split(qa, QA)
         split(qc, QC)
@@ -240,8 +244,11 @@ run_mode() {
         gf = QC[1] > 0 ? C[1] / QC[1] : 0
         st = A[3] == B[3] ? A[3] : A[3] "/" B[3]
         rep = E[1] > 0 ? sprintf("%7.3fs %5.2fx", E[1], A[1] / E[1]) : sprintf("%8s %6s", "-", "-")
-        printf "%-34s %7.3fs %7.3fs %5.2fx %7.3fs %7.3fs %5.2fx %s %7.1f %6.2fx %6.2fx %s\n",
-            l, A[1], C[1], r1, B[1], D[1], ra, rep, A[2] / 1024, g, gf, st
+        # Memory per object: how much the peak (-j 1) grows by for each object more, from the
+        # objects at N/4 to those at N; what does not grow with the CSDB is left out.
+        per = n > qn ? (A[2] - QA[2]) * 1024 / (n - qn) : 0
+        printf "%-34s %7.3fs %7.3fs %5.2fx %7.3fs %7.3fs %5.2fx %s %7.1f %7.1f %6d %6.2fx %6.2fx %s\n",
+            l, A[1], C[1], r1, B[1], D[1], ra, rep, A[2] / 1024, B[2] / 1024, per, g, gf, st
         if (E[1] > 0)
             printf "%-34s %58s all cores over replace: %5.2fx\n", "", "", B[1] / E[1]
     }'
@@ -305,7 +312,9 @@ floor over the same files with the same read options (6144 for pellux-citations,
 pellux-linkaudit, 4096 for pellux-inventory: the tools' workers read without a dictionary), on
 one core beside -j 1 and split over $cores processes at once beside -j $cores. replace: the replace-only floor (each file copied beside
 itself, made durable in batches of 64, renamed over it), beside -j 1 and, on the line below,
--j $cores. MiB: peak resident memory with -j 1. growth: the -j 1 time at N over that at N/4,
+-j $cores. MiB: peak resident memory with -j 1 and with -j $cores. B/obj: how much the peak
+with -j 1 grows for each object more, from N/4 to N (what a run keeps per object; the part
+that does not grow with the CSDB left out). growth: the -j 1 time at N over that at N/4,
 the tool's and the floor's (about 4 when linear). status: the exit status at N (-j 1, and
 -j $cores where it differs). The file of many references: -u with and without --keep-format,
 with peak memory, and the ratio of the two times (at most about 1.5 when --keep-format is
@@ -320,14 +329,12 @@ curve() {
     shift 2
     local bin=${have[$tool]:-}
     [ -n "$bin" ] || return 0
-    local dir=$work/$N/dm files=() counts=(1 2 4 8) j i line=""
-    files=($(cd "$dir" && echo DM[CE]-*.XML PMC-*.XML))
-    fits "${files[@]}" || return 0
+    local dir=$work/$N/dm counts=(1 2 4 8) j i line=""
     [ "$cores" -gt 8 ] && counts+=("$cores")
     local -A times=()
     for ((i = 0; i < RUNS; i++)); do
         for j in "${counts[@]}"; do
-            once - "$dir" "$bin" -j "$j" "$@" "${files[@]}"
+            once - "$dir" "$bin" -j "$j" "$@" "${list_option[$tool]}" "$work/$N/list.objects"
             times[$j]+="${once%% *} "
         done
     done
@@ -348,3 +355,114 @@ printf '\nSpeed-up over -j 1 at N = %d (median of %d rounds, the job counts in t
     "$N" "$RUNS"
 curve "pellux-linkaudit <DMs+PMs>" linkaudit
 curve "pellux-citations -f <DMs+PMs>" citations -f
+
+# grow <label> <tool> <floor options> <kind> <options...>: the tool on the list.<kind> of N and of
+# G data modules, with -j 1 beside the one-core floor and with one worker per CPU beside the
+# all-core floor, the sizes and the commands in turn, best of RUNS each: the time per object
+# at each size and their ratio (1 when the cost is linear), the same ratio of the floor (what
+# the machine's caches and disk add at the larger size, whatever the tool), the peak memory at
+# each size and how much it grows for each object more from N to G.
+grow() {
+    local label=$1 tool=$2 options=$3 kind=$4
+    shift 4
+    local bin=${have[$tool]:-}
+    [ -n "$bin" ] || return 0
+    local j size i
+    for j in 1 "$cores"; do
+        local -A best=() floor_best=()
+        for ((i = 0; i < RUNS; i++)); do
+            for size in "$N" "$G"; do
+                local list=$work/$size/list.$kind kept
+                once - "$work/$size/dm" "$bin" -j "$j" "$@" "${list_option[$tool]}" "$list"
+                kept=${best[$size]:-}
+                if [ -z "$kept" ] || less "${once%% *}" "${kept%% *}"; then best[$size]=$once; fi
+                if [ "$j" = 1 ]; then
+                    once - "$work/$size/dm" "$floor" "$options" -l "$list"
+                else
+                    once - "$work/$size/dm" bash -c 'split_floor "$@"' split_floor "$floor" \
+                        "$options" "$list"
+                fi
+                kept=${floor_best[$size]:-}
+                if [ -z "$kept" ] || less "${once%% *}" "${kept%% *}"; then floor_best[$size]=$once; fi
+            done
+        done
+        awk -v l="$label" -v j="$j" -v a="${best[$N]}" -v b="${best[$G]}" \
+            -v fa="${floor_best[$N]}" -v fb="${floor_best[$G]}" \
+            -v n="$(wc -l <"$work/$N/list.$kind")" -v g="$(wc -l <"$work/$G/list.$kind")" '
+        BEGIN {
+            split(a, A); split(b, B); split(fa, FA); split(fb, FB)
+            pa = A[1] / n * 1e6; pb = B[1] / g * 1e6
+            fpa = FA[1] / n * 1e6; fpb = FB[1] / g * 1e6
+            printf "%-30s -j %-3s %7d: %8.3fs %6.1f us/obj %6.1f MiB  %7d: %8.3fs %6.1f us/obj %6.1f MiB  growth %5.2fx  floor %5.2fx  %5d B/obj  status %s/%s\n",
+                l, j, n, A[1], pa, A[2] / 1024, g, B[1], pb, B[2] / 1024,
+                (pa > 0 ? pb / pa : 0), (fpa > 0 ? fpb / fpa : 0),
+                (g > n ? (B[2] - A[2]) * 1024 / (g - n) : 0), A[3], B[3]
+        }'
+    done
+}
+
+# Growth to a larger CSDB (GROWTH data modules, default 200000; 0 for none).
+GROWTH=${GROWTH:-200000}
+if [ "$GROWTH" -gt "$N" ]; then
+    G=$GROWTH
+    printf '\nGrowth from N = %d to %d data modules (best of %d, the sizes in turn):\n\n' "$N" "$G" \
+        "$RUNS"
+    mkdir -p "$work/$G"
+    printf '  %7d reference set: ' "$G"
+    if "$gen" refs "$G" "$work/$G/dm" && make_lists "$work/$G"; then
+        grow "pellux-linkaudit <DMs+PMs>" linkaudit 6240 objects
+        grow "pellux-citations -f <DMs>" citations 6144 dms -f
+        printf '\nus/obj: wall-clock time per object; growth: the time per object at %d over that at\n' "$G"
+        printf 'N (1.00 when linear); floor: the same of the parse-only floor over the same files (one\n'
+        printf 'core beside -j 1, all cores beside -j %d); B/obj: how much the peak grows for each\n' "$cores"
+        printf 'object more.\n'
+    else
+        echo "  the growth set could not be generated"
+    fi
+    rm -rf "${work:?}/$G"
+fi
+
+# One big publication module (BIGPM references, default 300000: about 200 MB) among 2000 data
+# modules: checked with them, and listed alone.
+BIGPM=${BIGPM:-300000}
+if [ "$BIGPM" -gt 0 ]; then
+    printf '\nOne publication module of %d references among 2000 data modules (best of %d):\n\n' \
+        "$BIGPM" "$RUNS"
+    if "$gen" -r "$BIGPM" bigpm 2000 "$work/bigpm/dm" >/dev/null && make_lists "$work/bigpm"; then
+        big=$(cd "$work/bigpm/dm" && find . -maxdepth 1 -name "PMC-*.XML" -printf "%s %f\n" | sort -n | tail -n 1 | cut -d " " -f 2)
+        big_bytes=$(stat -c %s "$work/bigpm/dm/$big")
+        declare -A big_best=()
+        big_run() { # <key> <command...>
+            local key=$1
+            shift
+            once - "$work/bigpm/dm" "$@"
+            local kept=${big_best[$key]:-}
+            if [ -z "$kept" ] || less "${once%% *}" "${kept%% *}"; then big_best[$key]=$once; fi
+        }
+        for ((i = 0; i < RUNS; i++)); do
+            [ -n "${have[linkaudit]:-}" ] && big_run check1 "${have[linkaudit]}" -j 1 -L \
+                "$work/bigpm/list.objects"
+            [ -n "${have[linkaudit]:-}" ] && big_run checkN "${have[linkaudit]}" -j "$cores" -L \
+                "$work/bigpm/list.objects"
+            [ -n "${have[citations]:-}" ] && big_run list "${have[citations]}" -f "$big"
+            big_run floor "$floor" 6240 "$big"
+        done
+        for key in check1 checkN list floor; do
+            [ -n "${big_best[$key]:-}" ] || continue
+            case $key in
+            check1) what="pellux-linkaudit -j 1 <DMs+PMs>" ;;
+            checkN) what="pellux-linkaudit -j $cores <DMs+PMs>" ;;
+            list) what="pellux-citations -f <the module>" ;;
+            floor) what="floor (6240) <the module>" ;;
+            esac
+            awk -v l="$what" -v a="${big_best[$key]}" -v m="$big_bytes" 'BEGIN {
+                split(a, A)
+                printf "  %-34s %8.3fs %8.1f MiB  status %s  (the module %.1f MB)\n", l, A[1],
+                    A[2] / 1024, A[3], m / 1e6
+            }'
+        done
+    else
+        echo "  the big publication module could not be generated"
+    fi
+    rm -rf "${work:?}/bigpm"
+fi

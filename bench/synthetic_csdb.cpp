@@ -86,20 +86,21 @@ std::string num(unsigned value, int width) {
     return buf;
 }
 
-// The code fields of module k: unique for every k below 600000.
+// The code fields of module k: unique for every k below 60000000 (the disassembly code counts
+// the six hundred thousands, so the modules below 600000 keep the codes they always had).
 struct Fields {
-    std::string system, sub_system, sub_sub_system, assy;
+    std::string system, sub_system, sub_sub_system, assy, disassy;
 };
 Fields fields_of(unsigned k) {
-    return {num(k % 60, 2), num((k / 60) % 10, 1), num((k / 600) % 10, 1),
-            num((k / 6000) % 100, 2)};
+    return {num(k % 60, 2), num((k / 60) % 10, 1), num((k / 600) % 10, 1), num((k / 6000) % 100, 2),
+            num((k / 600000) % 100, 2)};
 }
 
 std::string dm_code_body(unsigned k, bool learn) {
     const Fields f = fields_of(k);
     const InfoCode& info = info_of(k);
     std::string code = "BNCH-A-" + f.system + "-" + f.sub_system + f.sub_sub_system + "-" + f.assy +
-                       "-00A-" + info.code + "A-" + info.item_location;
+                       "-" + f.disassy + "A-" + info.code + "A-" + info.item_location;
     if (learn)
         code += "-H10A";
     return code;
@@ -165,8 +166,8 @@ void current_dm_code(std::string& out, unsigned k, bool learn) {
     const InfoCode& info = info_of(k);
     out += "<dmCode modelIdentCode=\"BNCH\" systemDiffCode=\"A\" systemCode=\"" + f.system +
            "\" subSystemCode=\"" + f.sub_system + "\" subSubSystemCode=\"" + f.sub_sub_system +
-           "\" assyCode=\"" + f.assy +
-           "\" disassyCode=\"00\" disassyCodeVariant=\"A\" infoCode=\"" + info.code +
+           "\" assyCode=\"" + f.assy + "\" disassyCode=\"" + f.disassy +
+           "\" disassyCodeVariant=\"A\" infoCode=\"" + info.code +
            "\" infoCodeVariant=\"A\" itemLocationCode=\"" + info.item_location + "\"";
     if (learn)
         out += " learnCode=\"H10\" learnEventCode=\"A\"";
@@ -183,7 +184,7 @@ void old_avee(std::string& out, const std::string& indent, unsigned k) {
     out += i2 + "<section>" + f.sub_system + "</section>\n";
     out += i2 + "<subsect>" + f.sub_sub_system + "</subsect>\n";
     out += i2 + "<subject>" + f.assy + "</subject>\n";
-    out += i2 + "<discode>00</discode>\n" + i2 + "<discodev>A</discodev>\n";
+    out += i2 + "<discode>" + f.disassy + "</discode>\n" + i2 + "<discodev>A</discodev>\n";
     out += i2 + "<incode>" + info.code + "</incode>\n" + i2 + "<incodev>A</incodev>\n";
     out += i2 + "<itemloc>" + info.item_location + "</itemloc>\n";
     out += indent + "</avee>\n";
@@ -565,7 +566,7 @@ std::string SyntheticCsdb::data_module(const DmFile& file) {
     return out;
 }
 
-std::string SyntheticCsdb::pub_module(const PubModule& pm, unsigned issue) {
+std::string SyntheticCsdb::pub_module(const PubModule& pm, unsigned issue, unsigned references) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += std::string("<pmodule ") + XSI + "S1000D_4-2/xml_schema_flat/pm.xsd\">\n";
     out += "  <identAndStatusSection>\n    <pmAddress>\n      <pmIdent>\n";
@@ -586,10 +587,14 @@ std::string SyntheticCsdb::pub_module(const PubModule& pm, unsigned issue) {
            "        <firstVerification verificationType=\"tabtop\"/>\n"
            "      </qualityAssurance>\n    </pmStatus>\n  </identAndStatusSection>\n"
            "  <content>\n";
-    for (unsigned e = 0; e < 4; ++e) {
+    // The usual module has four entries of 4 to 11 references; one of `references` has entries
+    // of 100 references each.
+    const unsigned entries = references == 0 ? 4 : (references + 99) / 100;
+    for (unsigned e = 0; e < entries; ++e) {
         out += "    <pmEntry>\n      <pmEntryTitle>" + std::string(TECH_NAMES[rng_.below(24)]) +
                "</pmEntryTitle>\n";
-        const unsigned refs = 4 + rng_.below(8);
+        const unsigned refs =
+            references == 0 ? 4 + rng_.below(8) : std::min(100u, references - e * 100);
         for (unsigned r = 0; r < refs; ++r) {
             const DmFile& f = dm_files_[rng_.below(static_cast<unsigned>(dm_files_.size()))];
             dm_reference(out, "      ", false, *f.module, static_cast<int>(f.issue), &f.language,
@@ -718,12 +723,16 @@ bool SyntheticCsdb::write_reference_set(unsigned data_modules) {
     return write_data_modules() && write_pub_modules() && write_icn_files(icn_count_);
 }
 
-bool SyntheticCsdb::write_dense_set(unsigned data_modules) {
-    const unsigned dense_references = options_.references;
+bool SyntheticCsdb::write_usual_reference_set(unsigned data_modules) {
+    const unsigned asked = options_.references;
     options_.references = 10;
     bool ok = write_reference_set(data_modules);
-    options_.references = dense_references;
-    if (!ok)
+    options_.references = asked;
+    return ok;
+}
+
+bool SyntheticCsdb::write_dense_set(unsigned data_modules) {
+    if (!write_usual_reference_set(data_modules))
         return false;
     // After every planned module, so its code is no other's; modules_ does not move.
     Module dense;
@@ -733,6 +742,18 @@ bool SyntheticCsdb::write_dense_set(unsigned data_modules) {
     if (!write_file(dm_file_name(file), data_module(file)))
         return false;
     ++counts_.data_modules;
+    return true;
+}
+
+bool SyntheticCsdb::write_big_pub_module_set(unsigned data_modules) {
+    if (!write_usual_reference_set(data_modules))
+        return false;
+    // After every planned publication module, so its code is no other's.
+    const PubModule big{static_cast<unsigned>(pms_.size()) + 1, 1};
+    if (!write_file("PMC-BNCH-BNCH1-" + num(big.number, 5) + "-00_001-00_EN-US.XML",
+                    pub_module(big, 1, options_.references)))
+        return false;
+    ++counts_.publication_modules;
     return true;
 }
 

@@ -86,6 +86,12 @@ class SyntheticCsdb {
     // cannot be written.
     bool write_dense_set(unsigned data_modules);
 
+    // The reference set of `data_modules` data modules with 10 references each, and one
+    // publication module more, of a code of its own, with `options.references` references to
+    // them in entries of 100: the one big file of a CSDB (about 700 bytes a reference, 210 MB
+    // for 300000). False when a file cannot be written.
+    bool write_big_pub_module_set(unsigned data_modules);
+
     // `total` objects of four kinds, all in the current vocabulary: half data modules, then
     // publication modules, comments and ICN metadata files (for 20000: 10000, 4000, 3000,
     // 3000). No kind exceeds `max_per_kind`; false when `total` cannot be split so, or when a
@@ -101,6 +107,8 @@ class SyntheticCsdb {
     void plan_pub_modules(unsigned count);
     bool make_dir();
     bool write_file(const std::string& name, const std::string& text);
+    // The reference set with 10 references a data module, whatever options.references says.
+    bool write_usual_reference_set(unsigned data_modules);
     bool write_data_modules();
     bool write_pub_modules();
     bool write_comments(unsigned count);
@@ -108,7 +116,8 @@ class SyntheticCsdb {
     bool write_icn_files(unsigned count);
 
     std::string data_module(const DmFile& file);
-    std::string pub_module(const PubModule& pm, unsigned issue);
+    // A publication module; with `references`, one of that many references (else a few).
+    std::string pub_module(const PubModule& pm, unsigned issue, unsigned references = 0);
     void reference(std::string& out, const char* indent, bool old, bool inline_ref);
     void dm_reference(std::string& out, const char* indent, bool old, const Module& target,
                       int issue, const Language* lang, bool broken_target,

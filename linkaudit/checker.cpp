@@ -233,6 +233,10 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
         registry_.add(std::move(entry));
     for (EntryItems& items : record.items)
         tree_items_.push_back(std::move(items));
+    // The recorded references share the registry's codes (most name a registered object), on
+    // the committer, before the target phase's workers read them.
+    if (record.references)
+        record.references->intern(registry_.codes());
     // The nodes keep the registry's positions.
     for (GraphNode& node : record.nodes)
         graph_.add(std::move(node));

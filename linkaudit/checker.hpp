@@ -71,7 +71,9 @@ class Checker {
                              bool record_references) const;
 
     // Committer side: registers the record's entries in order, printing "Registering
-    // <path>..." with -v for a readable source (an unreadable one registers nothing).
+    // <path>..." with -v for a readable source (an unreadable one registers nothing), and
+    // moves the codes of its recorded references into the registry's
+    // (RecordedReferences::intern).
     void register_record(SourceRecord& record, const std::string& path);
 
     // Worker side, once the registry is complete: checks the recorded references of the

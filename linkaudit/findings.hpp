@@ -3,10 +3,12 @@
 #pragma once
 
 #include "core/base/file_system.hpp"
+#include "linkaudit/code_pool.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/publication_tree.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,11 +99,17 @@ struct KindScan {
 
 // The references of one object as recorded when it is read: all that resolving and reporting
 // them needs (identity, kind, switches, line), so the object need not be read again. Held
-// compactly, as the records of a whole CSDB wait together for the registry to be complete: the
-// codes in one string (a reported code that begins the compared one, as it does for data and
-// publication modules, is not stored again) and a small entry per reference.
+// compactly, as the records of a whole CSDB wait together for the registry to be complete: a
+// small entry per reference, whose codes (and, in update mode, item forms) are numbers into a
+// pool. A record fills a pool of its own as it is made (on a worker); the committer moves it
+// into the run's pool (intern), where each distinct code of the CSDB is kept once.
 class RecordedReferences {
   public:
+    RecordedReferences();
+    RecordedReferences(RecordedReferences&&) noexcept;
+    RecordedReferences& operator=(RecordedReferences&&) noexcept;
+    ~RecordedReferences();
+
     void add(const ReferenceIdentity& id, long line);
     // The same in update mode, with the forms (see item_forms) of the address items an
     // update would replace in the reference, whose slots are `item_mask`.
@@ -109,52 +117,58 @@ class RecordedReferences {
              const std::string& item_forms);
     // Frees the room kept for more references.
     void shrink();
+    // Keeps the record's texts in `pool` from now on (each once there), giving up its own:
+    // `pool` must outlive the record, and nothing may intern into it while another thread
+    // reads a record of it.
+    void intern(CodePool& pool);
 
     // The code and language of the recorded object's own address (see TargetReport::citing).
-    void set_citing(std::string citing) { citing_ = std::move(citing); }
-    const std::string& citing() const { return citing_; }
+    void set_citing(const std::string& citing);
+    std::string citing() const;
 
     // What the kinds that --check adds found in the same read.
-    KindScan& kinds() { return kinds_; }
-    const KindScan& kinds() const { return kinds_; }
+    KindScan& kinds();
+    const KindScan& kinds() const;
 
     size_t size() const { return entries_.size(); }
     // The identity of reference `i` (in the order added), built afresh.
     ReferenceIdentity identity(size_t i) const;
-    long line(size_t i) const { return entries_[i].line; }
+    long line(size_t i) const { return static_cast<long>(entries_[i].line); }
     // Update mode: the slots and the forms of reference i's address items, as added (every
     // reference of a record is added with its items, or none is).
     uint8_t item_mask(size_t i) const { return items_[i].mask; }
-    std::string_view item_forms(size_t i) const {
-        return std::string_view(text_).substr(items_[i].at, items_[i].size);
-    }
+    std::string_view item_forms(size_t i) const { return pool_->text(items_[i].forms); }
 
   private:
     struct Entry {
-        long line;
-        size_t code_at;
-        size_t code_size;
-        size_t bare_at; // code_at when the reported code begins the compared one
-        size_t bare_size;
-        uint8_t kind;
-        bool with_issue;
-        bool with_language;
-        bool older; // written in the older vocabulary
+        int64_t line;
+        uint32_t code; // the compared code's number
+        // The reported code: its size when it begins the compared one (BARE_IN_CODE), as it
+        // does for data and publication modules, else its number.
+        uint32_t bare;
         // The size of the issue part ("_001-00") that follows the reported code in the
         // compared one; what follows it there is the language part.
         uint32_t issue_size;
+        uint8_t kind;
+        uint8_t flags;
     };
-    // Update mode, per reference: where its item forms stand in text_.
+    static constexpr uint8_t WITH_ISSUE = 1;
+    static constexpr uint8_t WITH_LANGUAGE = 2;
+    static constexpr uint8_t OLDER = 4; // written in the older vocabulary
+    static constexpr uint8_t BARE_IN_CODE = 8;
+    // Update mode, per reference: the slots of its items and the number of their forms.
     struct Items {
+        uint32_t forms;
         uint8_t mask;
-        size_t at;
-        size_t size;
     };
-    std::string text_;
-    std::string citing_;
+    static constexpr uint32_t NO_CITING = UINT32_MAX;
+
+    std::unique_ptr<CodePool> own_; // until intern
+    const CodePool* pool_;          // own_, or the run's
     std::vector<Entry> entries_;
     std::vector<Items> items_; // empty unless added with items
-    KindScan kinds_;
+    uint32_t citing_ = NO_CITING;
+    std::unique_ptr<KindScan> kinds_; // null while nothing is found
 };
 
 // A query run: one reference of a target and the registry entries it matches (their

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 
 namespace pellux::linkaudit {
 
@@ -106,81 +107,103 @@ void Registry::add(RegistryEntry&& entry) {
     if (copy != nullptr)
         xmlAddChild(addresses_.get(), copy);
     entries_.push_back(copy);
+    kinds_.push_back(entry.kind);
     recoded_.push_back(entry.recoded);
     forms_.push_back(std::move(entry.forms));
-    ids_.push_back(std::move(entry.ids));
+    if (!entry.ids.empty()) {
+        ids_.resize(entries_.size());
+        ids_.back() = std::move(entry.ids);
+    }
     index(entry, entries_.size() - 1);
 }
 
 bool Registry::holds_id(size_t position, const std::string& id) const {
+    if (position >= ids_.size())
+        return false;
     const std::vector<std::string>& ids = ids_[position];
     return std::binary_search(ids.begin(), ids.end(), id);
 }
 
+void Registry::link(const std::string& code, size_t position, uint32_t slot) {
+    uint32_t id = codes_.intern(code);
+    if (id >= first_.size()) {
+        first_.resize(id + 1, END);
+        last_.resize(id + 1, END);
+    }
+    auto number = static_cast<uint32_t>(position * SLOTS + slot) + 1;
+    if (first_[id] == END)
+        first_[id] = number;
+    else
+        next_[last_[id] - 1] = number;
+    last_[id] = number;
+}
+
 void Registry::index(const RegistryEntry& entry, size_t position) {
-    auto at = static_cast<uint32_t>(position);
-    variant_keys_.push_back({nullptr, nullptr});
+    // Positions and links are numbered in 32 bits.
+    if (position >= UINT32_MAX / SLOTS)
+        throw std::length_error("too many registered objects");
+    next_.resize((position + 1) * SLOTS, END);
     if (entry.kind == Kind::EXTERNAL_PUB) {
-        external_codes_[entry.codes[0]].push_back(at);
+        link(entry.codes[0], position, 0);
         return;
     }
     if (entry.kind == Kind::COMMENT) {
         for (int with_language = 0; with_language < 2; ++with_language) {
-            auto i = static_cast<size_t>(Switches{false, with_language == 1}.index());
-            comment_codes_[i][entry.codes[i]].push_back(at);
+            auto i = static_cast<uint32_t>(Switches{false, with_language == 1}.index());
+            link(entry.codes[i], position, i);
         }
         return;
     }
     if (entry.kind != Kind::DATA_MODULE && entry.kind != Kind::PUB_MODULE)
         return;
-    auto& maps = entry.kind == Kind::DATA_MODULE ? dm_codes_ : pm_codes_;
-    for (size_t i = 0; i < maps.size(); ++i) {
-        auto& [key, positions] = *maps[i].try_emplace(entry.codes[i]).first;
-        positions.push_back(at);
-        // The codes with the issue part alone (index 1) and the language part alone (2).
-        if (i == 1 || i == 2)
-            variant_keys_.back()[i - 1] = &key;
-    }
+    for (uint32_t i = 0; i < SLOTS; ++i)
+        link(entry.codes[i], position, i);
+    // The codes with the issue part alone (slot 1) and the language part alone (2).
+    if (variant_codes_.size() <= position)
+        variant_codes_.resize(position + 1);
+    variant_codes_[position] = {codes_.intern(entry.codes[1]), codes_.intern(entry.codes[2])};
 }
 
 size_t Registry::find(Kind kind, Switches switches, const std::string& code, size_t from) const {
-    const CodeMap* map = nullptr;
+    uint32_t slot = 0;
     switch (kind) {
     case Kind::DATA_MODULE:
-        map = &dm_codes_[static_cast<size_t>(switches.index())];
-        break;
     case Kind::PUB_MODULE:
-        map = &pm_codes_[static_cast<size_t>(switches.index())];
+        slot = static_cast<uint32_t>(switches.index());
         break;
     case Kind::EXTERNAL_PUB:
-        map = &external_codes_;
         break;
     case Kind::COMMENT:
-        map = &comment_codes_[static_cast<size_t>(Switches{false, switches.with_language}.index())];
+        slot = static_cast<uint32_t>(Switches{false, switches.with_language}.index());
         break;
     default:
         return NPOS;
     }
-    auto found = map->find(code);
-    if (found == map->end())
+    std::optional<uint32_t> id = codes_.find(code);
+    if (!id || *id >= first_.size())
         return NPOS;
-    const Positions& positions = found->second;
-    auto next = std::lower_bound(positions.begin(), positions.end(), from);
-    return next == positions.end() ? NPOS : *next;
+    for (uint32_t number = first_[*id]; number != END; number = next_[number - 1]) {
+        size_t position = (number - 1) / SLOTS;
+        if ((number - 1) % SLOTS == slot && kinds_[position] == kind && position >= from)
+            return position;
+    }
+    return NPOS;
 }
 
 std::vector<Registry::Variant> Registry::variants(Kind kind, const std::string& bare) const {
     std::vector<Variant> found;
     if (kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE)
         return found;
-    const CodeMap& map = (kind == Kind::DATA_MODULE ? dm_codes_ : pm_codes_)[0];
-    auto entries = map.find(bare);
-    if (entries == map.end())
+    std::optional<uint32_t> id = codes_.find(bare);
+    if (!id || *id >= first_.size())
         return found;
-    for (uint32_t position : entries->second) {
-        const auto& keys = variant_keys_[position];
-        found.push_back({std::string_view(*keys[0]).substr(bare.size()),
-                         std::string_view(*keys[1]).substr(bare.size())});
+    for (uint32_t number = first_[*id]; number != END; number = next_[number - 1]) {
+        size_t position = (number - 1) / SLOTS;
+        if ((number - 1) % SLOTS != 0 || kinds_[position] != kind)
+            continue;
+        const auto& codes = variant_codes_[position];
+        found.push_back(
+            {codes_.text(codes[0]).substr(bare.size()), codes_.text(codes[1]).substr(bare.size())});
     }
     return found;
 }

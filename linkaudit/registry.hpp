@@ -4,6 +4,7 @@
 
 #include "core/base/result.hpp"
 #include "core/xml/xml_handles.hpp"
+#include "linkaudit/code_pool.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/item_form.hpp"
 
@@ -13,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace pellux::linkaudit {
@@ -88,27 +88,35 @@ class Registry {
     // issue and language is `bare`, in registry order; empty for any other kind or code.
     std::vector<Variant> variants(Kind kind, const std::string& bare) const;
 
+    // The registry's codes, each once: the codes its entries are found by, which the
+    // references recorded between the two phases share (see RecordedReferences::intern).
+    CodePool& codes() { return codes_; }
+
   private:
-    using Positions = std::vector<uint32_t>; // ascending
-    using CodeMap = std::unordered_map<std::string, Positions>;
+    // An entry is found under up to four codes (its slots: the Switches::index of a data or
+    // publication module's, 0 for an external publication's, 0 and 2 for a comment's). Each
+    // (entry, slot) is a link, numbered position * SLOTS + slot; the links of one code form a
+    // chain in registration order, so that the entries of a code are found in that order.
+    static constexpr uint32_t SLOTS = 4;
+    static constexpr uint32_t END = 0; // links are kept as number + 1
 
     void index(const RegistryEntry& entry, size_t position);
+    void link(const std::string& code, size_t position, uint32_t slot);
 
     XmlNode addresses_;
     std::vector<xmlNode*> entries_;
+    std::vector<Kind> kinds_;
     std::vector<bool> recoded_;
     std::vector<std::unique_ptr<const ItemForms>> forms_; // null where prepared without
-    // Data and publication module entries: one map for each issue/language combination,
-    // keyed by the entry's code under it. External publications have a single code.
-    std::array<CodeMap, 4> dm_codes_;
-    std::array<CodeMap, 4> pm_codes_;
-    CodeMap external_codes_;
-    // Comments: the code without the language part (0) and with it (2).
-    std::array<CodeMap, 4> comment_codes_;
-    std::vector<std::vector<std::string>> ids_; // per entry, empty unless prepared with ids
-    // Per entry, its codes with the issue part alone and with the language part alone: keys
-    // of the maps above, which never move (null for external publications).
-    std::vector<std::array<const std::string*, 2>> variant_keys_;
+    CodePool codes_;
+    std::vector<uint32_t> first_; // per code: its first link + 1
+    std::vector<uint32_t> last_;  // per code: its last link + 1
+    std::vector<uint32_t> next_;  // per link: the next link of its code + 1, END at the end
+    // Per data or publication module entry, the numbers of its codes with the issue part
+    // alone and with the language part alone (the parts variants() shows).
+    std::vector<std::array<uint32_t, 2>> variant_codes_;
+    // Per entry up to the last prepared with ids: its source's ids, empty for the others.
+    std::vector<std::vector<std::string>> ids_;
 };
 
 } // namespace pellux::linkaudit

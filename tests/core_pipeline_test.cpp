@@ -75,6 +75,47 @@ TEST(Pipeline, CommitsEveryResultInOrder) {
     }
 }
 
+// A result that counts how many of its kind exist at once.
+struct Counted {
+    static inline std::atomic<size_t> alive{0};
+    static inline std::atomic<size_t> most{0};
+    size_t value = 0;
+    explicit Counted(size_t v) : value(v) { note(); }
+    Counted(Counted&& other) noexcept : value(other.value) { note(); }
+    Counted& operator=(Counted&&) = default;
+    ~Counted() { --alive; }
+    static void note() {
+        size_t now = ++alive;
+        size_t seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+    }
+};
+
+TEST(Pipeline, KeepsOnlyTheResultsOfTheWindow) {
+    // A slow committer keeps the window full: the results waiting for it must be those of the
+    // items in hand, each still its own, not one kept per item of the run.
+    for (unsigned jobs : {1u, 2u, 8u}) {
+        Counted::most = 0;
+        size_t in_hand = items_in_hand(with_jobs(jobs));
+        bool complete = run_ordered<Counted>(
+            2000, with_jobs(jobs), [](size_t) { return size_t{1}; },
+            [](Worker&, size_t i) { return Counted(i * 3); },
+            [&](size_t i, Counted& result) {
+                EXPECT_EQ(result.value, i * 3);
+                if (i % 50 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return true;
+            });
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(Counted::alive.load(), 0u);
+        // Those in hand, the one taken out to be committed, and each worker's result on its
+        // way into its slot.
+        EXPECT_LE(Counted::most.load(), in_hand + 1 + jobs) << jobs;
+        EXPECT_LT(in_hand, 200u) << jobs;
+    }
+}
+
 TEST(Pipeline, StopsCommittingWhenACommitSaysSo) {
     for (unsigned jobs : {1u, 8u}) {
         std::vector<size_t> committed;

@@ -219,27 +219,72 @@ TEST(LinkauditFormats, FileUris) {
 }
 
 // A reference recorded while its object is registered, resolved later, still names its issue
-// and language.
+// and language, whether the record keeps its codes itself or in the run's pool, where records
+// share them.
 TEST(LinkauditReasons, RecordedReferencesKeepIssueAndLanguage) {
     XmlDoc doc = parse_text(data_module(
         Module().content(dm_ref("040", issue("002") + language("de", "DE")) +
-                         dm_ref("041", language()) + dm_ref("042", issue("003")) + dm_ref("043"))));
-    RecordedReferences recorded;
+                         dm_ref("041", language()) + dm_ref("042", issue("003")) + dm_ref("043") +
+                         dm_ref("040", issue("002") + language("de", "DE")))));
     std::vector<ReferenceIdentity> direct;
-    for (xmlNode* ref : select_references(doc.get(), false, false)) {
+    for (xmlNode* ref : select_references(doc.get(), false, false))
         direct.push_back(identify_reference(ref));
-        recorded.add(direct.back(), element_line(ref, {}));
+    CodePool pool;
+    pool.intern("a code of another record");
+    for (int interned = 0; interned < 2; ++interned) {
+        // Two records of the same references: the second shares the first one's codes.
+        RecordedReferences recorded;
+        RecordedReferences again;
+        for (RecordedReferences* record : {&recorded, &again}) {
+            for (size_t i = 0; i < direct.size(); ++i)
+                record->add(direct[i], static_cast<long>(100 + i), static_cast<uint8_t>(i),
+                            "forms " + std::to_string(i % 4));
+            record->set_citing("BNCH-A_en-US");
+            record->shrink();
+            if (interned == 1)
+                record->intern(pool);
+        }
+        RecordedReferences moved = std::move(recorded);
+        ASSERT_EQ(moved.size(), 5u);
+        for (size_t i = 0; i < moved.size(); ++i) {
+            ReferenceIdentity id = moved.identity(i);
+            EXPECT_EQ(id.code, direct[i].code);
+            EXPECT_EQ(id.bare, direct[i].bare);
+            EXPECT_EQ(id.issue, direct[i].issue) << id.code;
+            EXPECT_EQ(id.language, direct[i].language) << id.code;
+            EXPECT_EQ(id.kind, direct[i].kind);
+            EXPECT_EQ(id.switches.index(), direct[i].switches.index());
+            EXPECT_EQ(moved.line(i), static_cast<long>(100 + i));
+            EXPECT_EQ(moved.item_mask(i), i);
+            EXPECT_EQ(moved.item_forms(i), "forms " + std::to_string(i % 4));
+            EXPECT_EQ(again.identity(i).code, id.code);
+        }
+        EXPECT_EQ(moved.citing(), "BNCH-A_en-US");
+        EXPECT_EQ(moved.identity(0).issue, "002-00");
+        EXPECT_EQ(moved.identity(0).language, "de-DE");
+        EXPECT_EQ(moved.identity(1).language, "en-US");
+        EXPECT_FALSE(moved.identity(3).issue || moved.identity(3).language);
     }
-    ASSERT_EQ(recorded.size(), 4u);
-    for (size_t i = 0; i < recorded.size(); ++i) {
-        ReferenceIdentity id = recorded.identity(i);
-        EXPECT_EQ(id.code, direct[i].code);
-        EXPECT_EQ(id.bare, direct[i].bare);
-        EXPECT_EQ(id.issue, direct[i].issue) << id.code;
-        EXPECT_EQ(id.language, direct[i].language) << id.code;
+    // The four codes, the four forms and the citing code once, beside the other record's.
+    EXPECT_EQ(pool.size(), 10u);
+}
+
+// The pool gives each text one number and keeps it in place while it grows: texts of every
+// length (none, more than a block), asked again after thousands of others.
+TEST(LinkauditReasons, CodePoolKeepsEachTextOnceAndInPlace) {
+    CodePool pool;
+    std::vector<std::string> texts = {"", std::string(70000, 'x'), std::string(255, 'y')};
+    for (int i = 0; i < 5000; ++i)
+        texts.push_back("DMC-" + std::to_string(i) + std::string(static_cast<size_t>(i % 90), 'z'));
+    std::vector<std::string_view> views;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(pool.intern(texts[i]), i);
+        views.push_back(pool.text(static_cast<uint32_t>(i)));
     }
-    EXPECT_EQ(recorded.identity(0).issue, "002-00");
-    EXPECT_EQ(recorded.identity(0).language, "de-DE");
-    EXPECT_EQ(recorded.identity(1).language, "en-US");
-    EXPECT_FALSE(recorded.identity(3).issue || recorded.identity(3).language);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(pool.intern(std::string(texts[i])), i);
+        EXPECT_EQ(views[i], texts[i]);
+        EXPECT_EQ(views[i].data(), pool.text(static_cast<uint32_t>(i)).data());
+    }
+    EXPECT_EQ(pool.size(), texts.size());
 }

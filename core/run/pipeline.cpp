@@ -24,6 +24,15 @@ namespace {
 // Items a worker sizes at once (see Dispatcher::take).
 constexpr size_t SIZING_CHUNK = 64;
 
+// How many batches' worth of objects of no cost one batch may hold (see Dispatcher::take).
+constexpr size_t CHEAP_BATCHES = 4;
+
+// Items handed out but not yet committed, at most, with limits.jobs the workers started.
+size_t window_of(const PipelineLimits& limits) {
+    return std::max<size_t>(1, limits.window_batches * limits.jobs) *
+           std::max<size_t>(1, limits.batch_items);
+}
+
 // What the workers and the committer share: it hands the items out to the workers in
 // batches, within the window and the byte budget, and tells the committer which are done.
 // Every field is guarded by `lock_`.
@@ -52,9 +61,17 @@ class Dispatcher {
             return std::nullopt;
         size_t first = next_;
         size_t bytes = 0;
-        while (next_ < count_ && next_ - first < limits_.batch_items &&
+        // Objects of no cost (a name that is not there, an empty file) ride along without
+        // counting, up to CHEAP_BATCHES batches' worth: a list of missing names, handed out 16
+        // at a time, kept the workers and the committer waking each other for every 16 names,
+        // and ran slower with workers than without.
+        size_t counted = 0;
+        size_t most = CHEAP_BATCHES * std::max<size_t>(1, limits_.batch_items);
+        while (next_ < sized_ && counted < limits_.batch_items && next_ - first < most &&
                next_ - committed_ < window() && bytes < limits_.batch_bytes &&
                (next_ == first || fits(costs_[next_]))) {
+            if (costs_[next_] > 0)
+                ++counted;
             bytes += costs_[next_];
             held_ += costs_[next_];
             ++next_;
@@ -144,10 +161,7 @@ class Dispatcher {
 
   private:
     // Items handed out but not yet committed, at most.
-    size_t window() const {
-        return std::max<size_t>(1, limits_.window_batches * limits_.jobs) *
-               std::max<size_t>(1, limits_.batch_items);
-    }
+    size_t window() const { return window_of(limits_); }
 
     // Whether a waiting worker can go on: the run is over, or a whole batch (or the rest of
     // the items) is sized and fits the window, and the next item fits the byte budget.
@@ -277,6 +291,11 @@ class Crew {
 unsigned workers_for(unsigned jobs, size_t count) {
     size_t most = std::min<size_t>(count, size_t{WORKERS_PER_CPU} * available_cpus());
     return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, most)));
+}
+
+size_t items_in_hand(const PipelineLimits& limits) {
+    // Without threads each item is committed as soon as it is done.
+    return limits.jobs <= 1 ? 1 : window_of(limits);
 }
 
 bool run_pipeline(size_t count, const PipelineLimits& asked, PipelineSteps& steps) {

@@ -5,6 +5,7 @@
 
 #include "core/run/worker.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -63,6 +64,11 @@ class PipelineSteps {
 // documents.
 bool run_pipeline(size_t count, const PipelineLimits& limits, PipelineSteps& steps);
 
+// The most items that are handed out and not yet committed at once in a run of `limits`,
+// taking limits.jobs as the workers that start: the window of work in hand, 1 with one
+// worker. A run never starts more workers than its jobs, so its window is never wider.
+size_t items_in_hand(const PipelineLimits& limits);
+
 namespace pipeline_steps {
 
 // The steps of three callables, called directly.
@@ -79,23 +85,29 @@ template <class Cost, class Work, class Commit> class Callables final : public P
     Commit& commit_;
 };
 
-// The steps of callables whose work returns a result that commit receives. Each slot is
-// written by one worker and read by the committer after the pipeline has passed it over
-// (the hand-over orders the two).
+// The steps of callables whose work returns a result that commit receives. The results wait
+// in a ring of `slots` slots (items_in_hand of the run), not one per item: a run of a million
+// objects keeps only the window's results, however big each is. Item i's slot is i modulo
+// the ring: the items in hand are fewer, so no two of them share one. Each slot is written by
+// one worker and read by the committer after the pipeline has passed it over (the hand-over
+// orders the two); the committer empties it before the item is marked committed, which is
+// what lets a worker take the slot again.
 template <class Result, class Cost, class Work, class Commit>
 class Ordered final : public PipelineSteps {
   public:
-    Ordered(size_t count, Cost& cost, Work& work, Commit& commit)
-        : slots_(count), cost_(cost), work_(work), commit_(commit) {}
+    Ordered(size_t slots, Cost& cost, Work& work, Commit& commit)
+        : slots_(std::max<size_t>(1, slots)), cost_(cost), work_(work), commit_(commit) {}
     size_t cost(size_t i) override { return cost_(i); }
-    void work(Worker& worker, size_t i) override { slots_[i].emplace(work_(worker, i)); }
+    void work(Worker& worker, size_t i) override { slot(i).emplace(work_(worker, i)); }
     bool commit(size_t i) override {
-        Result result = std::move(*slots_[i]);
-        slots_[i].reset();
+        Result result = std::move(*slot(i));
+        slot(i).reset();
         return commit_(i, result);
     }
 
   private:
+    std::optional<Result>& slot(size_t i) { return slots_[i % slots_.size()]; }
+
     std::vector<std::optional<Result>> slots_;
     Cost& cost_;
     Work& work_;
@@ -119,10 +131,13 @@ bool run_pipeline(size_t count, const PipelineLimits& limits, Cost&& cost, Work&
 template <class Result, class Cost, class Work, class Commit>
 bool run_ordered(size_t count, const PipelineLimits& limits, Cost&& cost, Work&& work,
                  Commit&& commit) {
+    // The window is that of the workers that start, never more than the jobs.
+    PipelineLimits started = limits;
+    started.jobs = workers_for(limits.jobs, count);
     pipeline_steps::Ordered<Result, std::remove_reference_t<Cost>, std::remove_reference_t<Work>,
                             std::remove_reference_t<Commit>>
-        steps(count, cost, work, commit);
-    return run_pipeline(count, limits, steps);
+        steps(std::min(count, items_in_hand(started)), cost, work, commit);
+    return run_pipeline(count, started, steps);
 }
 
 // The size of the file `path` in bytes, 0 when it cannot be told (standard input, a
