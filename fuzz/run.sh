@@ -65,6 +65,13 @@ for t in "${targets[@]}"; do
     list) cp -n "$seeds/lists/"* "$work/"; max_len=8192 ;;
     xpath) cp -n "$seeds/xpath/"* "$work/"; max_len=16384 ;;
     linkaudit | keep_format) cp -n "$seeds/checker/"* "$work/"; max_len=32768 ;;
+    # The streaming readings are also held to the tree readings on the sample CSDBs' objects.
+    stream)
+      cp -n "$seeds/"*.xml "$root/examples/"*.XML "$work/" 2>/dev/null || true
+      for corpus in "$root/../shared/corpus" "$root/../../shared/corpus"; do
+        cp -n "$corpus"/*/*.XML "$work/" 2>/dev/null || true
+      done
+      max_len=16384 ;;
     *) cp -n "$seeds/"*.xml "$root/examples/"*.XML "$work/" 2>/dev/null || true; max_len=16384 ;;
   esac
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=$max_len -timeout=20 \

@@ -8,10 +8,17 @@
 #include "core/run/worker.hpp"
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_io.hpp"
+#include "inventory/columns.hpp"
+#include "inventory/rows.hpp"
+#include "inventory/selection.hpp"
+#include "linkaudit/checker.hpp"
 
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +116,14 @@ inline std::string describe(const citations::ObjectCitations& listed) {
 struct Outcome {
     std::vector<std::string> differences; // described; empty when the readings agree
     bool left_to_tree = false; // whether the stream left the document to the tree reading
+
+    // The differences, a line each.
+    std::string described() const {
+        std::string text;
+        for (const std::string& difference : differences)
+            text += difference + "\n";
+        return text;
+    }
 };
 
 namespace detail {
@@ -117,13 +132,14 @@ inline void citations_differences(std::string_view bytes, Outcome& outcome) {
     std::vector<std::string>& found = outcome.differences;
     static const Listers all;
     Reader& reader = Reader::get();
+    // One tree serves every setting; each streams anew.
+    Reading tree;
+    XmlDoc doc = reader.tree(bytes, XML_PARSE_NONET, tree);
     for (size_t i = 0; i < all.listers.size(); ++i) {
         const citations::ReferenceLister& lister = *all.listers[i];
         const std::string setting = "citations " + std::to_string(i);
-        Reading tree, stream;
-        XmlDoc doc = reader.tree(bytes, XML_PARSE_NONET, tree);
+        Reading stream;
         citations::ObjectCitations from_tree = lister.list_document(doc.get(), DOCUMENT_NAME);
-        doc.reset();
         std::optional<citations::ObjectCitations> from_stream =
             lister.list_stream(DOCUMENT_NAME, [&](StreamReading& reading) {
                 return reader.stream(bytes, XML_PARSE_NONET, reading, stream);
@@ -138,12 +154,204 @@ inline void citations_differences(std::string_view bytes, Outcome& outcome) {
     }
 }
 
+inline std::string describe(const inventory::ObjectRow& row) {
+    std::string text = row.row ? "row " + *row.row : "no row";
+    if (row.missing)
+        text += ", missing " + row.missing->parent + "/" + row.missing->child;
+    return text;
+}
+
+inline void inventory_differences(std::string_view bytes, Outcome& outcome) {
+    using inventory::ObjectKind;
+    std::vector<std::string>& found = outcome.differences;
+    Reader& reader = Reader::get();
+    // Every cell, with the single title and with both title cells.
+    static const unsigned column_sets[] = {
+        inventory::SHOW_ALL_BUT_TITLE | inventory::SHOW_TITLE,
+        inventory::SHOW_ALL_BUT_TITLE | inventory::SHOW_TECH_NAME | inventory::SHOW_INFO_NAME,
+    };
+    Reading tree;
+    XmlDoc doc = reader.tree(bytes, 0, tree);
+    for (ObjectKind kind : {ObjectKind::DATA_MODULE, ObjectKind::PUB_MODULE, ObjectKind::COMMENT,
+                            ObjectKind::ICN_METADATA}) {
+        const std::string setting = "inventory kind " + std::to_string(static_cast<int>(kind));
+        for (unsigned columns : column_sets) {
+            const bool replace = columns == column_sets[0];
+            Reading stream;
+            inventory::ObjectRow from_tree;
+            from_tree.path = DOCUMENT_NAME;
+            if (doc)
+                from_tree = inventory::object_row(kind, doc.get(), DOCUMENT_NAME, columns, replace);
+            std::optional<inventory::ObjectRow> from_stream = inventory::stream_object_row(
+                kind, DOCUMENT_NAME, columns, replace,
+                [&](StreamReading& reading) { return reader.stream(bytes, 0, reading, stream); });
+            if (!from_stream) {
+                outcome.left_to_tree = true;
+                continue;
+            }
+            compare(found, setting, tree, stream);
+            compare(found, setting + " row", describe(from_tree), describe(*from_stream));
+        }
+        if (kind == ObjectKind::DATA_MODULE || kind == ObjectKind::ICN_METADATA) {
+            Reading stream;
+            const bool official_tree = inventory::is_official_document(doc.get(), kind);
+            std::optional<bool> official_stream =
+                inventory::stream_official(kind, [&](StreamReading& reading) {
+                    return reader.stream(bytes, 0, reading, stream);
+                });
+            if (!official_stream) {
+                outcome.left_to_tree = true;
+                continue;
+            }
+            compare(found, setting + " official", tree, stream);
+            compare(found, setting + " official", official_tree ? "yes" : "no",
+                    *official_stream ? "yes" : "no");
+        }
+    }
+}
+
+// The file the checker's readings read (they read files only, with true lines): one per
+// thread, in a folder of its own that goes with the process.
+struct CheckedFile {
+    std::string folder;
+    std::string path;
+
+    CheckedFile() {
+        std::string pattern = "/tmp/pellux-stream-check-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        folder = pattern;
+        path = folder + "/" + DOCUMENT_NAME;
+    }
+    ~CheckedFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    static const std::string& holding(std::string_view bytes) {
+        thread_local CheckedFile file;
+        std::ofstream(file.path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return file.path;
+    }
+};
+
+inline std::string describe(const linkaudit::SourceRecord& record) {
+    std::string text = record.readable ? "readable" : "unreadable";
+    for (const linkaudit::RegistryEntry& entry : record.entries) {
+        text += " entry " + std::to_string(static_cast<int>(entry.kind)) +
+                (entry.recoded ? " recoded" : "");
+        for (const std::string& code : entry.codes)
+            text += " [" + code + "]";
+    }
+    for (const linkaudit::GraphNode& node : record.nodes)
+        text += " node " + node.file + " " + node.code + " " + node.issue.value_or("-") + " " +
+                node.language.value_or("-") + " " + node.full_code + " \"" + node.title + "\"";
+    text += " graph \"" + record.graph_lines + "\"";
+    if (record.references) {
+        const linkaudit::RecordedReferences& refs = *record.references;
+        text += " citing " + refs.citing();
+        for (size_t i = 0; i < refs.size(); ++i) {
+            linkaudit::ReferenceIdentity id = refs.identity(i);
+            text += " ref " + std::to_string(refs.line(i)) + " " +
+                    std::to_string(static_cast<int>(id.kind)) + " " + id.code + " " + id.bare +
+                    " " + id.issue.value_or("-") + " " + id.language.value_or("-");
+        }
+    }
+    return text;
+}
+
+// Checkers under the settings that change what a read-only run takes from a source: -c, -e,
+// --check with comments (a source that is no target), fingerprints, the queries.
+struct Checkers {
+    std::vector<std::unique_ptr<linkaudit::Checker>> checkers;
+
+    Checkers() {
+        using namespace linkaudit;
+        for (int bits = 0; bits < 6; ++bits) {
+            CheckerSettings s;
+            s.content_only = (bits & 1) != 0;
+            s.check_external_pubs = (bits & 2) != 0;
+            if (bits == 4) {
+                s.checks |= CHECK_COMMENTS;
+            } else if (bits == 5) {
+                s.report.format = Format::SARIF;
+                s.query = Query::GRAPH;
+            }
+            checkers.push_back(std::make_unique<Checker>(std::move(s)));
+        }
+        CheckerSettings orphans;
+        orphans.query = Query::ORPHANS;
+        checkers.push_back(std::make_unique<Checker>(std::move(orphans)));
+    }
+};
+
+inline void checker_differences(std::string_view bytes, Outcome& outcome) {
+    static const Checkers all;
+    std::vector<std::string>& found = outcome.differences;
+    Reader& reader = Reader::get();
+    const std::string& path = CheckedFile::holding(bytes);
+    for (bool record : {true, false}) {
+        // A target's references are recorded with true lines; one tree serves every setting,
+        // each streams anew.
+        Reading tree;
+        ReadDocument read = reader.worker.read(
+            path, {.parser = linkaudit::CHECKER_READ_OPTIONS, .true_lines = record});
+        const XmlDoc& doc = read.doc;
+        tree.messages = reader.worker.take_messages();
+        if (!doc)
+            tree.failure = read.outcome.reason();
+        for (size_t i = 0; i < all.checkers.size(); ++i) {
+            const linkaudit::Checker& checker = *all.checkers[i];
+            if (!checker.streams_source(record))
+                continue;
+            const std::string setting =
+                "checker " + std::to_string(i) + (record ? " target" : " source");
+            Reading stream;
+            linkaudit::SourceRecord from_tree;
+            if (doc)
+                from_tree =
+                    checker.document_record(doc.get(), read.lines, path, record, record, "");
+            std::optional<linkaudit::SourceRecord> from_stream = checker.stream_source(
+                path, record, record, [&](StreamReading& reading, ElementLines* lines) {
+                    return reader.worker.stream(path, linkaudit::CHECKER_READ_OPTIONS, reading,
+                                                lines);
+                });
+            stream.messages = reader.worker.take_messages();
+            if (!from_stream) {
+                outcome.left_to_tree = true;
+                continue;
+            }
+            if (!from_stream->readable)
+                stream.failure = from_stream->read_failure;
+            compare(found, setting, tree, stream);
+            compare(found, setting + " record", describe(from_tree), describe(*from_stream));
+        }
+    }
+}
+
 } // namespace detail
 
-// Every difference between the streaming and the tree readings of `bytes`.
-inline Outcome check(std::string_view bytes) {
+// Every difference between the checker's streaming and tree readings of the source `bytes`
+// (what it registers and records of it).
+inline Outcome check_checker(std::string_view bytes) {
+    Outcome outcome;
+    detail::checker_differences(bytes, outcome);
+    return outcome;
+}
+
+// Every difference between the reference lister's streaming and tree readings of `bytes`.
+inline Outcome check_citations(std::string_view bytes) {
     Outcome outcome;
     detail::citations_differences(bytes, outcome);
+    return outcome;
+}
+
+// Every difference between the object lister's streaming and tree readings of `bytes` (its
+// rows of each kind and its official-issue verdicts).
+inline Outcome check_inventory(std::string_view bytes) {
+    Outcome outcome;
+    detail::inventory_differences(bytes, outcome);
     return outcome;
 }
 

@@ -12,9 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::setup();
     // The messages are compared: they go to the worker's stream, not to a structured handler.
     xmlSetStructuredErrorFunc(nullptr, nullptr);
-    const std::vector<std::string> found =
-        stream_check::check(std::string_view(reinterpret_cast<const char*>(data), size))
-            .differences;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> found = stream_check::check_citations(bytes).differences;
+    for (std::string& difference : stream_check::check_inventory(bytes).differences)
+        found.push_back(std::move(difference));
+    for (std::string& difference : stream_check::check_checker(bytes).differences)
+        found.push_back(std::move(difference));
     for (const std::string& difference : found)
         std::fprintf(stderr, "%s\n", difference.c_str());
     FUZZ_CHECK(found.empty());

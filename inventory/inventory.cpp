@@ -137,16 +137,11 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
         entries.size(), limits, [&](size_t i) { return file_cost(*entries[i].path); },
         [&](Worker& worker, size_t i) {
             const Entry& entry = entries[i];
-            ReadDocument read = worker.read(*entry.path, {});
             // An object that cannot be parsed gets no row, only libxml2's reasons.
-            ObjectRow result;
-            result.path = *entry.path;
-            if (read.doc)
-                result = object_row(entry.kind, read.doc.get(), *entry.path, settings.columns,
-                                    settings.replace_control_chars);
-            else if (read_failures)
-                result.read_failure = read.outcome.reason();
-            result.parser_messages = worker.take_messages();
+            ObjectRow result = read_object_row(worker, entry.kind, *entry.path, settings.columns,
+                                               settings.replace_control_chars);
+            if (!read_failures)
+                result.read_failure.reset();
             return result;
         },
         [&](size_t i, ObjectRow& result) {

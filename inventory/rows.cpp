@@ -390,6 +390,83 @@ ObjectRow object_row(ObjectKind kind, xmlDoc* doc, const std::string& path, unsi
     return imf_row(doc, path, columns);
 }
 
+namespace {
+
+// Keeps what a row reads: the root element and the first of its children named as the
+// kind's identification and status section, whole (find_child, which the row's lookups use,
+// takes the first child of that name, whatever its type: the root keeps the other nodes).
+class RowStream final : public StreamReading {
+  public:
+    RowStream(ObjectKind kind, const std::string& path, unsigned columns, bool replace)
+        : kind_(kind), path_(path), columns_(columns), replace_(replace),
+          section_(kind == ObjectKind::ICN_METADATA ? "imfIdentAndStatusSection"
+                                                    : "identAndStatusSection") {}
+
+    Build started(const StreamElement& element) override {
+        if (element.depth == 1)
+            return Build::KEEP;
+        if (element.depth == 2 && !section_seen_ && element.name.tree_named(section_)) {
+            section_seen_ = true;
+            return Build::KEEP_SUBTREE;
+        }
+        return Build::NONE;
+    }
+
+    void finished(xmlDoc* doc) override {
+        row_ = object_row(kind_, doc, path_, columns_, replace_);
+    }
+
+    std::optional<ObjectRow>& row() { return row_; }
+
+  private:
+    ObjectKind kind_;
+    const std::string& path_;
+    unsigned columns_;
+    bool replace_;
+    const char* section_;
+    bool section_seen_ = false;
+    std::optional<ObjectRow> row_;
+};
+
+} // namespace
+
+std::optional<ObjectRow>
+stream_object_row(ObjectKind kind, const std::string& path, unsigned columns,
+                  bool replace_control_chars,
+                  const std::function<Expected<StreamOutcome>(StreamReading&)>& read) {
+    RowStream stream(kind, path, columns, replace_control_chars);
+    Expected<StreamOutcome> outcome = read(stream);
+    if (!outcome) {
+        ObjectRow unreadable;
+        unreadable.path = path;
+        unreadable.read_failure = outcome.reason();
+        return unreadable;
+    }
+    if (*outcome == StreamOutcome::READ)
+        return std::move(stream.row());
+    return std::nullopt;
+}
+
+ObjectRow read_object_row(Worker& worker, ObjectKind kind, const std::string& path,
+                          unsigned columns, bool replace_control_chars) {
+    std::optional<ObjectRow> streamed =
+        stream_object_row(kind, path, columns, replace_control_chars,
+                          [&](StreamReading& reading) { return worker.stream(path, 0, reading); });
+    ObjectRow result;
+    if (streamed) {
+        result = std::move(*streamed);
+    } else {
+        ReadDocument read = worker.read(path, {});
+        result.path = path;
+        if (read.doc)
+            result = object_row(kind, read.doc.get(), path, columns, replace_control_chars);
+        else
+            result.read_failure = read.outcome.reason();
+    }
+    result.parser_messages = worker.take_messages();
+    return result;
+}
+
 void print_row_messages(const ObjectRow& result) {
     if (!result.parser_messages.empty())
         print_err(result.parser_messages);

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "core/csdb/codes.hpp"
+#include "core/run/worker.hpp"
+#include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "inventory/discovery.hpp"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +68,23 @@ ObjectRow comment_row(xmlDoc* doc, const std::string& path, unsigned columns);
 ObjectRow imf_row(xmlDoc* doc, const std::string& path, unsigned columns);
 ObjectRow object_row(ObjectKind kind, xmlDoc* doc, const std::string& path, unsigned columns,
                      bool replace_control_chars);
+
+// The row of the object `path` of `kind` as `read` streams it to the reading it is given,
+// building only the root element (no text) and its identification and status section: what
+// object_row gives for the object's tree, no row (and the reason) for an object that cannot
+// be read. Nullopt
+// when the read leaves the object to the tree reading (StreamOutcome::USE_TREE). The parser
+// messages are the caller's.
+std::optional<ObjectRow>
+stream_object_row(ObjectKind kind, const std::string& path, unsigned columns,
+                  bool replace_control_chars,
+                  const std::function<Expected<StreamOutcome>(StreamReading&)>& read);
+
+// The row of the object `path` read through `worker` (streamed, or as a tree where the stream
+// leaves it to the tree reading), with its parser messages and, when it could not be read or
+// parsed, the reason (ObjectRow::read_failure).
+ObjectRow read_object_row(Worker& worker, ObjectKind kind, const std::string& path,
+                          unsigned columns, bool replace_control_chars);
 
 // libxml2's messages and the missing-element message of a row, on standard error (the part
 // of print_row that every format shares).

@@ -54,6 +54,47 @@ bool is_official_document(xmlDoc* doc, ObjectKind kind) {
     return first_xpath_text(doc, nullptr, expr) == "00";
 }
 
+namespace {
+
+// The first inWork attribute, in document order, of an issueInfo child of dmIdent or pmIdent
+// (of imfIdent), as is_official_document's expression selects it.
+class OfficialStream final : public StreamReading {
+  public:
+    explicit OfficialStream(ObjectKind kind) : icn_(kind == ObjectKind::ICN_METADATA) {}
+
+    Build started(const StreamElement& element) override {
+        if (in_work_ || !element.named("issueInfo"))
+            return Build::NONE;
+        if (icn_ ? !element.parent.named("imfIdent")
+                 : !element.parent.named("dmIdent") && !element.parent.named("pmIdent"))
+            return Build::NONE;
+        if (int i = element.attribute("inWork"); i >= 0)
+            in_work_ = element.attribute_value(i);
+        return Build::NONE;
+    }
+
+    bool official() const { return in_work_ == "00"; }
+
+  private:
+    bool icn_;
+    std::optional<std::string> in_work_;
+};
+
+} // namespace
+
+std::optional<bool>
+stream_official(ObjectKind kind,
+                const std::function<Expected<StreamOutcome>(StreamReading&)>& read) {
+    OfficialStream stream(kind);
+    Expected<StreamOutcome> outcome = read(stream);
+    // A file that cannot be read or parsed is not official.
+    if (!outcome)
+        return false;
+    if (*outcome == StreamOutcome::READ)
+        return stream.official();
+    return std::nullopt;
+}
+
 std::vector<std::string> official_paths(std::vector<std::string>&& paths, ObjectKind kind,
                                         const PipelineLimits& limits) {
     struct Verdict {
@@ -64,8 +105,13 @@ std::vector<std::string> official_paths(std::vector<std::string>&& paths, Object
     run_ordered<Verdict>(
         paths.size(), limits, [&](size_t i) { return file_cost(paths[i]); },
         [&](Worker& worker, size_t i) {
-            XmlDoc doc = worker.read(paths[i], {}).doc;
-            Verdict verdict{is_official_document(doc.get(), kind), {}};
+            std::optional<bool> verdict_of = stream_official(
+                kind, [&](StreamReading& reading) { return worker.stream(paths[i], 0, reading); });
+            if (!verdict_of) {
+                XmlDoc doc = worker.read(paths[i], {}).doc;
+                verdict_of = is_official_document(doc.get(), kind);
+            }
+            Verdict verdict{*verdict_of, {}};
             verdict.parser_messages = worker.take_messages();
             return verdict;
         },

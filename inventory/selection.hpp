@@ -3,8 +3,11 @@
 #pragma once
 
 #include "core/run/pipeline.hpp"
+#include "core/xml/stream_reader.hpp"
 #include "inventory/discovery.hpp"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +27,13 @@ void sort_paths(std::vector<std::string>& paths);
 // "00". A null document (a file that could not be parsed) is not official; `doc` is only
 // read.
 bool is_official_document(xmlDoc* doc, ObjectKind kind);
+
+// As is_official_document for the object as `read` streams it to the reading it is given
+// (building nothing); nullopt when the read leaves the object to the tree reading
+// (StreamOutcome::USE_TREE).
+std::optional<bool>
+stream_official(ObjectKind kind,
+                const std::function<Expected<StreamOutcome>(StreamReading&)>& read);
 
 // The paths of `paths` (kept in order) for which is_official_document holds, each read by one of
 // the pipeline's workers; libxml2's messages on the unreadable ones are printed in path order.

@@ -9,6 +9,7 @@
 #include "core/write/unfinished_copy.hpp"
 #include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
+#include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_io.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/format_keeper.hpp"
@@ -16,6 +17,8 @@
 #include "linkaudit/kind_checks.hpp"
 #include "linkaudit/linkaudit.hpp"
 #include "linkaudit/preview.hpp"
+#include "linkaudit/reference_graph.hpp"
+#include "linkaudit/registry.hpp"
 #include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
 #include "linkaudit/target_file.hpp"
@@ -91,6 +94,142 @@ void read_file_bytes(const std::string& path, std::string& bytes) {
     close(fd);
 }
 
+// What a read-only run takes from a source as its stream passes: the subtrees of its address
+// (the one addresses_of would give) and, when its references are recorded, of each reference
+// (those select_references would give, in document order), each handed to the checker's own
+// code for nodes as the tree reading would hand it. Nothing else is built.
+class SourceStream final : public StreamReading {
+  public:
+    SourceStream(const CheckerSettings& settings, bool record_references)
+        : settings_(settings), record_(record_references),
+          comments_(settings.checks_kind(CHECK_COMMENTS)),
+          references_(record_references && settings.checks_kind(CHECK_REFERENCES)) {}
+
+    // Where the read notes the true lines of the elements built.
+    ElementLines* lines() { return &lines_; }
+
+    Build started(const StreamElement& element) override {
+        // The content elements enclosing this one (their depths).
+        while (!content_.empty() && content_.back() >= element.depth)
+            content_.pop_back();
+        const bool in_content = !content_.empty();
+        if (element.named("content"))
+            content_.push_back(element.depth);
+        if (element.depth == 1)
+            external_root_ =
+                settings_.check_external_pubs && element.name.tree_named("externalPubs");
+        bool build = false;
+        auto wait = [&](What what) {
+            waiting_.push_back({what, element.node});
+            build = true;
+        };
+        // The first module address is also what names the object in fingerprints.
+        if (!module_seen_ && (element.named("dmAddress") || element.named("dmaddres") ||
+                              element.named("pmAddress") || element.named("pmaddres"))) {
+            module_seen_ = true;
+            wait(What::MODULE_ADDRESS);
+        }
+        if (external_root_ && element.named("externalPubAddress")) {
+            wait(What::EXTERNAL_ADDRESS);
+        } else if (!external_root_ && comments_ && !comment_seen_ &&
+                   element.named("commentAddress")) {
+            comment_seen_ = true;
+            wait(What::COMMENT_ADDRESS);
+        }
+        if (references_ && (!settings_.content_only || in_content) &&
+            (element.named("dmRef") || element.named("pmRef") || element.named("refpm") ||
+             element.named("refdm") ||
+             (settings_.check_external_pubs && element.named("externalPubRef"))))
+            wait(What::REFERENCE);
+        return build ? Build::SUBTREE : Build::NONE;
+    }
+
+    void built(xmlNode* root) override {
+        for (const auto& [what, node] : waiting_)
+            take(what, node != nullptr ? node : root);
+        waiting_.clear();
+    }
+
+    // The record of the source, as read_source makes it from the tree.
+    void finish(SourceRecord& record, const std::string& path, bool recoded) {
+        record.readable = true;
+        if (module_)
+            external_.insert(external_.begin(), std::move(*module_));
+        else if (comment_)
+            external_.insert(external_.begin(), std::move(*comment_));
+        for (Address& address : external_) {
+            if (settings_.query != Query::NONE) {
+                address.node.file = path;
+                record.nodes.push_back(std::move(address.node));
+                if (settings_.query == Query::GRAPH)
+                    record.graph_lines +=
+                        graph_node_line(record.nodes.back(), settings_.report.format);
+            }
+            address.entry.recoded = recoded;
+            record.entries.push_back(std::move(address.entry));
+        }
+        if (record_) {
+            refs_.shrink();
+            if (settings_.fingerprints())
+                refs_.set_citing(citing_);
+            record.references = std::move(refs_);
+        }
+    }
+
+  private:
+    enum class What { MODULE_ADDRESS, COMMENT_ADDRESS, EXTERNAL_ADDRESS, REFERENCE };
+    struct Address {
+        RegistryEntry entry;
+        GraphNode node;
+    };
+
+    void take(What what, xmlNode* node) {
+        if (what == What::REFERENCE) {
+            // A refdm is a reference only with a child element.
+            if (std::strcmp(node_name(node), "refdm") == 0 && !has_child_element(node))
+                return;
+            refs_.add(identify_reference(node), element_line(node, lines_));
+            return;
+        }
+        if (what == What::MODULE_ADDRESS && settings_.fingerprints()) {
+            Kind kind = address_kind(node);
+            if (kind == Kind::DATA_MODULE)
+                build_dm_code(citing_, address_ident(kind, node), false, true);
+            else if (kind == Kind::PUB_MODULE)
+                build_pm_code(citing_, address_ident(kind, node), false, true);
+        }
+        if (what == What::MODULE_ADDRESS && external_root_)
+            return;
+        Expected<RegistryEntry> entry = prepare_entry(node, AddressCopy::NONE, false);
+        if (!entry)
+            return;
+        Address address{std::move(*entry), {}};
+        if (settings_.query != Query::NONE)
+            address.node = graph_node(address.entry, node, "");
+        if (what == What::MODULE_ADDRESS)
+            module_ = std::move(address);
+        else if (what == What::COMMENT_ADDRESS)
+            comment_ = std::move(address);
+        else
+            external_.push_back(std::move(address));
+    }
+
+    const CheckerSettings& settings_;
+    const bool record_;
+    const bool comments_;
+    const bool references_;
+    std::vector<size_t> content_;
+    bool external_root_ = false;
+    bool module_seen_ = false;
+    bool comment_seen_ = false;
+    std::vector<std::pair<What, xmlNode*>> waiting_;
+    std::optional<Address> module_, comment_;
+    std::vector<Address> external_;
+    RecordedReferences refs_;
+    std::string citing_;
+    ElementLines lines_;
+};
+
 } // namespace
 
 Checker::Checker(CheckerSettings settings)
@@ -109,8 +248,25 @@ bool Checker::checks_added_kinds() const {
     return (settings_.checks & ADDED_CHECKS) != 0;
 }
 
+bool Checker::streams_source(bool record_references) const {
+    // What copies items, compares forms or bytes, or walks the whole tree reads it as a tree.
+    return !settings_.update_refs && !settings_.recode_object &&
+           settings_.report.format != Format::HTML &&
+           !(record_references && checks_added_kinds()) && !settings_.checks_kind(CHECK_FRAGMENTS);
+}
+
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
                                   bool record_references) const {
+    if (streams_source(record_references)) {
+        std::optional<SourceRecord> streamed = stream_source(
+            path, recoded, record_references, [&](StreamReading& reading, ElementLines* lines) {
+                return worker.stream(path, CHECKER_READ_OPTIONS, reading, lines);
+            });
+        if (streamed) {
+            worker.take_messages();
+            return std::move(*streamed);
+        }
+    }
     SourceRecord record;
     // A target that may be settled from its record is read once, for the parse and for what
     // tells whether its file is left as it is.
@@ -118,12 +274,39 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     ReadDocument read = worker.read(path, {.parser = CHECKER_READ_OPTIONS,
                                            .true_lines = record_references,
                                            .keep = compared ? Keep::BYTES : Keep::NOTHING});
-    const XmlDoc& doc = read.doc;
-    if (!doc)
+    if (!read.doc)
         record.read_failure = read.outcome.reason();
     worker.take_messages();
-    if (!doc)
+    if (!read.doc)
         return record;
+    return document_record(read.doc.get(), read.lines, path, recoded, record_references,
+                           read.bytes);
+}
+
+std::optional<SourceRecord> Checker::stream_source(
+    const std::string& path, bool recoded, bool record_references,
+    const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*)>& read) const {
+    SourceStream stream(settings_, record_references);
+    SourceRecord record;
+    Expected<StreamOutcome> outcome = read(stream, record_references ? stream.lines() : nullptr);
+    if (!outcome) {
+        record.read_failure = outcome.reason();
+        return record;
+    }
+    switch (*outcome) {
+    case StreamOutcome::READ:
+        stream.finish(record, path, recoded);
+        return record;
+    case StreamOutcome::USE_TREE:
+        break;
+    }
+    return std::nullopt;
+}
+
+SourceRecord Checker::document_record(xmlDoc* doc, const ElementLines& lines,
+                                      const std::string& path, bool recoded, bool record_references,
+                                      const std::string& bytes) const {
+    SourceRecord record;
     record.readable = true;
     // Updates copy the items, and the html report tells which references an update would
     // change (in a run that writes nothing from views of them, made from the copy, which then
@@ -135,8 +318,8 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     std::optional<Likeness> forms;
     if (settings_.update_refs && !settings_.recode_object)
         forms = likeness_of(settings_);
-    for (xmlNode* address : addresses_of(doc.get(), settings_.check_external_pubs,
-                                         settings_.checks_kind(CHECK_COMMENTS))) {
+    for (xmlNode* address :
+         addresses_of(doc, settings_.check_external_pubs, settings_.checks_kind(CHECK_COMMENTS))) {
         Expected<RegistryEntry> entry = prepare_entry(address, copy, recoded, forms);
         if (!entry)
             continue;
@@ -157,15 +340,15 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     // references are recorded only once that is ruled out (which a first differing byte
     // tells early).
     bool recorded =
-        record_references && (!settings_.update_refs || left_as_it_is(doc.get(), path, read.bytes));
+        record_references && (!settings_.update_refs || left_as_it_is(doc, path, bytes));
     if (recorded) {
         RecordedReferences& refs = record.references.emplace();
-        if (!record_references_of(doc.get(), read.lines, refs)) {
+        if (!record_references_of(doc, lines, refs)) {
             record.references.reset();
         } else {
             refs.shrink();
             if (settings_.fingerprints())
-                refs.set_citing(citing_code(doc.get()));
+                refs.set_citing(citing_code(doc));
         }
     }
     // The kinds that --check adds are found in the same document, and the ids that
@@ -175,8 +358,8 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         std::vector<std::string> ids;
         // A source that is no target is walked for its ids alone.
         unsigned kinds = record.references ? settings_.checks : 0;
-        KindScan scan = scan_kinds(doc.get(), read.lines, path, settings_, graphics_, kinds,
-                                   with_ids ? &ids : nullptr);
+        KindScan scan =
+            scan_kinds(doc, lines, path, settings_, graphics_, kinds, with_ids ? &ids : nullptr);
         if (record.references)
             record.references->kinds() = std::move(scan);
         if (with_ids)

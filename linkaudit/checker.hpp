@@ -18,6 +18,7 @@
 #include "linkaudit/resolver.hpp"
 #include "linkaudit/settings.hpp"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -69,6 +70,23 @@ class Checker {
     // gives a record that registers nothing.
     SourceRecord read_source(Worker& worker, const std::string& path, bool recoded,
                              bool record_references) const;
+    // What read_source makes of the source `path` as `read` streams it to the reading it is
+    // given with where to note the true lines (no tree is built but the subtrees of its
+    // address and references): what
+    // document_record gives for its tree, an unreadable record with the reason when it cannot
+    // be read. Nullopt when the read leaves it to the tree reading.
+    std::optional<SourceRecord> stream_source(
+        const std::string& path, bool recoded, bool record_references,
+        const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*)>& read) const;
+    // What read_source makes of the parsed source `doc` (`bytes`: its file's bytes, when they
+    // were kept for an update run to compare its whole write with).
+    SourceRecord document_record(xmlDoc* doc, const ElementLines& lines, const std::string& path,
+                                 bool recoded, bool record_references,
+                                 const std::string& bytes) const;
+    // Whether read_source streams a source (see core/xml/stream_reader.hpp): in a run that
+    // writes nothing and copies no items, unless the source's tree is walked for the kinds
+    // of --check (its ids, or its references with the kinds).
+    bool streams_source(bool record_references) const;
 
     // Committer side: registers the record's entries in order, printing "Registering
     // <path>..." with -v for a readable source (an unreadable one registers nothing), and

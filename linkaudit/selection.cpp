@@ -11,14 +11,6 @@ bool is(const xmlNode* node, const char* name) {
     return std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-bool has_child_element(const xmlNode* node) {
-    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE)
-            return true;
-    }
-    return false;
-}
-
 bool is_reference(const xmlNode* node, bool external) {
     if (node->ns != nullptr)
         return false;
@@ -30,6 +22,14 @@ bool is_reference(const xmlNode* node, bool external) {
 }
 
 } // namespace
+
+bool has_child_element(const xmlNode* node) {
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            return true;
+    }
+    return false;
+}
 
 // libxml2's evaluator answers these unions term by term, walking the whole tree once for
 // each and then sorting the merged set into document order; one walk in document order

@@ -48,6 +48,9 @@ template <class Visit> void walk_elements(xmlDoc* doc, Visit&& visit) {
     }
 }
 
+// Whether `node` has a child element (a refdm is a reference only then).
+bool has_child_element(const xmlNode* node);
+
 // The reference elements of `doc`, in document order: every dmRef, pmRef and refpm, every
 // refdm that has a child element, and with `external` every externalPubRef; with
 // `content_only` only those below a content element. Names are matched in no namespace, as

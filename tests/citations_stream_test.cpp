@@ -8,40 +8,22 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 using namespace pellux;
 using namespace pellux::hostile;
-namespace fs = std::filesystem;
 
 namespace {
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 TEST(CitationsStream, AgreesWithTheTreeOnEverySampleObject) {
-    std::vector<std::string> folders = test::sample_csdbs();
-    folders.insert(folders.begin(), PELLUX_EXAMPLES_DIR);
-    size_t objects = 0;
-    for (const std::string& folder : folders) {
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::string name = entry.path().filename();
-            if (!entry.is_regular_file() || name.size() < 4 ||
-                name.compare(name.size() - 4, 4, ".XML") != 0)
-                continue;
-            stream_check::Outcome outcome = stream_check::check(test::read_file(entry.path()));
-            EXPECT_EQ(joined(outcome.differences), "") << entry.path();
-            EXPECT_FALSE(outcome.left_to_tree) << entry.path();
-            ++objects;
-        }
+    const std::vector<std::string> objects = test::sample_objects();
+    for (const std::string& object : objects) {
+        stream_check::Outcome outcome = stream_check::check_citations(test::read_file(object));
+        EXPECT_EQ(outcome.described(), "") << object;
+        EXPECT_FALSE(outcome.left_to_tree) << object;
     }
-    EXPECT_GT(objects, 20u);
+    EXPECT_GT(objects.size(), 20u);
 }
 
 // A document of a few lines whose root is `root` (a start tag), holding `body`.
@@ -133,8 +115,8 @@ class CitationsStreamCases : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(CitationsStreamCases, AgreesWithTheTree) {
     const StreamCase& c = GetParam();
-    stream_check::Outcome outcome = stream_check::check(c.bytes);
-    EXPECT_EQ(joined(outcome.differences), "");
+    stream_check::Outcome outcome = stream_check::check_citations(c.bytes);
+    EXPECT_EQ(outcome.described(), "");
     EXPECT_EQ(outcome.left_to_tree, !c.streams);
 }
 

@@ -43,6 +43,22 @@ std::vector<std::string> sample_csdbs() {
     return folders;
 }
 
+std::vector<std::string> sample_objects() {
+    std::vector<std::string> folders = sample_csdbs();
+    folders.insert(folders.begin(), PELLUX_EXAMPLES_DIR);
+    std::vector<std::string> objects;
+    for (const std::string& folder : folders) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".XML")
+                names.push_back(entry.path());
+        }
+        std::sort(names.begin(), names.end());
+        objects.insert(objects.end(), names.begin(), names.end());
+    }
+    return objects;
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

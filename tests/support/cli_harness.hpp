@@ -107,6 +107,10 @@ struct RunCase {
 // saying so, but fails when the environment variable CI is set.
 std::vector<std::string> sample_csdbs();
 
+// The objects (files named *.XML) of the example CSDB and of every sample CSDB, in folder
+// and then name order.
+std::vector<std::string> sample_objects();
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 

@@ -1,0 +1,78 @@
+// The checker's streaming reading of sources held to its tree reading (fuzz/stream_check.hpp):
+// what a read-only run registers and records of each object of the example CSDB and the
+// sample CSDBs, which must all stream, and of documents where the two could part: where the
+// address stands, references of both vocabularies, lines past libxml2's 16 bits, -c and -e.
+#include "fuzz/hostile_files.hpp"
+#include "fuzz/stream_check.hpp"
+#include "tests/support/cli_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace pellux;
+using namespace pellux::hostile;
+
+namespace {
+
+TEST(LinkauditStream, AgreesWithTheTreeOnEverySampleObject) {
+    const std::vector<std::string> objects = test::sample_objects();
+    for (const std::string& object : objects) {
+        stream_check::Outcome outcome = stream_check::check_checker(test::read_file(object));
+        EXPECT_EQ(outcome.described(), "") << object;
+        EXPECT_FALSE(outcome.left_to_tree) << object;
+    }
+    EXPECT_GT(objects.size(), 20u);
+}
+
+const std::string ref = dm_ref("EX", "041");
+
+struct StreamCase {
+    const char* name;
+    std::string bytes;
+};
+
+const StreamCase cases[] = {
+    {"Module", data_module("040", "T", ref + old_dm_ref("EX", "042") + "<refdm/><refdm>x</refdm>")},
+    // The first address in document order, wherever it stands; a reference inside a reference.
+    {"AddressInsideAReference",
+     "<pm><dmRef><dmAddress><dmIdent><dmCode modelIdentCode='IN'/></dmIdent></dmAddress>" + ref +
+         "</dmRef>" + data_module("041", "T", "").substr(9) + "</pm>"},
+    {"AddressInANamespace",
+     "<dmodule xmlns:x='urn:x'><x:dmAddress/>" + data_module("041", "T", ref).substr(9)},
+    {"ExternalPublications",
+     "<externalPubs><externalPubAddress><externalPubIdent><externalPubCode "
+     "pubCodingScheme='S'>A</externalPubCode></externalPubIdent></externalPubAddress>"
+     "<externalPubAddress><externalPubIdent><externalPubTitle>B</externalPubTitle>"
+     "</externalPubIdent></externalPubAddress><content><externalPubRef><externalPubRefIdent>"
+     "<externalPubCode>A</externalPubCode></externalPubRefIdent></externalPubRef></content>"
+     "<dmAddress><dmIdent><dmCode modelIdentCode='FP'/></dmIdent></dmAddress></externalPubs>"},
+    {"Comment",
+     "<comment><identAndStatusSection><commentAddress><commentIdent><commentCode "
+     "modelIdentCode='EX' senderIdent='1' yearOfDataIssue='2' seqNumber='3' commentType='q'/>"
+     "<language languageIsoCode='en' countryIsoCode='US'/></commentIdent></commentAddress>"
+     "</identAndStatusSection><commentContent>" +
+         ref + "</commentContent></comment>"},
+    {"ContentTwiceAndNested",
+     data_module("040", "T", ref + "<content>" + dm_ref("IN", "001") + "</content>") + ""},
+    {"EntitiesInCodes",
+     data_module("040", "&t;", old_dm_ref("&m;", "041"),
+                 "<!DOCTYPE dmodule [<!ENTITY m \"EN\"><!ENTITY t \"Title\">]>\n")},
+    {"LinesPast65535", data_module("040", "T", std::string(70000, '\n') + ref + "\n" + ref)},
+    {"Truncated", data_module("040", "T", ref).substr(0, 500)},
+    {"Garbage", garbage(2048)},
+};
+
+class LinkauditStreamCases : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(LinkauditStreamCases, AgreesWithTheTree) {
+    stream_check::Outcome outcome = stream_check::check_checker(GetParam().bytes);
+    EXPECT_EQ(outcome.described(), "");
+    EXPECT_FALSE(outcome.left_to_tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, LinkauditStreamCases, ::testing::ValuesIn(cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
