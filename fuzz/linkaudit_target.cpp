@@ -405,7 +405,7 @@ void compare_record_with_reading(const Input& in, const CheckerSettings& setting
         fuzz::register_object(checker, reporter, worker, files.target, false, true);
     if (!refs)
         return;
-    std::optional<TargetReport> recorded = checker.check_recorded(files.target, *refs);
+    std::optional<TargetReport> recorded = checker.check_recorded(worker, files.target, *refs);
     if (!recorded)
         return; // an update would change the target: it is read again
     TargetReport read = checker.read_target(worker, files.target);

@@ -309,9 +309,11 @@ SourceRecord Checker::document_record(xmlDoc* doc, const ElementLines& lines,
     SourceRecord record;
     record.readable = true;
     // Updates copy the items, and the html report tells which references an update would
-    // change; without -m, targets may be settled from their records, which compare the forms
+    // change (in a run that writes nothing from views of them, made from the copy, which then
+    // goes); without -m, targets may be settled from their records, which compare the forms
     // of the items.
-    bool items = settings_.update_refs || settings_.report.format == Format::HTML;
+    bool views = !settings_.update_refs && settings_.report.format == Format::HTML;
+    bool items = settings_.update_refs || views;
     AddressCopy copy = items ? AddressCopy::ITEMS : AddressCopy::NONE;
     std::optional<Likeness> forms;
     if (settings_.update_refs && !settings_.recode_object)
@@ -321,6 +323,12 @@ SourceRecord Checker::document_record(xmlDoc* doc, const ElementLines& lines,
         Expected<RegistryEntry> entry = prepare_entry(address, copy, recoded, forms);
         if (!entry)
             continue;
+        if (views) {
+            xmlNode* items_copy = entry->copy.get();
+            record.items.push_back(items_copy != nullptr ? entry_items(entry->kind, items_copy)
+                                                         : EntryItems{});
+            entry->copy.reset();
+        }
         if (settings_.query != Query::NONE) {
             record.nodes.push_back(graph_node(*entry, address, path));
             if (settings_.query == Query::GRAPH)
@@ -397,8 +405,17 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     if (settings_.verbose)
         print_registering(path);
     print_out(record.graph_lines);
+    // The html report of a run that writes nothing: its workers draw the trees.
+    if (!record.items.empty()) {
+        for (const RegistryEntry& entry : record.entries) {
+            if (entry.kind == Kind::PUB_MODULE)
+                publication_sources_.insert(path);
+        }
+    }
     for (RegistryEntry& entry : record.entries)
         registry_.add(std::move(entry));
+    for (EntryItems& items : record.items)
+        tree_items_.push_back(std::move(items));
     // The recorded references share the registry's codes (most name a registered object), on
     // the committer, before the target phase's workers read them.
     if (record.references)
@@ -410,7 +427,7 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
     record.nodes.clear();
 }
 
-std::optional<TargetReport> Checker::check_recorded(const std::string& path,
+std::optional<TargetReport> Checker::check_recorded(Worker& worker, const std::string& path,
                                                     const RecordedReferences& references) const {
     TargetReport report;
     report.path = path;
@@ -420,10 +437,13 @@ std::optional<TargetReport> Checker::check_recorded(const std::string& path,
     report.citing = references.citing();
     if (!settings_.update_refs) {
         resolver_.resolve_recorded(references, report);
-        if (checks_added_kinds())
+        if (checks_added_kinds()) {
             resolver_.resolve_kinds(references.kinds(), report);
+            report.graphics = references.kinds().graphics;
+        }
         note_found_kinds(report);
         render_graph(report);
+        draw_tree(worker, report, nullptr, nullptr);
         return report;
     }
     if (!resolver_.resolve_recorded_updates(references, report))
@@ -455,8 +475,10 @@ void Checker::resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* r
     if (settings_.checks_kind(CHECK_REFERENCES))
         refs = select_references(doc, settings_.content_only, settings_.check_external_pubs);
     resolver_.resolve_references(refs, lines, recode_address, report, observer);
-    if (kinds)
+    if (kinds) {
         resolver_.resolve_kinds(*kinds, report);
+        report.graphics = std::move(kinds->graphics);
+    }
     note_found_kinds(report);
 }
 
@@ -498,6 +520,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     resolve_document(doc.get(), read.lines, recode_doc.get(), report, recode_copy,
                      keeper ? &*keeper : nullptr);
     render_graph(report);
+    draw_tree(worker, report, doc.get(), &read.lines);
     if (report.resolution == Resolution::FAIL || !settings_.update_refs || report.unwritable)
         return report;
     if (keeper) {
@@ -559,8 +582,27 @@ void Checker::render_graph(TargetReport& report) const {
         report.graph_lines = graph_edge_lines(report, graph_, registry_, settings_.report.format);
 }
 
+void Checker::draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc,
+                        const ElementLines* lines) const {
+    // With -u the trees are read once every write is in place (Reporter::finish).
+    if (settings_.report.format != Format::HTML || settings_.update_refs || !report.checked ||
+        !publication_candidate(report.path, publication_sources_))
+        return;
+    ReadDocument read;
+    if (doc == nullptr) {
+        read = worker.read(report.path, {.parser = CHECKER_READ_OPTIONS, .true_lines = true});
+        worker.take_messages();
+        doc = read.doc.get();
+        lines = &read.lines;
+    }
+    // The views of every entry, unless some were registered otherwise (with copies).
+    bool views = tree_items_.size() == registry_.size();
+    if (is_publication_module(doc))
+        report.tree = publication_tree(doc, *lines, report.path, registry_, settings_,
+                                       views ? &tree_items_ : nullptr);
+}
+
 bool Checker::commit_target(TargetReport& report) {
-    print_out(report.graph_lines);
     answers_.take(report);
     if (!report.checked)
         return true;

@@ -46,6 +46,9 @@ struct SourceRecord {
     // A query run: the node of each entry, and for --graph their lines.
     std::vector<GraphNode> nodes;
     std::string graph_lines;
+    // The html report of a run that writes nothing: what the publication trees compare of
+    // each entry's items, in place of a copy of them.
+    std::vector<EntryItems> items;
 };
 
 class Checker {
@@ -95,7 +98,9 @@ class Checker {
     // target `path` (unchecked, as read_target leaves it, when the name names no file). In
     // update mode the report says the target is left unchanged; nullopt when an update would
     // change it after all, so that it must be read with read_target.
-    std::optional<TargetReport> check_recorded(const std::string& path,
+    // The html report of a run that writes nothing: a publication module's tree is drawn
+    // from the file, read again through `worker`.
+    std::optional<TargetReport> check_recorded(Worker& worker, const std::string& path,
                                                const RecordedReferences& references) const;
 
     // Worker side, once the registry is complete: reads the target `path` through `worker`
@@ -169,6 +174,11 @@ class Checker {
     void note_found_kinds(TargetReport& report) const;
     // --graph: renders the report's edges into its graph lines.
     void render_graph(TargetReport& report) const;
+    // The html report of a run that writes nothing: the tree of the checked target when it
+    // is a publication module, from `doc` with its true `lines` (its document as read, or
+    // null to read it through `worker`).
+    void draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc,
+                   const ElementLines* lines) const;
     void report_failures(const std::vector<CommitBatch::Failure>& failures);
     void report_batch_failures(const std::vector<CommitBatch::Failure>& failures);
 
@@ -177,6 +187,10 @@ class Checker {
     Resolver resolver_;
     GraphicsIndex graphics_;
     ReferenceGraph graph_; // a query run's registered objects, by registry position
+    // The html report of a run that writes nothing: SourceRecord::items by registry position.
+    std::vector<EntryItems> tree_items_;
+    // And the sources registered as publication modules (see publication_candidate).
+    std::set<std::string> publication_sources_;
     QueryAnswers answers_;
     CommitBatch written_;
     bool write_failed_ = false;

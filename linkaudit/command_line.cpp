@@ -163,6 +163,7 @@ bool query_writes(Query query, Format format) {
     switch (format) {
     case Format::TEXT:
     case Format::JSON:
+    case Format::HTML:
         return true;
     case Format::GNU:
         return query == Query::CITED_BY;
@@ -170,7 +171,6 @@ bool query_writes(Query query, Format format) {
         return query == Query::GRAPH;
     case Format::GITHUB:
     case Format::SARIF:
-    case Format::HTML:
         return false;
     }
     return false;

@@ -114,8 +114,8 @@ class CheckerRun {
                 }
                 // In update mode a target that an update would change after all is read.
                 if (step.record && records_[*step.record]) {
-                    if (std::optional<TargetReport> report =
-                            checker_.check_recorded(step.object.path, *records_[*step.record]))
+                    if (std::optional<TargetReport> report = checker_.check_recorded(
+                            worker, step.object.path, *records_[*step.record]))
                         return std::move(*report);
                 }
                 return checker_.read_target(worker, step.object.path);

@@ -5,6 +5,7 @@
 #include "core/base/file_system.hpp"
 #include "linkaudit/code_pool.hpp"
 #include "linkaudit/identity.hpp"
+#include "linkaudit/publication_tree.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -80,12 +81,20 @@ struct PendingReference {
     long line = 0;
 };
 
+// A graphic a document cites and a file of it that was found.
+struct FoundGraphic {
+    std::string icn;
+    std::string file; // named as the graphics index names it, beside the document's name
+};
+
 // What checking the kinds that --check adds found in one document: the findings that the
 // document alone decides, in document order, and the references that the registry decides.
 struct KindScan {
     std::vector<Finding> findings;
     std::vector<PendingReference> pending;
     size_t references = 0; // references decided by the document alone
+    // --closure: the files found of its valid graphics, in document order, each once.
+    std::vector<FoundGraphic> graphics;
 };
 
 // The references of one object as recorded when it is read: all that resolving and reporting
@@ -207,6 +216,11 @@ struct TargetReport {
     // the lines that show them, rendered by the worker.
     std::vector<ResolvedReference> resolved;
     std::string graph_lines;
+    // --closure: the files of the target's valid graphics (KindScan::graphics).
+    std::vector<FoundGraphic> graphics;
+    // The html report of a run that writes nothing: the target's publication tree, when it
+    // is a publication module (drawn by the worker, as the registry is complete).
+    std::optional<PublicationTree> tree;
 };
 
 } // namespace pellux::linkaudit

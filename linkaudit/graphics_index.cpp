@@ -12,39 +12,48 @@ void GraphicsIndex::add_folder(const std::string& folder) {
     auto [at, added] = folders_.try_emplace(folder);
     if (!added)
         return;
-    std::vector<std::string>& names = at->second;
+    Names& names = at->second;
     if (Expected<DirHandle> dir = open_directory(folder)) {
         while (const dirent* entry = readdir(dir->get()))
-            names.push_back(fold_ascii(entry->d_name));
+            names.emplace_back(fold_ascii(entry->d_name), entry->d_name);
     }
     std::sort(names.begin(), names.end());
 }
 
 void GraphicsIndex::add_search_paths(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
-        walk_tree(path, path + "/", true, [&](std::string_view name, const std::string&) {
+        walk_tree(path, path + "/", true, [&](std::string_view name, const std::string& at) {
             if (name != "." && name != "..")
-                search_.push_back(fold_ascii(std::string(name)));
+                search_.emplace_back(fold_ascii(std::string(name)), at);
             return Visit::DESCEND;
         });
     }
     std::sort(search_.begin(), search_.end());
 }
 
-bool GraphicsIndex::holds(const std::vector<std::string>& names, const std::string& folded_icn) {
+void GraphicsIndex::take_matches(const Names& names, const std::string& folded_icn,
+                                 std::vector<std::string>& files) {
     // The names that begin with the ICN follow one another from the first not less than it.
-    for (auto at = std::lower_bound(names.begin(), names.end(), folded_icn);
-         at != names.end() && at->compare(0, folded_icn.size(), folded_icn) == 0; ++at) {
-        if (at->size() == folded_icn.size() || (*at)[folded_icn.size()] == '.')
-            return true;
+    auto from = std::lower_bound(
+        names.begin(), names.end(), folded_icn,
+        [](const auto& entry, const std::string& icn) { return entry.first < icn; });
+    for (auto at = from;
+         at != names.end() && at->first.compare(0, folded_icn.size(), folded_icn) == 0; ++at) {
+        if (at->first.size() == folded_icn.size() || at->first[folded_icn.size()] == '.')
+            files.push_back(at->second);
     }
-    return false;
 }
 
-bool GraphicsIndex::has_graphic(const std::string& folder, const std::string& icn) const {
+std::vector<std::string> GraphicsIndex::graphic_files(const std::string& folder,
+                                                      const std::string& icn) const {
     std::string folded = fold_ascii(icn);
+    std::vector<std::string> files;
     auto at = folders_.find(folder);
-    return (at != folders_.end() && holds(at->second, folded)) || holds(search_, folded);
+    if (at != folders_.end())
+        take_matches(at->second, folded, files);
+    if (files.empty())
+        take_matches(search_, folded, files);
+    return files;
 }
 
 } // namespace pellux::linkaudit

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pellux::linkaudit {
@@ -18,17 +19,22 @@ class GraphicsIndex {
     // as one set of names searched after the object's own folder.
     void add_search_paths(const std::vector<std::string>& paths);
 
-    // Whether `folder` (read with add_folder) or the search paths hold a file named `icn`,
-    // alone or followed by "." and any extension, ASCII letter case ignored. Only reads the
-    // index, so many threads may ask at once.
-    bool has_graphic(const std::string& folder, const std::string& icn) const;
+    // The files of the graphic `icn`: those named `icn`, alone or followed by "." and any
+    // extension, ASCII letter case ignored, in `folder` (read with add_folder; named there
+    // by their names alone), or where it has none, in the search paths (named by their
+    // paths); in the order of their folded names. Empty when none is. Only reads the index,
+    // so many threads may ask at once.
+    std::vector<std::string> graphic_files(const std::string& folder, const std::string& icn) const;
 
   private:
-    // Whether the sorted, folded `names` hold `folded_icn` with or without an extension.
-    static bool holds(const std::vector<std::string>& names, const std::string& folded_icn);
+    // (folded name, name or path), sorted.
+    using Names = std::vector<std::pair<std::string, std::string>>;
+    // Adds the files of `names` that are files of the ICN `folded_icn` to `files`.
+    static void take_matches(const Names& names, const std::string& folded_icn,
+                             std::vector<std::string>& files);
 
-    std::unordered_map<std::string, std::vector<std::string>> folders_; // folded, sorted
-    std::vector<std::string> search_;                                   // folded, sorted
+    std::unordered_map<std::string, Names> folders_;
+    Names search_;
 };
 
 } // namespace pellux::linkaudit

@@ -1,5 +1,7 @@
 #include "linkaudit/html_page.hpp"
 
+#include <string>
+
 namespace pellux::linkaudit {
 
 const char* const PAGE_STYLE = R"css(
@@ -73,7 +75,10 @@ footer { margin-top: 2.5rem; color: var(--muted); font-size: .8rem; }
 }
 )css";
 
-const char* const PAGE_SCRIPT = R"js(
+namespace {
+
+// The script, in two parts around the name of its rows in the count of those shown.
+const char* const SCRIPT_BEFORE_ROWS = R"js(
 (function () {
   'use strict';
   var table = document.getElementById('findings-table');
@@ -89,7 +94,8 @@ const char* const PAGE_SCRIPT = R"js(
     return Array.prototype.slice.call(group.querySelectorAll('tr.finding'));
   }
   function show(visible, words) {
-    shown.textContent = visible + ' of ' + total + ' findings shown';
+    shown.textContent = visible + ' of ' + total + ' )js";
+const char* const SCRIPT_AFTER_ROWS = R"js( shown';
     shown.setAttribute('data-filter', words);
   }
   function apply() {
@@ -154,5 +160,11 @@ const char* const PAGE_SCRIPT = R"js(
   else show(total, '');
 })();
 )js";
+
+} // namespace
+
+std::string page_script(const char* rows) {
+    return std::string(SCRIPT_BEFORE_ROWS) + rows + SCRIPT_AFTER_ROWS;
+}
 
 } // namespace pellux::linkaudit

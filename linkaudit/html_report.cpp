@@ -84,20 +84,15 @@ std::vector<std::pair<std::string, size_t>> largest(const std::map<std::string, 
 
 class Page {
   public:
-    Page(const std::vector<TargetFindings>& targets, const RunSummary& summary)
-        : targets_(targets), summary_(summary) {}
+    Page(const std::vector<TargetFindings>& targets, const std::vector<UnreadableFile>& unreadable,
+         const RunSummary& summary)
+        : targets_(targets), unreadable_(unreadable), summary_(summary) {}
 
     void head() {
-        out_ +=
-            "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-            "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
-            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-            "<title>Reference check: " +
-            number(summary_.invalid_references) + " invalid references in " +
-            number(summary_.targets_with_invalid) + " targets</title>\n<style>" + PAGE_STYLE +
-            "</style>\n</head>\n<body>\n<header>\n<h1>Reference check</h1>\n<p class=\"meta\">" +
-            TOOL_NAME + " " + TOOL_VERSION + "</p>\n</header>\n";
+        out_ += page_head("Reference check: " + number(summary_.invalid_references) +
+                              " invalid references in " + number(summary_.targets_with_invalid) +
+                              " targets",
+                          "Reference check");
     }
 
     void glance() {
@@ -122,6 +117,13 @@ class Page {
         if (summary_.fixed_findings)
             figure("Fixed since the baseline", *summary_.fixed_findings);
         out_ += "</dl>\n";
+        if (!unreadable_.empty()) {
+            out_ += "<h3>Files unreadable or not well-formed</h3>\n<ul class=\"unreadable\">\n";
+            for (const UnreadableFile& file : unreadable_)
+                out_ += "<li><span class=\"code\">" + html_text(file.file) +
+                        "</span>: " + html_text(file.reason) + "</li>\n";
+            out_ += "</ul>\n";
+        }
         if (summary_.invalid_references == 0) {
             out_ += "<p>No invalid reference was found.</p>\n</section>\n";
             return;
@@ -171,11 +173,7 @@ class Page {
                     " that can still be read: only the groups are drawn, with the number of "
                     "targets and codes in each.";
         out_ += "</p>\n";
-        Expected<std::string> svg = render_svg(dot);
-        if (svg)
-            out_ += "<div class=\"picture\">\n" + *svg + "</div>\n";
-        else
-            out_ += "<p>Graphviz could not lay the picture out.</p>\n";
+        out_ += picture_html(dot);
         out_ += "</section>\n";
     }
 
@@ -185,21 +183,11 @@ class Page {
             out_ += "<p>No invalid reference was found.</p>\n</section>\n";
             return;
         }
-        out_ += "<p class=\"controls\"><label for=\"filter\">Filter</label> <input id=\"filter\" "
-                "type=\"search\" placeholder=\"code, file name, reason...\" "
-                "autocomplete=\"off\"> <span id=\"shown\" aria-live=\"polite\"></span></p>\n"
-                "<table id=\"findings-table\">\n<thead><tr>";
-        const char* const columns[] = {"Line",     "Kind",   "Code",      "Issue",
-                                       "Language", "Reason", "Registered"};
-        for (const char* column : columns)
-            out_ += std::string("<th") + (column == columns[0] ? " class=\"n\" data-numeric" : "") +
-                    " scope=\"col\"><button type=\"button\">" + column + "</button></th>";
-        out_ += "</tr></thead>\n";
+        out_ += filtered_table_head(
+            {"Line", "Kind", "Code", "Issue", "Language", "Reason", "Registered"}, true,
+            "code, file name, reason...");
         for (const TargetFindings& target : targets_) {
-            out_ += "<tbody data-target=\"" + html_text(target.path) +
-                    "\">\n<tr class=\"target\"><th colspan=\"7\" scope=\"rowgroup\">" +
-                    html_text(target.path) + " <span class=\"meta\">(" +
-                    number(target.references.size()) + ")</span></th></tr>\n";
+            out_ += html_group_head(target.path, target.references.size());
             for (const InvalidReference& ref : target.references) {
                 std::string registered;
                 for (const std::string& item : ref.registered)
@@ -242,15 +230,13 @@ class Page {
     }
 
     std::string end() {
-        out_ += "<footer>Made by " + std::string(TOOL_NAME) + " --format html.</footer>\n<script>" +
-                PAGE_SCRIPT + "</script>\n</body>\n</html>\n";
+        out_ += page_end(std::string(TOOL_NAME) + " --format html", "findings");
         return std::move(out_);
     }
 
   private:
     void figure(const char* name, size_t value, bool bad = false) {
-        out_ += std::string("<div") + (bad ? " class=\"bad\"" : "") + "><dt>" + name + "</dt><dd>" +
-                number(value) + "</dd></div>\n";
+        out_ += page_figure(name, value, bad);
     }
 
     void worst() {
@@ -314,11 +300,62 @@ class Page {
     }
 
     const std::vector<TargetFindings>& targets_;
+    const std::vector<UnreadableFile>& unreadable_;
     const RunSummary& summary_;
     std::string out_;
 };
 
 } // namespace
+
+std::string page_head(const std::string& title, const std::string& heading,
+                      const char* more_style) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+           "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>" +
+           html_text(title) + "</title>\n<style>" + PAGE_STYLE + more_style +
+           "</style>\n</head>\n<body>\n<header>\n<h1>" + html_text(heading) +
+           "</h1>\n<p class=\"meta\">" + TOOL_NAME + " " + TOOL_VERSION + "</p>\n</header>\n";
+}
+
+std::string page_figure(const char* name, size_t value, bool bad) {
+    return std::string("<div") + (bad ? " class=\"bad\"" : "") + "><dt>" + name + "</dt><dd>" +
+           number(value) + "</dd></div>\n";
+}
+
+std::string filtered_table_head(const std::vector<const char*>& columns, bool numeric_first,
+                                const char* placeholder) {
+    std::string html = std::string("<p class=\"controls\"><label for=\"filter\">Filter</label> "
+                                   "<input id=\"filter\" type=\"search\" placeholder=\"") +
+                       placeholder +
+                       "\" autocomplete=\"off\"> <span id=\"shown\" "
+                       "aria-live=\"polite\"></span></p>\n<table id=\"findings-table\">\n"
+                       "<thead><tr>";
+    for (const char* column : columns)
+        html += std::string("<th") +
+                (numeric_first && column == columns.front() ? " class=\"n\" data-numeric" : "") +
+                " scope=\"col\"><button type=\"button\">" + column + "</button></th>";
+    return html + "</tr></thead>\n";
+}
+
+std::string html_group_head(const std::string& file, size_t rows, size_t columns) {
+    return "<tbody data-target=\"" + html_text(file) + "\">\n<tr class=\"target\"><th colspan=\"" +
+           number(columns) + "\" scope=\"rowgroup\">" + html_text(file) +
+           " <span class=\"meta\">(" + number(rows) + ")</span></th></tr>\n";
+}
+
+std::string picture_html(const std::string& dot) {
+    Expected<std::string> svg = render_svg(dot);
+    if (!svg)
+        return "<p>Graphviz could not lay the picture out.</p>\n";
+    return "<div class=\"picture\">\n" + *svg + "</div>\n";
+}
+
+std::string page_end(const std::string& made_by, const char* rows) {
+    return "<footer>Made by " + html_text(made_by) + ".</footer>\n<script>" + page_script(rows) +
+           "</script>\n</body>\n</html>\n";
+}
 
 std::string html_text(std::string_view text) {
     std::string out;
@@ -360,6 +397,10 @@ std::string html_text(std::string_view text) {
     return out;
 }
 
+void HtmlReport::add(const UnreadableFile& file) {
+    unreadable_.push_back(file);
+}
+
 void HtmlReport::add(const InvalidReference& ref) {
     if (targets_.empty() || targets_.back().path != ref.file)
         targets_.push_back({ref.file, {}});
@@ -368,7 +409,7 @@ void HtmlReport::add(const InvalidReference& ref) {
 
 std::string HtmlReport::finish(const RunSummary& summary, const std::vector<PublicationTree>& trees,
                                size_t max_nodes) {
-    Page page(targets_, summary);
+    Page page(targets_, unreadable_, summary);
     page.head();
     page.glance();
     page.picture(max_nodes);
@@ -376,6 +417,7 @@ std::string HtmlReport::finish(const RunSummary& summary, const std::vector<Publ
     page.publications(trees);
     std::string html = page.end();
     targets_.clear();
+    unreadable_.clear();
     return html;
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace pellux::linkaudit {
@@ -138,9 +139,10 @@ std::optional<std::string> entity_file(const std::string& path, const std::strin
 class Scan {
   public:
     Scan(xmlDoc* doc, const ElementLines& lines, const std::string& path,
-         const GraphicsIndex& graphics, unsigned kinds, bool want_ids)
+         const GraphicsIndex& graphics, unsigned kinds, bool want_ids, bool want_files)
         : doc_(doc), lines_(lines), path_(path), graphics_(graphics), kinds_(kinds & ADDED_CHECKS),
-          want_ids_(want_ids || (kinds_ & (CHECK_INTERNAL | CHECK_APPLICABILITY)) != 0) {}
+          want_ids_(want_ids || (kinds_ & (CHECK_INTERNAL | CHECK_APPLICABILITY)) != 0),
+          want_files_(want_files) {}
 
     // One element; `in_scope` when its references count (-c: inside a content element).
     void visit(xmlNode* node, bool in_scope) {
@@ -212,6 +214,7 @@ class Scan {
             if (std::optional<Finding> finding = decide(ref))
                 scan.findings.push_back(std::move(*finding));
         }
+        scan.graphics = std::move(graphics_found_);
         scan.pending = std::move(pending_);
         if (ids != nullptr) {
             ids->clear();
@@ -259,7 +262,7 @@ class Scan {
         pending_.push_back(std::move(ref));
     }
 
-    std::optional<Finding> decide(const LocalReference& ref) const {
+    std::optional<Finding> decide(const LocalReference& ref) {
         if (ref.kind == Kind::GRAPHIC)
             return decide_graphic(ref);
         auto found = by_id_.find(ref.value);
@@ -282,7 +285,7 @@ class Scan {
     }
 
     // A declared entity names its file; otherwise a file of the ICN's name is looked for.
-    std::optional<Finding> decide_graphic(const LocalReference& ref) const {
+    std::optional<Finding> decide_graphic(const LocalReference& ref) {
         xmlEntity* entity = xmlGetDocEntity(doc_, to_xml(ref.value.c_str()));
         bool external = entity != nullptr && entity->SystemID != nullptr &&
                         (entity->etype == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY ||
@@ -291,14 +294,34 @@ class Scan {
             std::string system_id = reinterpret_cast<const char*>(entity->SystemID);
             std::optional<std::string> file = entity_file(path_, system_id);
             struct stat st;
-            if (!file || stat(file->c_str(), &st) == 0)
+            if (!file)
                 return std::nullopt;
+            if (stat(file->c_str(), &st) == 0) {
+                // Named as the object is: "./" only where the object's name has a folder.
+                bool bare = path_.find('/') == std::string::npos && file->rfind("./", 0) == 0;
+                found(ref.value, bare ? file->substr(2) : *file);
+                return std::nullopt;
+            }
             return invalid(Kind::GRAPHIC, ref.value, ref.line, Reason::GRAPHIC_ENTITY_FILE_MISSING,
                            system_id);
         }
-        if (graphics_.has_graphic(directory_of(path_), ref.value))
-            return std::nullopt;
-        return invalid(Kind::GRAPHIC, ref.value, ref.line, Reason::GRAPHIC_MISSING);
+        std::string folder = directory_of(path_);
+        std::vector<std::string> files = graphics_.graphic_files(folder, ref.value);
+        if (files.empty())
+            return invalid(Kind::GRAPHIC, ref.value, ref.line, Reason::GRAPHIC_MISSING);
+        // A file of the object's folder (named by its name alone) is named as the object is.
+        bool beside = path_.find('/') != std::string::npos;
+        std::string prefix = folder.back() == '/' ? folder : folder + "/";
+        for (const std::string& file : files) {
+            bool in_folder = file.find('/') == std::string::npos;
+            found(ref.value, in_folder && beside ? prefix + file : file);
+        }
+        return std::nullopt;
+    }
+
+    void found(const std::string& icn, const std::string& file) {
+        if (want_files_ && files_seen_.insert(file).second)
+            graphics_found_.push_back({icn, file});
     }
 
     xmlDoc* doc_;
@@ -307,7 +330,10 @@ class Scan {
     const GraphicsIndex& graphics_;
     unsigned kinds_;
     bool want_ids_;
+    bool want_files_;                                       // graphics_found_ is wanted
     std::unordered_map<std::string, const xmlNode*> by_id_; // the first element of each id
+    std::vector<FoundGraphic> graphics_found_;
+    std::unordered_set<std::string> files_seen_;
     std::vector<LocalReference> local_;
     std::vector<PendingReference> pending_;
 };
@@ -329,7 +355,7 @@ KindScan scan_kinds(xmlDoc* doc, const ElementLines& lines, const std::string& p
     KindScan scan;
     if (doc == nullptr)
         return scan;
-    Scan walk(doc, lines, path, graphics, kinds, ids != nullptr);
+    Scan walk(doc, lines, path, graphics, kinds, ids != nullptr, settings.query == Query::CLOSURE);
     walk_elements(doc, [&](xmlNode* node, bool in_content) {
         walk.visit(node, !settings.content_only || in_content);
     });

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pellux::linkaudit {
@@ -37,19 +38,30 @@ std::string title_text(const xmlNode* title) {
     return parts ? text : node_content(title).value_or("");
 }
 
-// Whether putting `source`'s item in the place of `current` would change it: their forms
+// Whether putting the item `source` in the place of `current` would change it: their forms
 // differ, or, where a form cannot tell (an entity reference, say), their texts.
-bool differs(xmlNode* current, const std::optional<std::string>& current_form, xmlNode* source,
-             const std::optional<std::string>& source_form) {
-    if (current_form && source_form)
-        return *current_form != *source_form;
-    return node_content(current) != node_content(source);
+bool differs(const ItemView& current, const ItemView& source) {
+    if (current.form && source.form)
+        return *current.form != *source.form;
+    return current.text != source.text;
+}
+
+ItemViews views_of(const AddressItems& items) {
+    ItemForms forms = item_forms_by_slot(items, Likeness::IGNORING_INDENTATION);
+    ItemViews views;
+    for (size_t slot = 0; slot < items.size(); ++slot) {
+        if (items[slot] == nullptr)
+            continue;
+        views[slot] = {true, std::move(forms[slot]), node_content(items[slot])};
+    }
+    return views;
 }
 
 class TreeReader {
   public:
-    TreeReader(const ElementLines& lines, const Registry& registry, const CheckerSettings& settings)
-        : lines_(lines), registry_(registry), settings_(settings) {}
+    TreeReader(const ElementLines& lines, const Registry& registry, const CheckerSettings& settings,
+               const std::vector<EntryItems>* items)
+        : lines_(lines), registry_(registry), settings_(settings), items_(items) {}
 
     // The entries below `parent`, in document order, each with its own.
     std::vector<TreeEntry> entries_of(xmlNode* parent) const {
@@ -95,36 +107,22 @@ class TreeReader {
     // last match decides what each item becomes (each copies from the address written in the
     // reference's own vocabulary).
     void judge(const ReferenceIdentity& id, const AddressItems& items, TreeReference& ref) const {
-        ItemForms original = item_forms_by_slot(items, Likeness::IGNORING_INDENTATION);
-        AddressItems current = items;
-        ItemForms forms = original;
+        ItemViews original = views_of(items);
+        ItemViews current = original;
         std::array<bool, 5> changed{};
         bool found = false;
-        // Matches of the other vocabulary are compared as the update copies them: translated
-        // into the reference's (kept while `current` may point into them).
-        std::vector<XmlNode> translations;
         for (size_t at = registry_.find(id.kind, id.switches, id.code, 0); at != Registry::NPOS;
              at = registry_.find(id.kind, id.switches, id.code, at + 1)) {
             found = true;
-            xmlNode* address = registry_.entry(at);
-            if (address == nullptr)
+            std::optional<ItemViews> source = source_views(id, at);
+            if (!source)
                 continue; // registered without its items: nothing to compare
-            if (address_vocabulary(address) != id.vocabulary) {
-                if (XmlNode translated = translated_address(id.kind, address)) {
-                    address = translated.get();
-                    translations.push_back(std::move(translated));
-                }
-            }
-            AddressItems source = source_items(id.kind, address);
-            ItemForms source_forms = item_forms_by_slot(source, Likeness::IGNORING_INDENTATION);
             for (size_t slot = 0; slot < current.size(); ++slot) {
-                if (current[slot] == nullptr)
+                if (!current[slot].present)
                     continue;
-                if (source[slot] == nullptr ||
-                    differs(current[slot], forms[slot], source[slot], source_forms[slot]))
+                if (!(*source)[slot].present || differs(current[slot], (*source)[slot]))
                     changed[slot] = true;
-                current[slot] = source[slot];
-                forms[slot] = source_forms[slot];
+                current[slot] = (*source)[slot];
             }
         }
         if (!found) {
@@ -133,32 +131,73 @@ class TreeReader {
         }
         // An item changed by one match and put back by a later one is as it was: compare the
         // last state with the first.
-        for (size_t slot = 0; slot < items.size(); ++slot) {
-            if (!changed[slot] || items[slot] == nullptr)
+        for (size_t slot = 0; slot < original.size(); ++slot) {
+            if (!changed[slot] || !original[slot].present)
                 continue;
-            bool same = current[slot] != nullptr &&
-                        !differs(items[slot], original[slot], current[slot], forms[slot]);
-            if (same)
+            if (current[slot].present && !differs(original[slot], current[slot]))
                 continue;
             (slot == 0 ? ref.stale_date : ref.stale_title) = true;
         }
         ref.state = ref.stale_date || ref.stale_title ? EntryState::STALE : EntryState::VALID;
     }
 
+    // The items of the entry at `at` as the update of a reference `id` copies them: in the
+    // reference's vocabulary. Nullopt for an entry registered without them.
+    std::optional<ItemViews> source_views(const ReferenceIdentity& id, size_t at) const {
+        if (items_ != nullptr) {
+            const EntryItems& entry = (*items_)[at];
+            if (!entry.held)
+                return std::nullopt;
+            return entry.by_vocabulary[static_cast<size_t>(id.vocabulary)];
+        }
+        xmlNode* address = registry_.entry(at);
+        if (address == nullptr)
+            return std::nullopt;
+        if (address_vocabulary(address) != id.vocabulary) {
+            if (XmlNode translated = translated_address(id.kind, address))
+                return views_of(source_items(id.kind, translated.get()));
+        }
+        return views_of(source_items(id.kind, address));
+    }
+
     const ElementLines& lines_;
     const Registry& registry_;
     const CheckerSettings& settings_;
+    const std::vector<EntryItems>* items_;
 };
 
 } // namespace
+
+bool publication_candidate(const std::string& path, const std::set<std::string>& sources) {
+    if (path == "-")
+        return false;
+    size_t slash = path.rfind('/');
+    std::string_view name(path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+    return name.starts_with("PMC-") || name.starts_with("PME-") || sources.count(path) > 0;
+}
 
 bool is_publication_module(xmlDoc* doc) {
     xmlNode* root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
     return root != nullptr && named(root, "pmodule", "pm");
 }
 
+EntryItems entry_items(Kind kind, xmlNode* address) {
+    EntryItems items;
+    items.held = true;
+    Vocabulary own = address_vocabulary(address);
+    Vocabulary other = own == Vocabulary::CURRENT ? Vocabulary::OLDER : Vocabulary::CURRENT;
+    items.by_vocabulary[static_cast<size_t>(own)] = views_of(source_items(kind, address));
+    // An address that cannot be translated is copied as it is.
+    XmlNode translated = translated_address(kind, address);
+    items.by_vocabulary[static_cast<size_t>(other)] =
+        translated ? views_of(source_items(kind, translated.get()))
+                   : items.by_vocabulary[static_cast<size_t>(own)];
+    return items;
+}
+
 PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const std::string& path,
-                                 const Registry& registry, const CheckerSettings& settings) {
+                                 const Registry& registry, const CheckerSettings& settings,
+                                 const std::vector<EntryItems>* items) {
     PublicationTree tree;
     tree.path = path;
     xmlNode* root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
@@ -170,7 +209,7 @@ PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const s
     static const XPathExpr content_expr("content|pmcontent");
     xmlNode* content = first_xpath_node(doc, root, content_expr);
     if (content != nullptr)
-        tree.entries = TreeReader(lines, registry, settings).entries_of(content);
+        tree.entries = TreeReader(lines, registry, settings, items).entries_of(content);
     return tree;
 }
 

@@ -9,6 +9,9 @@
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
 
+#include <array>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,13 +47,38 @@ struct PublicationTree {
     std::vector<TreeEntry> entries;
 };
 
+// What a tree compares of one address item: whether it is there, its form
+// (Likeness::IGNORING_INDENTATION, none where a form cannot tell) and its text.
+struct ItemView {
+    bool present = false;
+    std::optional<std::string> form;
+    std::optional<std::string> text;
+};
+// An address's items slot by slot, as source_items orders them.
+using ItemViews = std::array<ItemView, 5>;
+
+// What the trees need of a registered entry instead of a copy of its items: the views of its
+// items in each vocabulary (Vocabulary order), in the other as an update translates them.
+struct EntryItems {
+    bool held = false; // false for an entry registered without its items
+    std::array<ItemViews, 2> by_vocabulary;
+};
+
+// The views of the items of `address` (an entry's copy of them, of `kind`) in each vocabulary.
+EntryItems entry_items(Kind kind, xmlNode* address);
+
 // The tree of the publication module `doc` (read from `path`, its true lines in `lines`), its
 // references judged against
-// the complete `registry` as a run with `settings` judges them and as -u would update them
-// (so the registry's entries must hold copies of their address items). No entries for a
-// document that holds none; `doc` is only read.
+// the complete `registry` as a run with `settings` judges them and as -u would update them:
+// from `items` (by registry position) where given, else from the registry's copies of the
+// entries' address items. No entries for a document that holds none; `doc` is only read.
 PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const std::string& path,
-                                 const Registry& registry, const CheckerSettings& settings);
+                                 const Registry& registry, const CheckerSettings& settings,
+                                 const std::vector<EntryItems>* items = nullptr);
+
+// Whether the target `path` may be a publication module whose tree the html report draws:
+// named as one ("PMC-..." or "PME-...") or among `sources`, those registered as one.
+bool publication_candidate(const std::string& path, const std::set<std::string>& sources);
 
 // Whether `doc` is a publication module (its root element is pmodule, or the older pm).
 bool is_publication_module(xmlDoc* doc);

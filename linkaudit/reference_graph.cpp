@@ -1,7 +1,9 @@
 #include "linkaudit/reference_graph.hpp"
 
 #include "core/run/json_output.hpp"
+#include "linkaudit/dot_text.hpp"
 #include "linkaudit/formats.hpp"
+#include "linkaudit/html_report.hpp"
 #include "linkaudit/reasons.hpp"
 #include "linkaudit/update.hpp"
 
@@ -83,66 +85,91 @@ std::string node_id(const GraphNode& node) {
     return node.kind == Kind::EXTERNAL_PUB ? node.file + "#" + node.code : node.file;
 }
 
-const char* dot_shape(Kind kind) {
-    switch (kind) {
-    case Kind::PUB_MODULE:
-        return "folder";
-    case Kind::EXTERNAL_PUB:
-        return "note";
-    default:
-        break;
+// `text` as a JSON string, as json_line writes it: the bytes of printable ASCII as they
+// are, the rest (escapes, UTF-8 and what is not UTF-8) by nlohmann-json itself.
+void append_json_string(std::string& out, std::string_view text) {
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7f || c == '"' || c == '\\') {
+            out += json_line(Json(std::string(text)));
+            out.pop_back(); // the line end
+            return;
+        }
     }
-    return "box";
+    out += '"';
+    out += text;
+    out += '"';
 }
 
-// The json records of one target's edges. The record's fields are made once and filled
-// anew for each edge: a record built from an initializer list for each of a CSDB's
-// references cost a third of the run.
+void append_json_or_null(std::string& out, const std::optional<std::string>& text) {
+    if (text)
+        append_json_string(out, *text);
+    else
+        out += "null";
+}
+
+// The json records of one target's edges, written as json_line would write their Json
+// values, field by field: made as Json values, the records of a CSDB's references cost the
+// committer's share of the run and more (most of it nlohmann-json's escaping).
 class EdgeRecords {
   public:
     explicit EdgeRecords(const std::string& citing) {
-        // The fields first: adding one may move the values of the others.
-        for (const char* field : FIELDS)
-            record_[field] = nullptr;
-        for (size_t i = 0; i < FIELDS.size(); ++i)
-            slots_[i] = &record_[FIELDS[i]];
-        *slots_[0] = "edge";
-        *slots_[1] = citing;
+        head_ = "{\"type\":\"edge\",\"file\":";
+        append_json_string(head_, citing);
+        head_ += ",\"line\":";
     }
-    EdgeRecords(const EdgeRecords&) = delete;
-    EdgeRecords& operator=(const EdgeRecords&) = delete;
 
-    std::string line(const ResolvedReference& ref, const GraphNode* cited,
-                     const InvalidReference* invalid) {
-        *slots_[2] = ref.line;
-        *slots_[3] = kind_word(ref.id.kind);
-        *slots_[4] = ref.id.bare;
-        *slots_[5] = json_or_null(ref.id.issue);
-        *slots_[6] = json_or_null(ref.id.language);
-        *slots_[7] = cited != nullptr ? Json(cited->file) : Json(nullptr);
-        *slots_[8] = cited != nullptr ? Json(cited->full_code) : Json(nullptr);
-        *slots_[9] = cited != nullptr;
-        *slots_[10] = invalid != nullptr ? Json(reason_name(invalid->reason)) : Json(nullptr);
-        return json_line(record_);
+    void append(std::string& out, const ResolvedReference& ref, const GraphNode* cited,
+                const InvalidReference* invalid) const {
+        out += head_;
+        out += std::to_string(ref.line);
+        out += ",\"kind\":";
+        append_json_string(out, kind_word(ref.id.kind));
+        out += ",\"code\":";
+        append_json_string(out, ref.id.bare);
+        out += ",\"issue\":";
+        append_json_or_null(out, ref.id.issue);
+        out += ",\"language\":";
+        append_json_or_null(out, ref.id.language);
+        if (cited != nullptr) {
+            out += ",\"cited\":";
+            append_json_string(out, cited->file);
+            out += ",\"cited_code\":";
+            append_json_string(out, cited->full_code);
+            out += ",\"valid\":true,\"reason\":";
+        } else {
+            out += ",\"cited\":null,\"cited_code\":null,\"valid\":false,\"reason\":";
+        }
+        if (invalid != nullptr)
+            append_json_string(out, reason_name(invalid->reason));
+        else
+            out += "null";
+        out += "}\n";
     }
 
   private:
-    static constexpr std::array<const char*, 11> FIELDS = {
-        "type",     "file",  "line",       "kind",  "code",  "issue",
-        "language", "cited", "cited_code", "valid", "reason"};
-    Json record_ = Json::object();
-    std::array<Json*, 11> slots_{}; // the fields' values in record_, which never grows again
+    std::string head_; // the fields up to the line, the same in each record of the target
 };
 
-// `text` escaped for a DOT quoted string, without the quotes.
-std::string dot_escaped(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            escaped += '\\';
-        escaped += c == '\n' || c == '\r' ? ' ' : c;
-    }
-    return escaped;
+// The edges of a target: one per matched object, one for an invalid reference.
+size_t edge_count(const TargetReport& report) {
+    size_t edges = 0;
+    for (const ResolvedReference& ref : report.resolved)
+        edges += std::max<size_t>(ref.cited.size(), 1);
+    return edges;
+}
+
+// The row of one edge in the table of the graph's page: the reference, the file of the
+// object it matched (none for an invalid one) and `state` ("valid" or the reason).
+std::string html_edge_row(const ResolvedReference& ref, const GraphNode* cited,
+                          const std::string& state) {
+    return std::string("<tr class=\"finding") + (cited ? "" : " invalid") + "\"><td class=\"n\">" +
+           std::to_string(ref.line) + "</td><td>" + kind_word(ref.id.kind) +
+           "</td><td class=\"code\">" + html_text(ref.id.bare) + "</td><td>" +
+           html_text(ref.id.issue.value_or("")) + "</td><td>" +
+           html_text(ref.id.language.value_or("")) + "</td><td class=\"file\">" +
+           (cited ? html_text(cited->file) : std::string()) + "</td><td>" + html_text(state) +
+           "</td></tr>\n";
 }
 
 } // namespace
@@ -239,15 +266,6 @@ std::vector<uint32_t> latest_issues(const ReferenceGraph& graph,
     return kept;
 }
 
-std::string dot_quoted(const std::string& text) {
-    // Appended, not concatenated: g++ 12 warns falsely (-Wrestrict) of "\"" + text in a
-    // Release build.
-    std::string quoted = "\"";
-    quoted += dot_escaped(text);
-    quoted += '"';
-    return quoted;
-}
-
 std::string graph_node_line(const GraphNode& node, Format format) {
     switch (format) {
     case Format::JSON:
@@ -256,14 +274,13 @@ std::string graph_node_line(const GraphNode& node, Format format) {
         std::string variant = node.issue.value_or("");
         if (node.language)
             variant += (variant.empty() ? "" : " ") + *node.language;
-        // "\n" in a label is DOT's line break.
-        std::string label = dot_escaped(node.code);
+        std::vector<std::string> label = {node.code};
         for (const std::string& line : {variant, node.title}) {
             if (!line.empty())
-                label += "\\n" + dot_escaped(line);
+                label.push_back(line);
         }
-        return "  " + dot_quoted(node_id(node)) + " [label=\"" + label +
-               "\", shape=" + dot_shape(node.kind) + ", tooltip=" + dot_quoted(node.file) + "];\n";
+        return "  " + dot_quoted(node_id(node)) + " [label=" + dot_quoted(label) +
+               ", shape=" + dot_shape(node.kind) + ", tooltip=" + dot_quoted(node.file) + "];\n";
     }
     case Format::TEXT:
     case Format::GNU:
@@ -300,14 +317,21 @@ std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& g
     std::string lines;
     const std::string& citing = report.path;
     std::optional<EdgeRecords> records;
-    if (format == Format::JSON)
+    if (format == Format::JSON) {
         records.emplace(citing);
+        lines.reserve(edge_count(report) * 256); // a record's usual size, once
+    }
+    if (format == Format::HTML && !report.resolved.empty())
+        lines = html_group_head(citing, edge_count(report));
     for (const ResolvedReference& ref : report.resolved) {
         if (ref.cited.empty()) {
             InvalidReference invalid = explain(ref, citing, registry);
             switch (format) {
             case Format::JSON:
-                lines += records->line(ref, nullptr, &invalid);
+                records->append(lines, ref, nullptr, &invalid);
+                break;
+            case Format::HTML:
+                lines += html_edge_row(ref, nullptr, reason_text(invalid));
                 break;
             case Format::DOT:
                 lines += "  " + dot_quoted(citing) + " -> " + dot_quoted(missing_node_id(ref)) +
@@ -324,10 +348,13 @@ std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& g
             const GraphNode& cited = graph.node(position);
             switch (format) {
             case Format::JSON:
-                lines += records->line(ref, &cited, nullptr);
+                records->append(lines, ref, &cited, nullptr);
                 break;
             case Format::DOT:
                 lines += "  " + dot_quoted(citing) + " -> " + dot_quoted(node_id(cited)) + ";\n";
+                break;
+            case Format::HTML:
+                lines += html_edge_row(ref, &cited, "valid");
                 break;
             default:
                 lines += citation_text(citing, ref.line, cited) + " -> " + cited.file + "\n";
@@ -335,6 +362,8 @@ std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& g
             }
         }
     }
+    if (format == Format::HTML && !report.resolved.empty())
+        lines += "</tbody>\n";
     return lines;
 }
 

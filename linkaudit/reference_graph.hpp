@@ -69,7 +69,8 @@ Json node_json(const GraphNode& node, const char* type);
 std::string graph_node_line(const GraphNode& node, Format format);
 
 // The edge lines of --graph in `format` for the references of `report`: one per matched
-// object, one for an invalid reference (with its reason, found in `registry`).
+// object, one for an invalid reference (with its reason, found in `registry`); in html the
+// rows of the page's table, grouped as the target's.
 std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& graph,
                              const Registry& registry, Format format);
 
@@ -82,9 +83,6 @@ InvalidReference explain(const ResolvedReference& ref, const std::string& file,
 std::string missing_node_id(const ResolvedReference& ref);
 // The DOT statement of that node: dashed, in red, labelled with the code.
 std::string missing_node_line(const ResolvedReference& ref);
-
-// `text` as a DOT quoted string.
-std::string dot_quoted(const std::string& text);
 
 // "CITING (Line N): KIND reference to CODE", CODE being the cited object's code with its
 // issue and language: the line of one citation in --cited-by and --graph.

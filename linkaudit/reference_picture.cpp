@@ -1,11 +1,14 @@
 #include "linkaudit/reference_picture.hpp"
 
+#include "linkaudit/dot_text.hpp"
+
 #include <graphviz/gvc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace pellux::linkaudit {
 namespace {
@@ -20,23 +23,6 @@ std::vector<std::string> segments(const std::string& code) {
             return parts;
         from = dash + 1;
     }
-}
-
-// A DOT string of `lines`: quoted, with backslashes (which Graphviz would read as escapes
-// such as \N) and quotes escaped, control characters as spaces, and the lines centred.
-std::string dot_string(const std::vector<std::string>& lines) {
-    std::string out = "\"";
-    for (const std::string& line : lines) {
-        if (&line != &lines.front())
-            out += "\\n";
-        for (char c : line) {
-            if (c == '\\' || c == '"')
-                out += '\\';
-            bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-            out += control ? ' ' : c;
-        }
-    }
-    return out + "\"";
 }
 
 // A label shortened to what a node can show; the page's tables hold the whole text.
@@ -193,14 +179,14 @@ std::string dot_of(const Graph& graph) {
     size_t number = 0;
     for (const auto& key : order) {
         dot += "subgraph cluster_" + std::to_string(number++) +
-               " {\nlabel=" + dot_string({(key.first ? "targets " : "referenced ") + key.second}) +
+               " {\nlabel=" + dot_quoted((key.first ? "targets " : "referenced ") + key.second) +
                "; style=\"rounded\"; color=\"#b0b8c4\";\n";
         for (size_t i : clusters[key]) {
             const Graph::Node& node = graph.nodes[i];
             double share = graph.invalid ? static_cast<double>(node.invalid) /
                                                static_cast<double>(graph.invalid)
                                          : 0;
-            dot += node_id(i) + " [label=" + dot_string(node.lines);
+            dot += node_id(i) + " [label=" + dot_quoted(node.lines);
             if (node.is_target)
                 dot += ", fillcolor=\"" + heat(share) +
                        "\", fontsize=" + std::to_string(9 + static_cast<int>(share * 27));
@@ -232,6 +218,21 @@ std::string dot_of(const Graph& graph) {
                 node_id(members[k]) + " -> " + node_id(members[k + column]) + " [style=invis];\n";
     }
     return dot + "}\n";
+}
+
+// The edges of `edges` between the same two nodes with the same validity, as one each with
+// its count, in the order first met.
+std::vector<std::pair<GraphPictureEdge, size_t>>
+merged(const std::vector<GraphPictureEdge>& edges) {
+    std::map<std::tuple<size_t, size_t, bool>, size_t> at;
+    std::vector<std::pair<GraphPictureEdge, size_t>> counted;
+    for (const GraphPictureEdge& edge : edges) {
+        auto [found, added] = at.try_emplace({edge.from, edge.to, edge.valid}, counted.size());
+        if (added)
+            counted.emplace_back(edge, 0);
+        ++counted[found->second].second;
+    }
+    return counted;
 }
 
 // Graphviz's messages go nowhere: the page says when the picture could not be drawn.
@@ -292,6 +293,86 @@ std::string picture_dot(const std::vector<TargetFindings>& targets, size_t max_n
     nodes = graph.nodes.size();
     grouped = nodes > max_nodes;
     return dot_of(grouped ? groups_of(graph) : graph);
+}
+
+std::string reference_graph_dot(const std::vector<GraphPictureNode>& nodes,
+                                const std::vector<GraphPictureEdge>& edges, size_t max_nodes,
+                                bool& grouped) {
+    grouped = nodes.size() > max_nodes;
+    std::vector<GraphPictureNode> drawn;
+    std::vector<GraphPictureEdge> drawn_edges;
+    if (!grouped) {
+        drawn = nodes;
+        drawn_edges = edges;
+    } else {
+        // One node per group of registered objects and one per group of unregistered codes.
+        std::map<std::pair<bool, std::string>, size_t> group_nodes;
+        std::vector<size_t> group_of(nodes.size());
+        std::vector<size_t> members;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            auto [at, added] =
+                group_nodes.try_emplace({nodes[i].missing, nodes[i].group}, drawn.size());
+            if (added) {
+                drawn.push_back({{}, nodes[i].group, "", Kind::NONE, nodes[i].missing});
+                members.push_back(0);
+            }
+            group_of[i] = at->second;
+            ++members[at->second];
+        }
+        for (size_t i = 0; i < drawn.size(); ++i)
+            drawn[i].lines = {drawn[i].group,
+                              drawn[i].missing
+                                  ? plural(members[i], "unregistered code", "unregistered codes")
+                                  : plural(members[i], "object", "objects")};
+        for (const GraphPictureEdge& edge : edges)
+            drawn_edges.push_back({group_of[edge.from], group_of[edge.to], edge.valid});
+    }
+    std::string dot = DOT_HEAD;
+    // Clusters by group, in the order first met (the groups alone need none).
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<size_t>> clusters;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        auto [at, added] = clusters.try_emplace(grouped ? std::string() : drawn[i].group);
+        if (added)
+            order.push_back(at->first);
+        at->second.push_back(i);
+    }
+    size_t number = 0;
+    for (const std::string& group : order) {
+        if (!grouped)
+            dot += "subgraph cluster_" + std::to_string(number++) +
+                   " {\nlabel=" + dot_quoted(group) + "; style=\"rounded\"; color=\"#b0b8c4\";\n";
+        for (size_t i : clusters[group]) {
+            const GraphPictureNode& node = drawn[i];
+            std::vector<std::string> lines;
+            for (const std::string& line : node.lines)
+                lines.push_back(shortened(line));
+            dot += node_id(i) + " [label=" + dot_quoted(lines);
+            if (!node.tooltip.empty())
+                dot += ", tooltip=" + dot_quoted(node.tooltip);
+            if (node.missing)
+                dot += ", style=\"rounded,dashed\", color=\"#c0392b\"";
+            else
+                dot += std::string(", shape=") + dot_shape(node.kind);
+            dot += "];\n";
+        }
+        if (!grouped)
+            dot += "}\n";
+    }
+    for (const auto& [edge, count] : merged(drawn_edges)) {
+        dot += node_id(edge.from) + " -> " + node_id(edge.to);
+        std::vector<std::string> attributes;
+        if (!edge.valid)
+            attributes.push_back("color=\"#c0392b\"");
+        if (count > 1)
+            attributes.push_back("penwidth=" + std::to_string(std::min<size_t>(1 + count / 4, 8)) +
+                                 ", label=\"" + std::to_string(count) +
+                                 "\", fontsize=8, fontname=\"Helvetica\"");
+        for (const std::string& attribute : attributes)
+            dot += (&attribute == &attributes.front() ? " [" : ", ") + attribute;
+        dot += attributes.empty() ? ";\n" : "];\n";
+    }
+    return dot + "}\n";
 }
 
 Expected<std::string> render_svg(const std::string& dot) {

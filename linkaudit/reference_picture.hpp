@@ -38,6 +38,30 @@ inline constexpr size_t MAX_PICTURE_NODES = 500;
 std::string picture_dot(const std::vector<TargetFindings>& targets, size_t max_nodes, bool& grouped,
                         size_t& nodes);
 
+// One object of the reference graph as the page of --graph draws it, or a code of which no
+// object is registered.
+struct GraphPictureNode {
+    std::vector<std::string> lines; // its label
+    std::string group;              // its model identification code
+    std::string tooltip;            // its file
+    Kind kind = Kind::NONE;
+    bool missing = false; // an unregistered code
+};
+// A reference from one node to another (by their places in the nodes).
+struct GraphPictureEdge {
+    size_t from = 0;
+    size_t to = 0;
+    bool valid = true;
+};
+
+// The reference graph as DOT: each node in a cluster of its group, unregistered codes dashed,
+// invalid references in red, references between the same two nodes drawn once with their
+// count; past `max_nodes` nodes one node per group (registered and unregistered apart) with
+// the number of its members. `grouped` tells which was drawn.
+std::string reference_graph_dot(const std::vector<GraphPictureNode>& nodes,
+                                const std::vector<GraphPictureEdge>& edges, size_t max_nodes,
+                                bool& grouped);
+
 // The SVG element (no XML declaration or DOCTYPE) that Graphviz's dot layout draws for
 // `dot`; fails, saying which step did, when Graphviz cannot read, lay out or draw it.
 // Graphviz's own messages are silenced.

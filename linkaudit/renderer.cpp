@@ -124,15 +124,8 @@ class SarifRenderer final : public Renderer {
     SarifLog log_;
 };
 
-// Whether the file name `path` is that of a publication module ("PMC-..." or "PME-...").
-bool publication_name(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string_view name(path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
-    return name.starts_with("PMC-") || name.starts_with("PME-");
-}
-
-// The html page, written whole at the end, with the trees of the publication modules among
-// the targets.
+// The html page, written whole at the end, with the unreadable files and the trees of the
+// publication modules among the targets.
 class HtmlRenderer final : public Renderer {
   public:
     HtmlRenderer(const CheckerSettings& settings, const Registry& registry)
@@ -140,6 +133,7 @@ class HtmlRenderer final : public Renderer {
 
     bool renders_invalid() const override { return true; }
     void invalid(const InvalidReference& ref) override { html_.add(ref); }
+    void unreadable_named(const UnreadableFile& file) override { html_.add(file); }
 
     void registered(const std::string& path, const std::vector<RegistryEntry>& entries) override {
         for (const RegistryEntry& entry : entries) {
@@ -148,21 +142,25 @@ class HtmlRenderer final : public Renderer {
         }
     }
 
+    // Each publication module once, as first checked; in a run that writes nothing with the
+    // tree its worker drew.
     void checked(const TargetReport& report) override {
-        if (report.path != "-" &&
-            (publication_sources_.count(report.path) > 0 || publication_name(report.path)) &&
+        if (publication_candidate(report.path, publication_sources_) &&
             std::find(publication_targets_.begin(), publication_targets_.end(), report.path) ==
-                publication_targets_.end())
+                publication_targets_.end()) {
             publication_targets_.push_back(report.path);
+            if (report.tree)
+                trees_.push_back(*report.tree);
+        }
     }
 
-    // The publication trees are read here, from the publication modules among the targets,
-    // once the registry and every write are complete.
     void finish(const RunSummary& summary, std::optional<bool>) override {
-        print_out(html_.finish(summary, publication_trees()));
+        print_out(html_.finish(summary, settings_.update_refs ? publication_trees() : trees_));
     }
 
   private:
+    // With -u or -m the trees are read here, from the publication modules among the targets,
+    // once the registry and every write are complete.
     std::vector<PublicationTree> publication_trees() const {
         std::vector<PublicationTree> trees;
         for (const std::string& path : publication_targets_) {
@@ -180,6 +178,7 @@ class HtmlRenderer final : public Renderer {
     HtmlReport html_;
     std::set<std::string> publication_sources_;    // sources registered as pm
     std::vector<std::string> publication_targets_; // checked targets that may be pm
+    std::vector<PublicationTree> trees_;           // their trees, in a run that writes nothing
 };
 
 // A query run: its answer owns standard output and shows the invalid references itself; its

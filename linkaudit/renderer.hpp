@@ -33,6 +33,8 @@ class Renderer {
     // With --strict: a file or a list that could not be read (reported on standard error
     // already), as a record of the report's own.
     virtual void unreadable(const UnreadableFile&) {}
+    // A file or a list that could not be read, once per name, with or without --strict.
+    virtual void unreadable_named(const UnreadableFile&) {}
     // With --strict: no object was read (reported on standard error already).
     virtual void nothing_read() {}
 

@@ -98,6 +98,7 @@ void Reporter::unreadable(const std::string& path, const std::string& reason) {
     if (!unreadable_.insert(path).second)
         return;
     ++summary_.unreadable_files;
+    renderer_->unreadable_named({path, reason});
     if (settings_.report.strict) {
         StandardStreams::get().order_streams();
         print_error(TOOL_NAME, "Could not read %s: %s\n", shown_on_err(path).c_str(),
@@ -110,6 +111,7 @@ void Reporter::unreadable_list(const std::string& path) {
     if (!unreadable_.insert(path).second)
         return;
     ++summary_.unreadable_files;
+    renderer_->unreadable_named({path, "Could not read list"});
     if (settings_.report.strict)
         record_unreadable({path, "Could not read list"});
 }

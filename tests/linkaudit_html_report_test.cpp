@@ -129,6 +129,27 @@ TEST(LinkauditHtml, HostileNamesAndTitlesStayText) {
     EXPECT_GE(count_of(r.out, "&lt;b onclick=&quot;x()&quot;&gt;"), 2u);
 }
 
+// The files that could not be read are named on the page with their reasons, each once, in
+// the order met.
+TEST(LinkauditHtml, UnreadableFilesAreNamed) {
+    TempDir dir;
+    dir.write("DMC-EX.XML", data_module(Module()));
+    dir.write("DMC-<i>cut</i>.XML", "<dmodule><content>");
+    pellux::test::Run r = linkaudit(dir, {"--format", "html", "--", "DMC-<i>cut</i>.XML",
+                                          "DMC-EX.XML", "DMC-NONE.XML", "DMC-<i>cut</i>.XML"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("<dt>Files unreadable or not well-formed</dt><dd>2</dd>"),
+              std::string::npos);
+    size_t cut = r.out.find("<li><span class=\"code\">DMC-&lt;i&gt;cut&lt;/i&gt;.XML</span>: ");
+    size_t none = r.out.find("<li><span class=\"code\">DMC-NONE.XML</span>: No such file or "
+                             "directory</li>");
+    EXPECT_NE(cut, std::string::npos);
+    EXPECT_NE(none, std::string::npos);
+    EXPECT_LT(cut, none);
+    EXPECT_EQ(count_of(r.out, "DMC-&lt;i&gt;cut&lt;/i&gt;.XML"), 1u);
+    EXPECT_EQ(count_of(r.out, "<i>"), 0u);
+}
+
 TEST(LinkauditHtml, TextEscapes) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain DMC-A.XML", "plain DMC-A.XML"},
@@ -208,4 +229,38 @@ TEST(LinkauditHtml, ModelIdentCodes) {
     EXPECT_EQ(target_model_ident_code("COM-WREN-WRN03-2026-00001-Q_EN-US.XML"), "WREN");
     EXPECT_EQ(target_model_ident_code("TEST23-Descript.XML"), "other");
     EXPECT_EQ(target_model_ident_code("DMC-.XML"), "other");
+}
+
+// The picture of the whole graph: unregistered codes dashed, invalid references red, the
+// references between two nodes drawn once with their count; past the limit the groups.
+TEST(LinkauditHtml, GraphPictureAndItsGroups) {
+    using pellux::linkaudit::GraphPictureEdge;
+    using pellux::linkaudit::GraphPictureNode;
+    const std::vector<GraphPictureNode> nodes = {
+        {{"AA-A-00-00-00-00A-040A-D_001-00_EN-US", "One"},
+         "AA",
+         "DMC-A.XML",
+         Kind::DATA_MODULE,
+         false},
+        {{"AA-WRN01-00001-00_001-00_EN-US"}, "AA", "PMC-P.XML", Kind::PUB_MODULE, false},
+        {{"BB-A-00-00-00-00A-999A-D"}, "BB", "", Kind::DATA_MODULE, true},
+    };
+    const std::vector<GraphPictureEdge> edges = {{1, 0, true}, {1, 0, true}, {0, 2, false}};
+    bool grouped = true;
+    std::string whole = pellux::linkaudit::reference_graph_dot(nodes, edges, 3, grouped);
+    EXPECT_FALSE(grouped);
+    for (const char* part :
+         {"n0 [label=\"AA-A-00-00-00-00A-040A-D_001-00_EN-US\\nOne\", tooltip=\"DMC-A.XML\", "
+          "shape=box];",
+          "n1 [label=\"AA-WRN01-00001-00_001-00_EN-US\", tooltip=\"PMC-P.XML\", shape=folder];",
+          "n2 [label=\"BB-A-00-00-00-00A-999A-D\", style=\"rounded,dashed\", color=\"#c0392b\"];",
+          "n1 -> n0 [penwidth=1, label=\"2\"", "n0 -> n2 [color=\"#c0392b\"];"})
+        EXPECT_NE(whole.find(part), std::string::npos) << part;
+    std::string groups = pellux::linkaudit::reference_graph_dot(nodes, edges, 2, grouped);
+    EXPECT_TRUE(grouped);
+    for (const char* part : {"n0 [label=\"AA\\n2 objects\", shape=box];",
+                             "n1 [label=\"BB\\n1 unregistered code\", style=\"rounded,dashed\"",
+                             "n0 -> n0 [penwidth=1, label=\"2\"", "n0 -> n1 [color=\"#c0392b\"];"})
+        EXPECT_NE(groups.find(part), std::string::npos) << part;
+    EXPECT_EQ(groups.find("DMC-A.XML"), std::string::npos);
 }

@@ -11,8 +11,32 @@
 
 using namespace pellux::test;
 using namespace pellux::test::la;
+using pellux::Json;
 
 namespace {
+
+std::vector<Json> json_lines(const std::string& text) {
+    std::vector<Json> records;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        records.push_back(Json::parse(line));
+    return records;
+}
+
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
 
 // A data module EX-A-00-00-00-00A-<info>A-D of issue `number` in `lang`-`country`, titled
 // "T<info>"; its content (the references) stands on line 3.
@@ -182,17 +206,43 @@ TEST(LinkauditQueries, SmallFixtures) {
         {"the graphics that --check adds",
          {{"DMC-A.XML", module("040", "<figure><graphic infoEntityIdent=\"ICN-EX-00001-001-01\"/>"
                                       "</figure><figure><graphic "
-                                      "infoEntityIdent=\"ICN-EX-00002-001-01\"/></figure>")},
-          {"ICN-EX-00002-001-01.CGM", ""}},
+                                      "infoEntityIdent=\"ICN-EX-00002-001-01\"/><graphic "
+                                      "infoEntityIdent=\"ICN-EX-00002-001-01\"/></figure>" +
+                                          dm_ref("041"))},
+          {"DMC-B.XML", module("041", "<figure><graphic infoEntityIdent=\"ICN-EX-00003-001-01\"/>"
+                                      "<graphic infoEntityIdent=\"ICN-EX-00002-001-01\"/>"
+                                      "</figure>")},
+          {"icn-ex-00002-001-01.cgm", ""},
+          {"art/ICN-EX-00003-001-01.PNG", ""}},
          {
-             {{"--check", "references,graphics", "--closure", "DMC-A.XML"},
-              "DMC-A.XML\n",
+             // A graphic's files are reached with the objects its module cites, each once,
+             // under their own names.
+             {{"--check", "references,graphics", "--graphics-path", "art", "--closure",
+               "DMC-A.XML"},
+              "DMC-A.XML\nDMC-B.XML\nicn-ex-00002-001-01.cgm\nart/ICN-EX-00003-001-01.PNG\n",
               "pellux-linkaudit: ERROR: DMC-A.XML (Line 3): invalid reference to graphic "
               "ICN-EX-00001-001-01.\n",
               0},
-             {{"--check", "references,graphics", "--graph"},
-              "DMC-A.XML (Line 3): invalid reference to graphic ICN-EX-00001-001-01 (no file of "
-              "this name beside the object or on the graphics paths)\n",
+             {{"--closure", "DMC-A.XML"}, "DMC-A.XML\nDMC-B.XML\n", "", 0},
+             {{"--check", "references,graphics", "--graphics-path", "art", "--closure", "DMC-B.XML",
+               "--format", "json"},
+              "{\"type\":\"object\",\"file\":\"DMC-B.XML\",\"kind\":\"data module\",\"code\":\"" +
+                  code("041") +
+                  "\",\"issue\":\"001-00\",\"language\":\"en-US\",\"title\":\"T041\"}\n"
+                  "{\"type\":\"object\",\"file\":\"art/ICN-EX-00003-001-01.PNG\",\"kind\":"
+                  "\"graphic\",\"code\":\"ICN-EX-00003-001-01\",\"issue\":null,\"language\":null,"
+                  "\"title\":\"\"}\n"
+                  "{\"type\":\"object\",\"file\":\"icn-ex-00002-001-01.cgm\",\"kind\":"
+                  "\"graphic\",\"code\":\"ICN-EX-00002-001-01\",\"issue\":null,\"language\":null,"
+                  "\"title\":\"\"}\n",
+              "",
+              0},
+             // A valid graphic is no edge.
+             {{"--check", "references,graphics", "--graphics-path", "art", "--graph"},
+              "DMC-A.XML (Line 3): data module reference to " + full("041") +
+                  " -> DMC-B.XML\n"
+                  "DMC-A.XML (Line 3): invalid reference to graphic ICN-EX-00001-001-01 (no file "
+                  "of this name beside the object or on the graphics paths)\n",
               "",
               0},
          }},
@@ -322,6 +372,76 @@ TEST(LinkauditQueries, GraphFormats) {
     EXPECT_NE(dir.read("graph.svg").find("<svg"), std::string::npos);
 }
 
+// Each query's page holds one row per record of its json answer, names and titles that hold
+// markup as text, and its one script; the graph's page its picture.
+TEST(LinkauditQueries, PagesOfTheQueries) {
+    TempDir dir;
+    const std::string hostile = "DMC-<b onclick=x()>.XML";
+    std::string cited = module("041", dm_ref("999"));
+    cited.replace(cited.find("T041"), 4, "&lt;script&gt;alert(1)&lt;/script&gt;");
+    dir.write("DMC-A.XML", module("040", dm_ref("041") + dm_ref("999")));
+    dir.write(hostile, cited);
+    dir.write("PMC-P.XML", pub_module("00001", "One", "2020", dm_ref("040")));
+    const std::vector<std::string> files = {"DMC-A.XML", hostile, "PMC-P.XML"};
+    const struct {
+        std::vector<std::string> query;
+        const char* record; // the json records the rows stand for
+    } cases[] = {
+        {{"--graph"}, "edge"},
+        {{"--cited-by", hostile, "--chains"}, "citation"},
+        {{"--closure", "PMC-P.XML"}, "object"},
+        {{"--orphans"}, "object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.front());
+        auto run = [&](const char* format) {
+            std::vector<std::string> args = c.query;
+            args.insert(args.end(), {"--format", format, "--"});
+            args.insert(args.end(), files.begin(), files.end());
+            return linkaudit(dir, args);
+        };
+        pellux::test::Run page = run("html");
+        ASSERT_EQ(page.status, 0) << page.err;
+        EXPECT_EQ(page.err, "");
+        EXPECT_EQ(page.out.rfind("<!DOCTYPE html>\n", 0), 0u);
+        size_t records = 0;
+        for (const Json& record : json_lines(run("json").out))
+            records += record["type"] == c.record;
+        EXPECT_EQ(count_of(page.out, "<tr class=\"finding"), records);
+        EXPECT_GT(records, 0u);
+        EXPECT_EQ(count_of(page.out, "<script"), 1u);
+        EXPECT_EQ(count_of(page.out, "<b "), 0u);
+        EXPECT_EQ(page.out.find("alert(1)</"), std::string::npos);
+    }
+    pellux::test::Run graph =
+        linkaudit(dir, {"--graph", "--format", "html", "--", "DMC-A.XML", hostile, "PMC-P.XML"});
+    EXPECT_NE(graph.out.find("DMC-&lt;b onclick=x()&gt;.XML"), std::string::npos);
+    EXPECT_NE(graph.out.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(count_of(graph.out, "<svg"), 1u);
+    EXPECT_EQ(count_of(graph.out, "<tr class=\"finding invalid\">"), 2u);
+}
+
+// The edge records are written as json_line writes their values, also for names that need
+// escapes or are no UTF-8.
+TEST(LinkauditQueries, GraphRecordsOfHostileNames) {
+    TempDir dir;
+    const std::string odd = "DMC-\"q\\b\t\xE9.XML";
+    dir.write(odd, module("040", dm_ref("041") + dm_ref("999")));
+    dir.write("DMC-B.XML", module("041", dm_ref("040")));
+    pellux::test::Run graph = linkaudit(dir, {"--graph", "--format", "json", odd, "DMC-B.XML"});
+    ASSERT_EQ(graph.status, 0) << graph.err;
+    std::vector<std::string> lines = text_lines(graph.out);
+    ASSERT_EQ(lines.size(), 5u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(pellux::json_line(Json::parse(line)), line + "\n");
+    for (size_t i = 2; i < 5; ++i) {
+        Json edge = Json::parse(lines[i]);
+        EXPECT_EQ(edge["type"], "edge");
+        const char* field = i < 4 ? "file" : "cited";
+        EXPECT_EQ(edge[field], "DMC-\"q\\b\t\xEF\xBF\xBD.XML") << lines[i];
+    }
+}
+
 TEST(LinkauditQueries, UsageErrors) {
     TempDir dir;
     dir.write("DMC-A.XML", module("040", ""));
@@ -367,27 +487,9 @@ TEST(LinkauditQueries, UsageErrors) {
 
 namespace {
 
-using pellux::Json;
-
-std::vector<Json> json_lines(const std::string& text) {
-    std::vector<Json> records;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        records.push_back(Json::parse(line));
-    return records;
-}
-
 // A string field of a record; "" for null.
 std::string text(const Json& value) {
     return value.is_null() ? std::string() : value.get<std::string>();
-}
-
-std::vector<std::string> text_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // Checks every query against the graph of the CSDB in `dir` (all of its objects, -d .).

@@ -4,7 +4,12 @@ row per invalid reference of the json report, a filter that narrows the rows to 
 code, sortable columns, names that hold markup shown as text. Saves a screenshot of the whole
 page and checks that it is not blank. Prints the time the page took to open (not checked).
 
-Usage: html_browser.py <page.html> <report.json> <screenshot.png> [<text shown as text>]
+The pages of the queries (--graph, --cited-by, --closure, --orphans with --format html) are
+checked the same way, their rows against the json records of the type that --rows names
+("edge", "citation", "object"); the lines are sorted only where the first column is numeric.
+
+Usage: html_browser.py [--rows <type>] <page.html> <report.json> <screenshot.png>
+                       [<text shown as text>]
 Exit status 0 when every check passed, 1 otherwise (each failure printed as "FAIL: ...")."""
 
 import json
@@ -54,10 +59,15 @@ def visible_rows(driver):
 
 
 def main():
-    page, report, screenshot = sys.argv[1:4]
-    shown_as_text = sys.argv[4] if len(sys.argv) > 4 else None
+    arguments = sys.argv[1:]
+    rows_type = "invalid-reference"
+    if arguments[:1] == ["--rows"]:
+        rows_type = arguments[1]
+        arguments = arguments[2:]
+    page, report, screenshot = arguments[:3]
+    shown_as_text = arguments[3] if len(arguments) > 3 else None
     records = [json.loads(line) for line in open(report, encoding="utf-8")]
-    invalid = [r for r in records if r.get("type") == "invalid-reference"]
+    invalid = [r for r in records if r.get("type") == rows_type]
     url = "file://" + os.path.abspath(page)
 
     driver = browser()
@@ -84,7 +94,7 @@ def main():
               % (screenshot, len(set(pixels)), inked, len(pixels)))
 
         rows = driver.execute_script("return document.querySelectorAll('tr.finding').length;")
-        check(rows == len(invalid), "%d finding rows, %d invalid references in the json report" % (rows, len(invalid)))
+        check(rows == len(invalid), "%d rows, %d %s records in the json report" % (rows, len(invalid), rows_type))
         check(driver.execute_script("return document.scripts.length;") == 1, "the page holds more than its one script")
         check(driver.execute_script("return document.querySelectorAll('img, iframe, object, embed, link').length;") == 0,
               "the page holds elements that load something")
@@ -99,7 +109,7 @@ def main():
             shown = visible_rows(driver)
             expected = [r for r in invalid if code.lower() in r["code"].lower() or code.lower() in r["file"].lower()]
             check(len(shown) == len(expected), "filter %r shows %d rows, %d expected" % (code, len(shown), len(expected)))
-            check(all(code.lower() in (target + " " + cell).lower() for target, _, cell in shown),
+            check(all(code.lower() in ((target or "") + " " + cell).lower() for target, _, cell in shown),
                   "filter %r shows a row that does not hold it" % code)
             check(len(shown) < len(invalid) or len(set(codes)) == 1, "the filter narrowed nothing")
             box.clear()
@@ -107,14 +117,22 @@ def main():
             filtered(driver, " ")
             check(len(visible_rows(driver)) == len(invalid), "an empty filter does not show every row again")
 
-            # Lines sorted down, then up again, within each target.
+            # The first column sorted up, then down, within each group (numerically for lines).
             header = driver.find_element(By.CSS_SELECTOR, "#findings-table thead th button")
+            numeric = driver.execute_script(
+                "return document.querySelector('#findings-table thead th').hasAttribute('data-numeric');")
             header.click()
             header.click()
-            lines = driver.execute_script(
+            cells = driver.execute_script(
                 "return Array.from(document.querySelector('#findings-table tbody').querySelectorAll('tr.finding'))"
-                ".map(r => Number(r.cells[0].textContent));")
-            check(lines == sorted(lines, reverse=True), "the lines of the first target are not sorted down")
+                ".map(r => r.cells[0].textContent);")
+            if numeric:
+                lines = [float(cell) for cell in cells]
+                check(lines == sorted(lines, reverse=True), "the lines of the first target are not sorted down")
+            else:
+                down = driver.execute_script(
+                    "return arguments[0].every((c, i, all) => i == 0 || all[i - 1].localeCompare(c) >= 0);", cells)
+                check(down, "the first column of the first group is not sorted down")
 
         if shown_as_text is not None:
             text = driver.execute_script("return document.body.innerText;")
