@@ -5,6 +5,7 @@
 #include "fuzz/hostile_files.hpp"
 #include "fuzz/stream_check.hpp"
 #include "tests/support/cli_harness.hpp"
+#include "tests/support/stream_cases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ using namespace pellux::hostile;
 namespace {
 
 TEST(CitationsStream, AgreesWithTheTreeOnEverySampleObject) {
-    const std::vector<std::string> objects = test::sample_objects();
-    for (const std::string& object : objects) {
-        stream_check::Outcome outcome = stream_check::check_citations(test::read_file(object));
-        EXPECT_EQ(outcome.described(), "") << object;
-        EXPECT_FALSE(outcome.left_to_tree) << object;
-    }
-    EXPECT_GT(objects.size(), 20u);
+    test::expect_every_sample_streams(stream_check::check_citations);
 }
 
 // A document of a few lines whose root is `root` (a start tag), holding `body`.
@@ -38,11 +33,7 @@ const std::string internal_subset = "<!DOCTYPE dmodule [\n<!ENTITY model \"EN\">
                                     "<!ENTITY icn \"ICN-&model;-1\">\n<!ENTITY refs \"" +
                                     dm_ref("IN", "042") + "<graphic boardno='ICN-IN'/>\">\n]>\n";
 
-struct StreamCase {
-    const char* name;
-    std::string bytes;
-    bool streams; // false: left to the tree reading
-};
+using test::StreamCase;
 
 const StreamCase cases[] = {
     {"EntitiesInCodesAndAttributes",

@@ -5,6 +5,7 @@
 #include "fuzz/hostile_files.hpp"
 #include "fuzz/stream_check.hpp"
 #include "tests/support/cli_harness.hpp"
+#include "tests/support/stream_cases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ using namespace pellux::hostile;
 namespace {
 
 TEST(InventoryStream, AgreesWithTheTreeOnEverySampleObject) {
-    const std::vector<std::string> objects = test::sample_objects();
-    for (const std::string& object : objects) {
-        stream_check::Outcome outcome = stream_check::check_inventory(test::read_file(object));
-        EXPECT_EQ(outcome.described(), "") << object;
-        EXPECT_FALSE(outcome.left_to_tree) << object;
-    }
-    EXPECT_GT(objects.size(), 20u);
+    test::expect_every_sample_streams(stream_check::check_inventory);
 }
 
 // `module` with `from` replaced by `to` once.
@@ -35,11 +30,7 @@ std::string with(std::string module, const std::string& from, const std::string&
 const std::string module = data_module("040", "Engine &amp; gear\tbox\nunit", "");
 const std::string section = "<identAndStatusSection>";
 
-struct StreamCase {
-    const char* name;
-    std::string bytes;
-    bool streams; // false: left to the tree reading
-};
+using test::StreamCase;
 
 const StreamCase cases[] = {
     {"WholeModule", module, true},

@@ -5,6 +5,7 @@
 #include "fuzz/hostile_files.hpp"
 #include "fuzz/stream_check.hpp"
 #include "tests/support/cli_harness.hpp"
+#include "tests/support/stream_cases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ using namespace pellux::hostile;
 namespace {
 
 TEST(LinkauditStream, AgreesWithTheTreeOnEverySampleObject) {
-    const std::vector<std::string> objects = test::sample_objects();
-    for (const std::string& object : objects) {
-        stream_check::Outcome outcome = stream_check::check_checker(test::read_file(object));
-        EXPECT_EQ(outcome.described(), "") << object;
-        EXPECT_FALSE(outcome.left_to_tree) << object;
-    }
-    EXPECT_GT(objects.size(), 20u);
+    test::expect_every_sample_streams(stream_check::check_checker);
 }
 
 const std::string ref = dm_ref("EX", "041");
