@@ -221,6 +221,12 @@ struct RefLookups {
     XPathExpr extension, code, issue, language;
 };
 
+// The lookups from a reference of the kind that `names` names to the parts of its code.
+RefLookups ref_lookups(const ModuleNames& names) {
+    return {XPathExpr(names.reference_extension_lookup), XPathExpr(names.reference_code_lookup),
+            XPathExpr(names.reference_issue_lookup), XPathExpr(names.reference_language_lookup)};
+}
+
 IdentElements ref_elements(xmlNode* ref, const RefLookups& lookups) {
     return {first_xpath_node(nullptr, ref, lookups.extension),
             first_xpath_node(nullptr, ref, lookups.code),
@@ -231,20 +237,14 @@ IdentElements ref_elements(xmlNode* ref, const RefLookups& lookups) {
 } // namespace
 
 void build_dm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
-    static const RefLookups lookups{XPathExpr(DATA_MODULE_NAMES.reference_extension_lookup),
-                                    XPathExpr(DATA_MODULE_NAMES.reference_code_lookup),
-                                    XPathExpr(DATA_MODULE_NAMES.reference_issue_lookup),
-                                    XPathExpr(DATA_MODULE_NAMES.reference_language_lookup)};
+    static const RefLookups lookups = ref_lookups(DATA_MODULE_NAMES);
     IdentElements e = ref_elements(ref, lookups);
     dm_parts_of(e).compose(dst, !omit_issue, true);
     dst.insert(0, e.extension != nullptr ? "DME-" : "DMC-");
 }
 
 void build_pm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
-    static const RefLookups lookups{XPathExpr(PUB_MODULE_NAMES.reference_extension_lookup),
-                                    XPathExpr(PUB_MODULE_NAMES.reference_code_lookup),
-                                    XPathExpr(PUB_MODULE_NAMES.reference_issue_lookup),
-                                    XPathExpr(PUB_MODULE_NAMES.reference_language_lookup)};
+    static const RefLookups lookups = ref_lookups(PUB_MODULE_NAMES);
     IdentElements e = ref_elements(ref, lookups);
     pm_parts_of(e).compose(dst, !omit_issue, true);
     dst.insert(0, e.extension != nullptr ? "PME-" : "PMC-");
