@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 namespace pellux::linkaudit {
 namespace {
@@ -240,6 +243,85 @@ int no_message(char*) {
     return 0;
 }
 
+// The numbers of a graph's objects, given in the order the objects are made. Graphviz's own
+// numbering takes a named object's number from the address of its interned name and keeps
+// the subgraphs in the order of those numbers: the clusters were laid out (and drawn) in an
+// order that the allocations made before decided, which differ between runs and with the
+// number of workers, and the layout then differed in its last digits too. Named objects
+// take even numbers and anonymous ones odd numbers, as in Graphviz's own.
+class ObjectNumbers {
+  public:
+    static Agiddisc_t discipline() { return {open, map, alloc, release, print, close, registered}; }
+
+  private:
+    static void* open(Agraph_t*, Agdisc_t*) { return new ObjectNumbers; }
+    static void close(void* state) { delete static_cast<ObjectNumbers*>(state); }
+
+    static long map(void* state, int, char* name, IDTYPE* id, int create) {
+        auto& self = *static_cast<ObjectNumbers*>(state);
+        if (name == nullptr) {
+            if (create == 0)
+                return 0;
+            *id = 2 * self.next_++ + 1;
+            return 1;
+        }
+        if (auto found = self.ids_.find(name); found != self.ids_.end()) {
+            *id = found->second;
+            return 1;
+        }
+        if (create == 0)
+            return 0;
+        *id = 2 * self.next_++;
+        auto& held = self.names_.emplace(*id, name).first->second;
+        self.ids_.emplace(held, *id);
+        return 1;
+    }
+    // A number asked for by the caller is never given: every object here is made by name.
+    static long alloc(void*, int, IDTYPE) { return 0; }
+    // Names are kept until the graph is closed, as a name's number must stay its own.
+    static void release(void*, int, IDTYPE) {}
+    static char* print(void* state, int, IDTYPE id) {
+        auto& self = *static_cast<ObjectNumbers*>(state);
+        auto found = self.names_.find(id);
+        return found != self.names_.end() ? found->second.data() : nullptr;
+    }
+    static void registered(void*, int, void*) {}
+
+    IDTYPE next_ = 0;
+    std::map<IDTYPE, std::string> names_;
+    std::unordered_map<std::string_view, IDTYPE> ids_; // keys are the names_' own texts
+};
+
+// What the reading of the DOT text takes it from: the text, a line at a time, as Graphviz's
+// reading from memory gives it.
+struct DotText {
+    const std::string& text;
+    size_t at = 0;
+
+    static int read(void* channel, char* buffer, int size) {
+        auto& self = *static_cast<DotText*>(channel);
+        size_t left = self.text.size() - self.at;
+        if (size <= 0 || left == 0)
+            return 0;
+        size_t end = self.text.find('\n', self.at);
+        size_t line = end == std::string::npos ? left : end + 1 - self.at;
+        size_t taken = std::min(line, static_cast<size_t>(size));
+        std::memcpy(buffer, self.text.data() + self.at, taken);
+        self.at += taken;
+        return static_cast<int>(taken);
+    }
+};
+
+// `dot` read into a graph whose objects are numbered in the order the text makes them; null
+// when Graphviz cannot read it.
+Agraph_t* read_dot(const std::string& dot) {
+    static Agiddisc_t numbers = ObjectNumbers::discipline();
+    static Agiodisc_t input{DotText::read, AgIoDisc.putstr, AgIoDisc.flush};
+    static Agdisc_t discipline{&AgMemDisc, &numbers, &input};
+    DotText text{dot};
+    return agread(&text, &discipline);
+}
+
 } // namespace
 
 std::string model_ident_code(Kind kind, const std::string& code) {
@@ -383,7 +465,7 @@ Expected<std::string> render_svg(const std::string& dot) {
     static GVC_t* const gvc = gvContext();
     if (gvc == nullptr)
         return Cause::because("Graphviz could not start");
-    std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(agmemread(dot.c_str()), agclose);
+    std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> graph(read_dot(dot), agclose);
     if (!graph)
         return Cause::because("Graphviz could not read the graph");
     if (gvLayout(gvc, graph.get(), "dot") != 0)

@@ -4,8 +4,11 @@
 #include "linkaudit/html_report.hpp"
 #include "tests/linkaudit_fixtures.hpp"
 
+#include <cstdlib>
+
 using namespace pellux::test;
 using namespace pellux::test::la;
+using pellux::Expected;
 using pellux::linkaudit::html_text;
 using pellux::linkaudit::HtmlReport;
 using pellux::linkaudit::InvalidReference;
@@ -263,4 +266,39 @@ TEST(LinkauditHtml, GraphPictureAndItsGroups) {
                              "n0 -> n0 [penwidth=1, label=\"2\"", "n0 -> n1 [color=\"#c0392b\"];"})
         EXPECT_NE(groups.find(part), std::string::npos) << part;
     EXPECT_EQ(groups.find("DMC-A.XML"), std::string::npos);
+}
+
+// The picture is laid out from its DOT alone: what was allocated and freed before (which
+// differs between runs and with the number of workers) changes neither the order of its
+// clusters, which stay in the order the DOT gives them, nor any coordinate. Freeing blocks
+// the size of Graphviz's interned names in the order they were taken makes the next ones
+// come back in falling addresses, which reordered the clusters when their numbers were made
+// from those addresses.
+TEST(LinkauditHtml, PictureIsLaidOutFromItsDotAlone) {
+    std::string dot = "digraph g {\n";
+    for (int i = 0; i < 12; ++i) {
+        std::string n = std::to_string(i);
+        dot += "subgraph cluster_" + n + " {\nlabel=\"group " + n + "\";\nn" + n + "a; n" + n +
+               "b;\n}\n";
+        if (i > 0)
+            dot += "n" + std::to_string(i - 1) + "a -> n" + n + "b;\n";
+    }
+    dot += "}\n";
+    Expected<std::string> first = pellux::linkaudit::render_svg(dot);
+    ASSERT_TRUE(first) << first.reason();
+    size_t at = 0;
+    for (int i = 0; i < 12; ++i) {
+        at = first->find("<title>cluster_" + std::to_string(i) + "</title>", at);
+        ASSERT_NE(at, std::string::npos) << "cluster_" << i << " out of order";
+    }
+    for (size_t size : {24u, 40u, 48u, 64u, 96u}) {
+        std::vector<void*> blocks(256);
+        for (void*& block : blocks)
+            block = std::malloc(size);
+        for (void* block : blocks)
+            std::free(block);
+        Expected<std::string> again = pellux::linkaudit::render_svg(dot);
+        ASSERT_TRUE(again) << again.reason();
+        EXPECT_EQ(*again, *first) << "after blocks of " << size << " bytes";
+    }
 }

@@ -122,7 +122,8 @@ for set in "${sets[@]}"; do
     for args in "" "-l" "-l -n" "-f" "-F" "-v" "-q" "-c" "-e" "-u" "-u -v" "-e -u -v" "-F -u" "-f -u" \
         "-q -u -c" "-u -v --keep-format" "-F -u --keep-format" \
         "-e --format=gnu --summary --strict" "-u --format=json" "-e --format=sarif" \
-        "--graph -v" "-e --graph --format=json" "--graph --format=dot" "--orphans --format=json"; do
+        "--graph -v" "-e --graph --format=json" "--graph --format=dot" "--orphans --format=json" \
+        "-e --format=html" "--graph --format=html"; do
         # shellcheck disable=SC2086
         check pellux-linkaudit "$set" -d . $args
     done
