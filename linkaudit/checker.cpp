@@ -100,8 +100,9 @@ void read_file_bytes(const std::string& path, std::string& bytes) {
 // code for nodes as the tree reading would hand it. Nothing else is built.
 class SourceStream final : public StreamReading {
   public:
-    SourceStream(const CheckerSettings& settings, bool record_references)
-        : settings_(settings), record_(record_references),
+    SourceStream(const CheckerSettings& settings, const GraphLines* graph_lines,
+                 bool record_references)
+        : settings_(settings), graph_lines_(graph_lines), record_(record_references),
           comments_(settings.checks_kind(CHECK_COMMENTS)),
           references_(record_references && settings.checks_kind(CHECK_REFERENCES)) {}
 
@@ -161,9 +162,8 @@ class SourceStream final : public StreamReading {
             if (settings_.query != Query::NONE) {
                 address.node.file = path;
                 record.nodes.push_back(std::move(address.node));
-                if (settings_.query == Query::GRAPH)
-                    record.graph_lines +=
-                        graph_node_line(record.nodes.back(), settings_.report.format);
+                if (graph_lines_ != nullptr)
+                    record.graph_lines += graph_lines_->node(record.nodes.back());
             }
             address.entry.recoded = recoded;
             record.entries.push_back(std::move(address.entry));
@@ -215,6 +215,7 @@ class SourceStream final : public StreamReading {
     }
 
     const CheckerSettings& settings_;
+    const GraphLines* graph_lines_; // --graph: the node lines of its addresses
     const bool record_;
     const bool comments_;
     const bool references_;
@@ -234,7 +235,8 @@ class SourceStream final : public StreamReading {
 
 Checker::Checker(CheckerSettings settings)
     : settings_(std::move(settings)), resolver_(settings_, registry_),
-      answers_(settings_, registry_, graph_) {
+      graph_lines_(settings_.query == Query::GRAPH ? make_graph_lines(settings_.report.format)
+                                                   : nullptr) {
     if (settings_.checks_kind(CHECK_GRAPHICS))
         graphics_.add_search_paths(settings_.graphics_paths);
 }
@@ -286,7 +288,7 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
 std::optional<SourceRecord> Checker::stream_source(
     const std::string& path, bool recoded, bool record_references,
     const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*)>& read) const {
-    SourceStream stream(settings_, record_references);
+    SourceStream stream(settings_, graph_lines_.get(), record_references);
     SourceRecord record;
     Expected<StreamOutcome> outcome = read(stream, record_references ? stream.lines() : nullptr);
     if (!outcome) {
@@ -331,8 +333,8 @@ SourceRecord Checker::document_record(xmlDoc* doc, const ElementLines& lines,
         }
         if (settings_.query != Query::NONE) {
             record.nodes.push_back(graph_node(*entry, address, path));
-            if (settings_.query == Query::GRAPH)
-                record.graph_lines += graph_node_line(record.nodes.back(), settings_.report.format);
+            if (graph_lines_)
+                record.graph_lines += graph_lines_->node(record.nodes.back());
         }
         record.entries.push_back(std::move(*entry));
     }
@@ -578,8 +580,8 @@ void Checker::note_found_kinds(TargetReport& report) const {
 }
 
 void Checker::render_graph(TargetReport& report) const {
-    if (settings_.query == Query::GRAPH)
-        report.graph_lines = graph_edge_lines(report, graph_, registry_, settings_.report.format);
+    if (graph_lines_)
+        report.graph_lines = graph_lines_->edges(report, graph_, registry_);
 }
 
 void Checker::draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc,
@@ -603,7 +605,6 @@ void Checker::draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc,
 }
 
 bool Checker::commit_target(TargetReport& report) {
-    answers_.take(report);
     if (!report.checked)
         return true;
     if (report.resolution == Resolution::FAIL)

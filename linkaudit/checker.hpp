@@ -12,13 +12,13 @@
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/format_keeper.hpp"
 #include "linkaudit/graphics_index.hpp"
-#include "linkaudit/queries.hpp"
 #include "linkaudit/reference_graph.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/resolver.hpp"
 #include "linkaudit/settings.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -154,10 +154,9 @@ class Checker {
 
     // --dry-run: whether any target would have changed.
     bool would_change() const { return would_change_; }
-    // A query run, committer side: the head of the answer before the first source, and the
-    // answer after the last target. False when an object the query names is not registered.
-    void begin_query() { answers_.begin(); }
-    bool answer_query() { return answers_.finish(); }
+    // A query run's registered objects, by registry position (complete once the source phase
+    // is).
+    const ReferenceGraph& graph() const { return graph_; }
 
   private:
     // Whether any kind that --check adds is checked.
@@ -187,11 +186,11 @@ class Checker {
     Resolver resolver_;
     GraphicsIndex graphics_;
     ReferenceGraph graph_; // a query run's registered objects, by registry position
+    std::unique_ptr<const GraphLines> graph_lines_; // --graph: its lines, which workers render
     // The html report of a run that writes nothing: SourceRecord::items by registry position.
     std::vector<EntryItems> tree_items_;
     // And the sources registered as publication modules (see publication_candidate).
     std::set<std::string> publication_sources_;
-    QueryAnswers answers_;
     CommitBatch written_;
     bool write_failed_ = false;
     size_t files_written_ = 0;

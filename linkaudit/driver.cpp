@@ -5,6 +5,7 @@
 #include "linkaudit/checker.hpp"
 #include "linkaudit/linkaudit.hpp"
 #include "linkaudit/plan.hpp"
+#include "linkaudit/queries.hpp"
 #include "linkaudit/reporter.hpp"
 
 #include <cstdint>
@@ -19,13 +20,14 @@ class CheckerRun {
   public:
     CheckerRun(const CheckerSettings& settings, const std::vector<std::string>& operands)
         : checker_(settings), settings_(checker_.settings()),
-          reporter_(settings_, checker_.registry()), plan_(settings_, operands) {}
+          reporter_(settings_, checker_.registry()),
+          answers_(settings_, checker_.registry(), checker_.graph()), plan_(settings_, operands) {}
 
     // Runs both phases and returns the run's exit status.
     int run() {
         if (!reporter_.read_baseline() || !plan_.plan_sources())
             return 2;
-        checker_.begin_query();
+        answers_.begin();
         // Before any object is read: a write in place left unfinished leaves its file
         // neither old nor new.
         checker_.finish_unfinished_writes(plan_.objects_and_named(plan_.sources()));
@@ -37,7 +39,7 @@ class CheckerRun {
         checker_.finish_writes();
         if (completed)
             reporter_.check_something_read();
-        bool answered = checker_.answer_query();
+        bool answered = answers_.finish();
         reporter_.finish(checker_.files_written());
         if (checker_.write_failed() || reporter_.baseline_write_failed())
             return 3;
@@ -129,6 +131,7 @@ class CheckerRun {
                 if (targets[i].record)
                     records_[*targets[i].record].reset();
                 reporter_.target(report);
+                answers_.take(report);
                 if (!checker_.commit_target(report))
                     return false;
                 // Run on the calling thread, the next target is read only after this commit.
@@ -159,7 +162,8 @@ class CheckerRun {
 
     Checker checker_;
     const CheckerSettings& settings_;
-    Reporter reporter_; // the run's report, in its format
+    Reporter reporter_;    // the run's report, in its format
+    QueryAnswers answers_; // a query's answer, in its format
     RunPlan plan_;
     // Per source: the references recorded for the target phase, dropped once checked.
     std::vector<std::optional<RecordedReferences>> records_;

@@ -1,18 +1,18 @@
 // The committer's side of the queries over a run's resolved references (--cited-by with
 // --chains, --graph, --closure, --orphans): what each keeps of the checked targets, in commit
-// order, and the answer it prints once the last target is checked.
+// order, and the answer it gives once the last target is checked, through the renderer of
+// the run's format (query_renderer.hpp), which it makes once and owns.
 #pragma once
 
 #include "linkaudit/findings.hpp"
+#include "linkaudit/query_renderer.hpp"
 #include "linkaudit/reference_graph.hpp"
-#include "linkaudit/reference_picture.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace pellux::linkaudit {
@@ -23,12 +23,11 @@ class QueryAnswers {
     QueryAnswers(const CheckerSettings& settings, const Registry& registry,
                  const ReferenceGraph& graph);
 
-    // Before the first source is registered: the head of a dot graph.
+    // Before the first source is registered: the head of the answer (of a dot graph).
     void begin();
 
     // What the query keeps of one target's report (its resolved references), in commit
-    // order, once the registry is complete; --graph prints its lines (in html keeps them for
-    // the page).
+    // order, once the registry is complete; --graph hands its lines to the renderer.
     void take(TargetReport& report);
 
     // After the last target: prints the answer. False when an object the query names is not
@@ -37,29 +36,17 @@ class QueryAnswers {
 
   private:
     void answer_cited_by(const std::vector<uint32_t>& asked);
-    // Prints the chains of `object`; in html gives them as the items of a list.
-    std::string print_chains(uint32_t object);
+    // Renders the chains of `object`.
+    void answer_chains(uint32_t object);
     void answer_closure(const std::vector<uint32_t>& roots);
     void answer_orphans();
-    void answer_graph_page();
-    // --graph --format html: the target's edges for the picture.
-    void take_picture(const TargetReport& report);
-    // The picture's node of the citing file `path`: its first registered object, or a node of
-    // its own.
-    size_t picture_node_of(const std::string& path);
-    // The html page of the answer: `title` after the heading, its `figures`, the table of
-    // `columns` whose rows are `rows_`, and `sections` after it (for --graph, its picture,
-    // before it).
-    void print_page(const std::string& title,
-                    const std::vector<std::pair<const char*, size_t>>& figures,
-                    const std::vector<const char*>& columns, const std::string& sections) const;
-    bool html() const { return settings_.report.format == Format::HTML; }
     // The positions the query's objects name, each once; false when one names nothing.
     bool asked_positions(std::vector<uint32_t>& positions, bool latest) const;
 
     const CheckerSettings& settings_;
     const Registry& registry_;
     const ReferenceGraph& graph_;
+    std::unique_ptr<QueryRenderer> renderer_; // null without a query
     // The checked targets in commit order and their references (not for --graph and
     // --orphans, which need none of them afterwards).
     std::vector<std::string> citing_;
@@ -67,15 +54,6 @@ class QueryAnswers {
     std::vector<std::vector<FoundGraphic>> graphics_; // --closure: their graphics' files
     // --orphans: per registry position, whether another object's reference matched it.
     std::vector<bool> cited_;
-    // --graph --format dot: the nodes drawn for unregistered targets, in the order met.
-    std::vector<std::string> missing_lines_;
-    std::unordered_set<std::string> missing_ids_;
-    // In html: the rows of the page's table, and for --graph the picture's edges and the nodes
-    // past the registered objects (unregistered codes and citing files), by their DOT ids.
-    std::string rows_;
-    std::vector<GraphPictureEdge> picture_edges_;
-    std::vector<GraphPictureNode> picture_extra_;
-    std::unordered_map<std::string, size_t> picture_extra_ids_;
 };
 
 } // namespace pellux::linkaudit

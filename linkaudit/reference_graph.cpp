@@ -266,32 +266,6 @@ std::vector<uint32_t> latest_issues(const ReferenceGraph& graph,
     return kept;
 }
 
-std::string graph_node_line(const GraphNode& node, Format format) {
-    switch (format) {
-    case Format::JSON:
-        return json_line(node_json(node, "node"));
-    case Format::DOT: {
-        std::string variant = node.issue.value_or("");
-        if (node.language)
-            variant += (variant.empty() ? "" : " ") + *node.language;
-        std::vector<std::string> label = {node.code};
-        for (const std::string& line : {variant, node.title}) {
-            if (!line.empty())
-                label.push_back(line);
-        }
-        return "  " + dot_quoted(node_id(node)) + " [label=" + dot_quoted(label) +
-               ", shape=" + dot_shape(node.kind) + ", tooltip=" + dot_quoted(node.file) + "];\n";
-    }
-    case Format::TEXT:
-    case Format::GNU:
-    case Format::GITHUB:
-    case Format::SARIF:
-    case Format::HTML:
-        break;
-    }
-    return "";
-}
-
 std::string citation_text(const std::string& citing, long line, const GraphNode& cited) {
     return citing + " (Line " + std::to_string(line) + "): " + kind_word(cited.kind) +
            " reference to " + cited.full_code;
@@ -312,59 +286,139 @@ std::string missing_node_line(const ResolvedReference& ref) {
            ", shape=" + dot_shape(ref.id.kind) + ", style=dashed, color=red];\n";
 }
 
-std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& graph,
-                             const Registry& registry, Format format) {
-    std::string lines;
-    const std::string& citing = report.path;
-    std::optional<EdgeRecords> records;
-    if (format == Format::JSON) {
-        records.emplace(citing);
-        lines.reserve(edge_count(report) * 256); // a record's usual size, once
-    }
-    if (format == Format::HTML && !report.resolved.empty())
-        lines = html_group_head(citing, edge_count(report));
+std::string GraphLines::node(const GraphNode&) const {
+    return "";
+}
+
+namespace {
+
+// Calls `invalid(ref, reason)` for each invalid reference of `report` and `valid(ref, cited)`
+// for each object a reference matched, in the order of the references.
+template <typename Invalid, typename Valid>
+void for_each_edge(const TargetReport& report, const ReferenceGraph& graph,
+                   const Registry& registry, Invalid invalid, Valid valid) {
     for (const ResolvedReference& ref : report.resolved) {
         if (ref.cited.empty()) {
-            InvalidReference invalid = explain(ref, citing, registry);
-            switch (format) {
-            case Format::JSON:
-                records->append(lines, ref, nullptr, &invalid);
-                break;
-            case Format::HTML:
-                lines += html_edge_row(ref, nullptr, reason_text(invalid));
-                break;
-            case Format::DOT:
-                lines += "  " + dot_quoted(citing) + " -> " + dot_quoted(missing_node_id(ref)) +
-                         " [color=red];\n";
-                break;
-            default:
-                lines += citing + " (Line " + std::to_string(ref.line) +
-                         "): " + invalid_message(invalid) + "\n";
-                break;
-            }
+            invalid(ref, explain(ref, report.path, registry));
             continue;
         }
-        for (uint32_t position : ref.cited) {
-            const GraphNode& cited = graph.node(position);
-            switch (format) {
-            case Format::JSON:
-                records->append(lines, ref, &cited, nullptr);
-                break;
-            case Format::DOT:
-                lines += "  " + dot_quoted(citing) + " -> " + dot_quoted(node_id(cited)) + ";\n";
-                break;
-            case Format::HTML:
-                lines += html_edge_row(ref, &cited, "valid");
-                break;
-            default:
-                lines += citation_text(citing, ref.line, cited) + " -> " + cited.file + "\n";
-                break;
-            }
-        }
+        for (uint32_t position : ref.cited)
+            valid(ref, graph.node(position));
     }
-    if (format == Format::HTML && !report.resolved.empty())
-        lines += "</tbody>\n";
-    return lines;
+}
+
+// A line per edge: the citation, and the object's file; an invalid reference's message.
+class TextGraphLines final : public GraphLines {
+  public:
+    std::string edges(const TargetReport& report, const ReferenceGraph& graph,
+                      const Registry& registry) const override {
+        std::string lines;
+        for_each_edge(
+            report, graph, registry,
+            [&](const ResolvedReference& ref, const InvalidReference& invalid) {
+                lines += report.path + " (Line " + std::to_string(ref.line) +
+                         "): " + invalid_message(invalid) + "\n";
+            },
+            [&](const ResolvedReference& ref, const GraphNode& cited) {
+                lines += citation_text(report.path, ref.line, cited) + " -> " + cited.file + "\n";
+            });
+        return lines;
+    }
+};
+
+// JSON Lines: a "node" record per object, an "edge" record per edge.
+class JsonGraphLines final : public GraphLines {
+  public:
+    std::string node(const GraphNode& node) const override {
+        return json_line(node_json(node, "node"));
+    }
+    std::string edges(const TargetReport& report, const ReferenceGraph& graph,
+                      const Registry& registry) const override {
+        std::string lines;
+        EdgeRecords records(report.path);
+        lines.reserve(edge_count(report) * 256); // a record's usual size, once
+        for_each_edge(
+            report, graph, registry,
+            [&](const ResolvedReference& ref, const InvalidReference& invalid) {
+                records.append(lines, ref, nullptr, &invalid);
+            },
+            [&](const ResolvedReference& ref, const GraphNode& cited) {
+                records.append(lines, ref, &cited, nullptr);
+            });
+        return lines;
+    }
+};
+
+// The statements of a DOT graph: a node per object, an edge per edge; an invalid reference
+// points at the node of its code (missing_node_line), in red.
+class DotGraphLines final : public GraphLines {
+  public:
+    std::string node(const GraphNode& node) const override {
+        std::string variant = node.issue.value_or("");
+        if (node.language)
+            variant += (variant.empty() ? "" : " ") + *node.language;
+        std::vector<std::string> label = {node.code};
+        for (const std::string& line : {variant, node.title}) {
+            if (!line.empty())
+                label.push_back(line);
+        }
+        return "  " + dot_quoted(node_id(node)) + " [label=" + dot_quoted(label) +
+               ", shape=" + dot_shape(node.kind) + ", tooltip=" + dot_quoted(node.file) + "];\n";
+    }
+    std::string edges(const TargetReport& report, const ReferenceGraph& graph,
+                      const Registry& registry) const override {
+        std::string lines;
+        const std::string citing = dot_quoted(report.path);
+        for_each_edge(
+            report, graph, registry,
+            [&](const ResolvedReference& ref, const InvalidReference&) {
+                lines +=
+                    "  " + citing + " -> " + dot_quoted(missing_node_id(ref)) + " [color=red];\n";
+            },
+            [&](const ResolvedReference&, const GraphNode& cited) {
+                lines += "  " + citing + " -> " + dot_quoted(node_id(cited)) + ";\n";
+            });
+        return lines;
+    }
+};
+
+// The rows of the page's table, the target's in one group.
+class HtmlGraphLines final : public GraphLines {
+  public:
+    std::string edges(const TargetReport& report, const ReferenceGraph& graph,
+                      const Registry& registry) const override {
+        if (report.resolved.empty())
+            return "";
+        std::string lines = html_group_head(report.path, edge_count(report));
+        for_each_edge(
+            report, graph, registry,
+            [&](const ResolvedReference& ref, const InvalidReference& invalid) {
+                lines += html_edge_row(ref, nullptr, reason_text(invalid));
+            },
+            [&](const ResolvedReference& ref, const GraphNode& cited) {
+                lines += html_edge_row(ref, &cited, "valid");
+            });
+        return lines + "</tbody>\n";
+    }
+};
+
+} // namespace
+
+std::unique_ptr<const GraphLines> make_graph_lines(Format format) {
+    switch (format) {
+    case Format::JSON:
+        return std::make_unique<JsonGraphLines>();
+    case Format::DOT:
+        return std::make_unique<DotGraphLines>();
+    case Format::HTML:
+        return std::make_unique<HtmlGraphLines>();
+    case Format::TEXT:
+    case Format::GNU:
+    case Format::GITHUB:
+    case Format::SARIF:
+        break;
+    }
+    return std::make_unique<TextGraphLines>();
 }
 
 } // namespace pellux::linkaudit

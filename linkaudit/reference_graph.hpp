@@ -11,6 +11,7 @@
 #include "linkaudit/registry.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -64,15 +65,22 @@ std::vector<uint32_t> latest_issues(const ReferenceGraph& graph,
 // kind, code, issue, language, title.
 Json node_json(const GraphNode& node, const char* type);
 
-// The node's line of --graph in `format` (json: a "node" record; dot: a node statement;
-// text: none, as text shows the edges only).
-std::string graph_node_line(const GraphNode& node, Format format);
+// The lines of --graph in the run's format, which the workers render: a registered
+// object's (json: a "node" record; dot: a node statement; text and html: none, as they show
+// the edges only) and a target's edges, one per matched object and one for an invalid
+// reference (with its reason, found in `registry`); in html the rows of the page's table,
+// grouped as the target's. Made once per run; its functions only read, so every worker
+// shares it.
+class GraphLines {
+  public:
+    virtual ~GraphLines() = default;
+    virtual std::string node(const GraphNode& node) const;
+    virtual std::string edges(const TargetReport& report, const ReferenceGraph& graph,
+                              const Registry& registry) const = 0;
+};
 
-// The edge lines of --graph in `format` for the references of `report`: one per matched
-// object, one for an invalid reference (with its reason, found in `registry`); in html the
-// rows of the page's table, grouped as the target's.
-std::string graph_edge_lines(const TargetReport& report, const ReferenceGraph& graph,
-                             const Registry& registry, Format format);
+// The lines of --graph in `format` (one of those --graph writes).
+std::unique_ptr<const GraphLines> make_graph_lines(Format format);
 
 // Why the invalid `ref` of the target `file` is invalid: its finding's reason for a kind that
 // --check adds, else the nearest that `registry` tells.
