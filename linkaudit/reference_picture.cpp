@@ -247,14 +247,18 @@ int no_message(char*) {
 // numbering takes a named object's number from the address of its interned name and keeps
 // the subgraphs in the order of those numbers: the clusters were laid out (and drawn) in an
 // order that the allocations made before decided, which differ between runs and with the
-// number of workers, and the layout then differed in its last digits too. Named objects
-// take even numbers and anonymous ones odd numbers, as in Graphviz's own.
+// number of workers, and the layout then differed in its last digits too. As in Graphviz's
+// own, named objects take even numbers and anonymous ones odd numbers, and a name is the
+// graph's interned string (agstrdup), which Graphviz reads as such (whether it is an html
+// string); the names stay interned until the graph is closed.
 class ObjectNumbers {
   public:
     static Agiddisc_t discipline() { return {open, map, alloc, release, print, close, registered}; }
 
   private:
-    static void* open(Agraph_t*, Agdisc_t*) { return new ObjectNumbers; }
+    explicit ObjectNumbers(Agraph_t* graph) : graph_(graph) {}
+
+    static void* open(Agraph_t* graph, Agdisc_t*) { return new ObjectNumbers(graph); }
     static void close(void* state) { delete static_cast<ObjectNumbers*>(state); }
 
     static long map(void* state, int, char* name, IDTYPE* id, int create) {
@@ -271,25 +275,29 @@ class ObjectNumbers {
         }
         if (create == 0)
             return 0;
+        char* interned = agstrdup(self.graph_, name);
+        if (interned == nullptr)
+            return 0;
         *id = 2 * self.next_++;
-        auto& held = self.names_.emplace(*id, name).first->second;
-        self.ids_.emplace(held, *id);
+        self.names_.emplace(*id, interned);
+        self.ids_.emplace(interned, *id);
         return 1;
     }
     // A number asked for by the caller is never given: every object here is made by name.
     static long alloc(void*, int, IDTYPE) { return 0; }
-    // Names are kept until the graph is closed, as a name's number must stay its own.
+    // A name keeps its number until the graph is closed, which frees the interned strings.
     static void release(void*, int, IDTYPE) {}
     static char* print(void* state, int, IDTYPE id) {
         auto& self = *static_cast<ObjectNumbers*>(state);
         auto found = self.names_.find(id);
-        return found != self.names_.end() ? found->second.data() : nullptr;
+        return found != self.names_.end() ? found->second : nullptr;
     }
     static void registered(void*, int, void*) {}
 
+    Agraph_t* graph_;
     IDTYPE next_ = 0;
-    std::map<IDTYPE, std::string> names_;
-    std::unordered_map<std::string_view, IDTYPE> ids_; // keys are the names_' own texts
+    std::unordered_map<IDTYPE, char*> names_;
+    std::unordered_map<std::string_view, IDTYPE> ids_; // keys are the interned names
 };
 
 // What the reading of the DOT text takes it from: the text, a line at a time, as Graphviz's
@@ -446,9 +454,12 @@ std::string reference_graph_dot(const std::vector<GraphPictureNode>& nodes,
         std::vector<std::string> attributes;
         if (!edge.valid)
             attributes.push_back("color=\"#c0392b\"");
+        // The count is an external label: dot frees a block twice when it lays out an edge
+        // label (a node of its own in the layout) on an edge into a cluster that a cycle goes
+        // through, which references between objects make.
         if (count > 1)
             attributes.push_back("penwidth=" + std::to_string(std::min<size_t>(1 + count / 4, 8)) +
-                                 ", label=\"" + std::to_string(count) +
+                                 ", xlabel=\"" + std::to_string(count) +
                                  "\", fontsize=8, fontname=\"Helvetica\"");
         for (const std::string& attribute : attributes)
             dot += (&attribute == &attributes.front() ? " [" : ", ") + attribute;

@@ -257,13 +257,13 @@ TEST(LinkauditHtml, GraphPictureAndItsGroups) {
           "shape=box];",
           "n1 [label=\"AA-WRN01-00001-00_001-00_EN-US\", tooltip=\"PMC-P.XML\", shape=folder];",
           "n2 [label=\"BB-A-00-00-00-00A-999A-D\", style=\"rounded,dashed\", color=\"#c0392b\"];",
-          "n1 -> n0 [penwidth=1, label=\"2\"", "n0 -> n2 [color=\"#c0392b\"];"})
+          "n1 -> n0 [penwidth=1, xlabel=\"2\"", "n0 -> n2 [color=\"#c0392b\"];"})
         EXPECT_NE(whole.find(part), std::string::npos) << part;
     std::string groups = pellux::linkaudit::reference_graph_dot(nodes, edges, 2, grouped);
     EXPECT_TRUE(grouped);
     for (const char* part : {"n0 [label=\"AA\\n2 objects\", shape=box];",
                              "n1 [label=\"BB\\n1 unregistered code\", style=\"rounded,dashed\"",
-                             "n0 -> n0 [penwidth=1, label=\"2\"", "n0 -> n1 [color=\"#c0392b\"];"})
+                             "n0 -> n0 [penwidth=1, xlabel=\"2\"", "n0 -> n1 [color=\"#c0392b\"];"})
         EXPECT_NE(groups.find(part), std::string::npos) << part;
     EXPECT_EQ(groups.find("DMC-A.XML"), std::string::npos);
 }
@@ -301,4 +301,27 @@ TEST(LinkauditHtml, PictureIsLaidOutFromItsDotAlone) {
         ASSERT_TRUE(again) << again.reason();
         EXPECT_EQ(*again, *first) << "after blocks of " << size << " bytes";
     }
+}
+
+// A graph whose references go round through a group (c in AA cites x in BB, which cites b in
+// AA twice) is drawn: Graphviz's dot frees a block twice when it lays out a labelled edge
+// into a cluster on such a cycle (AddressSanitizer sees it), so the counts are external
+// labels.
+TEST(LinkauditHtml, GraphPictureOfACycleThroughAGroup) {
+    using pellux::linkaudit::GraphPictureEdge;
+    using pellux::linkaudit::GraphPictureNode;
+    auto node = [](const char* code, const char* group) {
+        return GraphPictureNode{
+            {code}, group, std::string("DMC-") + code + ".XML", Kind::DATA_MODULE, false};
+    };
+    const std::vector<GraphPictureNode> nodes = {node("AA-A", "AA"), node("AA-B", "AA"),
+                                                 node("AA-C", "AA"), node("BB-X", "BB")};
+    const std::vector<GraphPictureEdge> edges = {
+        {3, 1, true}, {3, 1, true}, {2, 1, true}, {2, 0, true}, {2, 3, true}};
+    bool grouped = true;
+    std::string dot = pellux::linkaudit::reference_graph_dot(nodes, edges, 10, grouped);
+    EXPECT_NE(dot.find("n3 -> n1 [penwidth=1, xlabel=\"2\""), std::string::npos) << dot;
+    Expected<std::string> svg = pellux::linkaudit::render_svg(dot);
+    ASSERT_TRUE(svg) << svg.reason();
+    EXPECT_NE(svg->find("<title>cluster_1</title>"), std::string::npos);
 }
