@@ -2,12 +2,15 @@
 
 #include "citations/citations.hpp"
 #include "core/csdb/codes.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/run/frame.hpp"
 #include "core/run/output.hpp"
 #include "core/xml/xml_io.hpp"
 #include "core/xml/xpath.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace pellux::citations {
 namespace {
@@ -15,16 +18,14 @@ namespace {
 // Both expressions are unions of plain steps, answered by the direct tree walk from their
 // parsed form, which evaluation only reads: one copy serves every worker.
 const XPathExpr& content_expr() {
-    static const XPathExpr expr("//content|//dmlContent|//dml");
+    static const XPathExpr expr(CONTENT_LOOKUP);
     return expr;
 }
 
-// Element references below the context node; infoEntityIdent and boardno attributes anywhere
-// in the document, whatever the context.
+// Element references below the context node; ICN attributes anywhere in the document,
+// whatever the context.
 const XPathExpr& references_expr() {
-    static const XPathExpr expr(
-        ".//dmRef|.//refdm|.//addresdm|.//pmRef|.//refpm|.//infoEntityRef|//@infoEntityIdent|"
-        "//@boardno|.//commentRef");
+    static const XPathExpr expr(CITATIONS_LOOKUP);
     return expr;
 }
 
@@ -62,12 +63,12 @@ class CitationStream final : public StreamReading {
             out_.emplace_back();
             build = Build::SUBTREE;
         }
-        // infoEntityIdent and boardno attributes count anywhere in the document.
+        // ICN attributes count anywhere in the document.
         for (int i = 0; i < element.attribute_count; ++i) {
             const xmlChar* name = element.attributes[5 * i];
             if (element.attributes[5 * i + 1] == nullptr &&
-                (xmlStrEqual(name, to_xml("infoEntityIdent")) ||
-                 xmlStrEqual(name, to_xml("boardno"))))
+                (xmlStrEqual(name, to_xml(ICN_ATTRIBUTE.current)) ||
+                 xmlStrEqual(name, to_xml(ICN_ATTRIBUTE.older))))
                 out_.push_back(lister_.cited(element.attribute_value(i)));
         }
         return build;
@@ -88,8 +89,7 @@ class CitationStream final : public StreamReading {
         if (!lister_.settings_.content_only)
             return element.depth > 1;
         if (context_depth_ == 0) {
-            if (!context_seen_ &&
-                (element.named("content") || element.named("dmlContent") || element.named("dml"))) {
+            if (!context_seen_ && named_any(element, CONTENT_ELEMENTS)) {
                 context_seen_ = true;
                 context_depth_ = element.depth;
             }
@@ -103,12 +103,14 @@ class CitationStream final : public StreamReading {
     }
 
     static bool is_reference(const StreamElement& element) {
-        for (const char* name :
-             {"dmRef", "refdm", "addresdm", "pmRef", "refpm", "infoEntityRef", "commentRef"}) {
-            if (element.named(name))
-                return true;
-        }
-        return false;
+        return named_any(element, DATA_MODULE_CITATIONS) || named(element, PUB_MODULE_CITATION) ||
+               element.named(ICN_REFERENCE) || element.named(COMMENT_REFERENCE);
+    }
+
+    template <size_t N>
+    static bool named_any(const StreamElement& element, const char* const (&names)[N]) {
+        return std::any_of(std::begin(names), std::end(names),
+                           [&](const char* name) { return element.named(name); });
     }
 
     const ReferenceLister& lister_;
@@ -177,17 +179,22 @@ ObjectCitations ReferenceLister::list_document(xmlDoc* doc, const std::string& s
 
 std::optional<Citation> ReferenceLister::cite(xmlNode* node) const {
     const char* name = node_name(node);
-    auto is = [name](const char* wanted) { return std::strcmp(name, wanted) == 0; };
+    auto is = [name](const char* wanted) {
+        return wanted != nullptr && std::strcmp(name, wanted) == 0;
+    };
+    const bool element = node->type == XML_ELEMENT_NODE;
     Citation citation;
-    if (node->type == XML_ELEMENT_NODE && (is("dmRef") || is("refdm") || is("addresdm")))
+    if (element &&
+        std::any_of(std::begin(DATA_MODULE_CITATIONS), std::end(DATA_MODULE_CITATIONS), is))
         build_dm_ref_code(citation.code, node, settings_.omit_issue);
-    else if (node->type == XML_ELEMENT_NODE && (is("pmRef") || is("refpm")))
+    else if (PUB_MODULE_CITATION.name(node))
         build_pm_ref_code(citation.code, node, settings_.omit_issue);
-    else if (node->type == XML_ELEMENT_NODE && is("infoEntityRef"))
+    else if (element && is(ICN_REFERENCE))
         build_icn_ref_code(citation.code, node);
-    else if (node->type == XML_ELEMENT_NODE && is("commentRef"))
+    else if (element && is(COMMENT_REFERENCE))
         build_comment_ref_code(citation.code, node);
-    else if (node->type == XML_ATTRIBUTE_NODE && (is("infoEntityIdent") || is("boardno")))
+    else if (node->type == XML_ATTRIBUTE_NODE &&
+             (is(ICN_ATTRIBUTE.current) || is(ICN_ATTRIBUTE.older)))
         build_icn_ref_code(citation.code, node);
     else
         return std::nullopt;

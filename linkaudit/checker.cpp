@@ -59,13 +59,13 @@ std::string citing_code(xmlDoc* doc) {
 // `comments`, its first comment address when it has no module address.
 std::vector<xmlNode*> addresses_of(xmlDoc* doc, bool external, bool comments = false) {
     xmlNode* root = xmlDocGetRootElement(doc);
-    if (external && root != nullptr && std::strcmp(node_name(root), "externalPubs") == 0) {
-        static const XPathExpr expr("//externalPubAddress");
+    if (external && root != nullptr && std::strcmp(node_name(root), EXTERNAL_PUBS) == 0) {
+        static const XPathExpr expr(EXTERNAL_PUB_ADDRESSES_LOOKUP);
         return nodes_of(eval_xpath(doc, nullptr, expr));
     }
     xmlNode* address = first_address(doc);
     if (address == nullptr && comments) {
-        static const XPathExpr expr("//commentAddress");
+        static const XPathExpr expr(COMMENT_ADDRESSES_LOOKUP);
         address = first_xpath_node(doc, nullptr, expr);
     }
     if (address == nullptr)
@@ -114,33 +114,33 @@ class SourceStream final : public StreamReading {
         while (!content_.empty() && content_.back() >= element.depth)
             content_.pop_back();
         const bool in_content = !content_.empty();
-        if (element.named("content"))
+        if (element.named(CONTENT))
             content_.push_back(element.depth);
         if (element.depth == 1)
             external_root_ =
-                settings_.check_external_pubs && element.name.tree_named("externalPubs");
+                settings_.check_external_pubs && element.name.tree_named(EXTERNAL_PUBS);
         bool build = false;
         auto wait = [&](What what) {
             waiting_.push_back({what, element.node});
             build = true;
         };
         // The first module address is also what names the object in fingerprints.
-        if (!module_seen_ && (element.named("dmAddress") || element.named("dmaddres") ||
-                              element.named("pmAddress") || element.named("pmaddres"))) {
+        if (!module_seen_ && (named(element, DATA_MODULE_NAMES.address) ||
+                              named(element, PUB_MODULE_NAMES.address))) {
             module_seen_ = true;
             wait(What::MODULE_ADDRESS);
         }
-        if (external_root_ && element.named("externalPubAddress")) {
+        if (external_root_ && element.named(EXTERNAL_PUB_NAMES.address)) {
             wait(What::EXTERNAL_ADDRESS);
         } else if (!external_root_ && comments_ && !comment_seen_ &&
-                   element.named("commentAddress")) {
+                   element.named(COMMENT_NAMES.address)) {
             comment_seen_ = true;
             wait(What::COMMENT_ADDRESS);
         }
         if (references_ && (!settings_.content_only || in_content) &&
-            (element.named("dmRef") || element.named("pmRef") || element.named("refpm") ||
-             element.named("refdm") ||
-             (settings_.check_external_pubs && element.named("externalPubRef"))))
+            (named(element, DATA_MODULE_NAMES.reference) ||
+             named(element, PUB_MODULE_NAMES.reference) ||
+             (settings_.check_external_pubs && element.named(EXTERNAL_PUB_NAMES.reference))))
             wait(What::REFERENCE);
         return build ? Build::SUBTREE : Build::NONE;
     }
@@ -186,7 +186,7 @@ class SourceStream final : public StreamReading {
     void take(What what, xmlNode* node) {
         if (what == What::REFERENCE) {
             // A refdm is a reference only with a child element.
-            if (std::strcmp(node_name(node), "refdm") == 0 && !has_child_element(node))
+            if (DATA_MODULE_NAMES.reference.older_name(node) && !has_child_element(node))
                 return;
             refs_.add(identify_reference(node), element_line(node, lines_));
             return;

@@ -21,7 +21,7 @@ Kind reference_kind(const xmlNode* ref) {
         return Kind::DATA_MODULE;
     if (PUB_MODULE_NAMES.reference.name(ref))
         return Kind::PUB_MODULE;
-    if (named(ref, "externalPubRef"))
+    if (named(ref, EXTERNAL_PUB_NAMES.reference))
         return Kind::EXTERNAL_PUB;
     return Kind::NONE;
 }
@@ -31,9 +31,9 @@ Kind address_kind(const xmlNode* address) {
         return Kind::DATA_MODULE;
     if (PUB_MODULE_NAMES.address.name(address))
         return Kind::PUB_MODULE;
-    if (named(address, "externalPubAddress"))
+    if (named(address, EXTERNAL_PUB_NAMES.address))
         return Kind::EXTERNAL_PUB;
-    if (named(address, "commentAddress"))
+    if (named(address, COMMENT_NAMES.address))
         return Kind::COMMENT;
     return Kind::NONE;
 }
@@ -71,7 +71,7 @@ xmlNode* reference_ident(Kind kind, xmlNode* ref) {
     case Kind::PUB_MODULE:
         return first_xpath_node(nullptr, ref, pm);
     case Kind::EXTERNAL_PUB:
-        return find_child(ref, "externalPubRefIdent");
+        return find_child(ref, EXTERNAL_PUB_NAMES.reference_ident);
     default:
         break;
     }
@@ -87,9 +87,9 @@ xmlNode* address_ident(Kind kind, xmlNode* address) {
     case Kind::PUB_MODULE:
         return first_xpath_node(nullptr, address, pm);
     case Kind::EXTERNAL_PUB:
-        return find_child(address, "externalPubIdent");
+        return find_child(address, EXTERNAL_PUB_NAMES.ident);
     case Kind::COMMENT:
-        return find_child(address, "commentIdent");
+        return find_child(address, COMMENT_NAMES.ident);
     default:
         break;
     }
@@ -118,7 +118,7 @@ ReferenceIdentity identify_reference(xmlNode* ref) {
     case Kind::DATA_MODULE: {
         // A data module reference names an issue or a language anywhere inside it.
         static const XPathExpr issue(ISSUE_ANYWHERE_LOOKUP);
-        static const XPathExpr language(".//language");
+        static const XPathExpr language(LANGUAGE_ANYWHERE_LOOKUP);
         id.switches.with_issue = first_xpath_node(nullptr, ref, issue) != nullptr;
         id.switches.with_language = first_xpath_node(nullptr, ref, language) != nullptr;
         CodeParts parts = dm_code_parts(ident);
@@ -142,7 +142,7 @@ ReferenceIdentity identify_reference(xmlNode* ref) {
         build_external_pub_code(id.code, ident);
         // Reports find the identification by element name, which a processing instruction
         // or other node of the same name before it cannot shadow.
-        static const XPathExpr report_ident("externalPubRefIdent");
+        static const XPathExpr report_ident(EXTERNAL_PUB_NAMES.reference_ident);
         build_external_pub_code(id.bare, first_xpath_node(nullptr, ref, report_ident));
         break;
     }

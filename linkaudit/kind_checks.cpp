@@ -2,6 +2,7 @@
 
 #include "core/base/file_system.hpp"
 #include "core/csdb/codes.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/xml/attribute_value.hpp"
 #include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,34 +22,14 @@
 namespace pellux::linkaudit {
 namespace {
 
-// Target type values and the elements each allows, as the sample CSDBs use them; a value
-// that is not here is not type-checked. The older xidtype values follow.
-constexpr std::pair<std::string_view, std::string_view> TARGET_TYPES[] = {
-    {"irtt01", "figure"},
-    {"irtt02", "table"},
-    {"irtt04", "supplyDescr"},
-    {"irtt05", "supportEquipDescr"},
-    {"irtt05", "embeddedSupportEquipDescr"},
-    {"irtt05", "toolRef"},
-    {"irtt06", "spareDescr"},
-    {"irtt06", "embeddedSpareDescr"},
-    {"irtt07", "levelledPara"},
-    {"irtt08", "proceduralStep"},
-    {"irtt11", "hotspot"},
-    {"irtt13", "zoneRef"},
-    {"irtt14", "workLocation"},
-    {"figure", "figure"},
-    {"table", "table"},
-    {"hotspot", "hotspot"},
-};
-
 bool is(const void* name, const char* wanted) {
     return std::strcmp(static_cast<const char*>(name), wanted) == 0;
 }
 
 // The names the scan looks for. Most attributes and elements of a module are none of them;
 // the first byte tells most apart before any whole comparison, which keeps the scan's walk
-// over every attribute of the document cheap.
+// over every attribute of the document cheap (the names of core/csdb/element_names.hpp,
+// whose first bytes the cases below are).
 enum class Name {
     OTHER,
     ID,
@@ -62,6 +44,10 @@ enum class Name {
     COMMENT_REF,
 };
 
+static_assert(ICN_ATTRIBUTE.current[0] == 'i' && ICN_ATTRIBUTE.current[4] == 'E');
+static_assert(APPLICABILITY_REFERENCE_ID[0] == 'a' && ICN_ATTRIBUTE.older[0] == 'b' &&
+              FRAGMENT_REFERENCE[0] == 'r');
+
 Name attribute_name(const xmlChar* name) {
     switch (name[0]) {
     case 'i':
@@ -70,30 +56,35 @@ Name attribute_name(const xmlChar* name) {
         // "infoCode", "issueNumber", "inWork" and the like part before the end.
         if (name[1] != 'n' || name[2] != 'f' || name[3] != 'o' || name[4] != 'E')
             return Name::OTHER;
-        return is(name, "infoEntityIdent") ? Name::INFO_ENTITY_IDENT : Name::OTHER;
+        return is(name, ICN_ATTRIBUTE.current) ? Name::INFO_ENTITY_IDENT : Name::OTHER;
     case 'a':
-        return is(name, "applicRefId") ? Name::APPLIC_REF_ID : Name::OTHER;
+        return is(name, APPLICABILITY_REFERENCE_ID) ? Name::APPLIC_REF_ID : Name::OTHER;
     case 'b':
-        return is(name, "boardno") ? Name::BOARDNO : Name::OTHER;
+        return is(name, ICN_ATTRIBUTE.older) ? Name::BOARDNO : Name::OTHER;
     case 'r':
-        return is(name, "referredFragment") ? Name::REFERRED_FRAGMENT : Name::OTHER;
+        return is(name, FRAGMENT_REFERENCE) ? Name::REFERRED_FRAGMENT : Name::OTHER;
     default:
         return Name::OTHER;
     }
 }
 
+static_assert(INTERNAL_REFERENCE.current[0] == 'i' && INTERNAL_REFERENCE.current[1] == 'n' &&
+              ICN_REFERENCE[0] == 'i' && ICN_REFERENCE[1] == 'n' && ICN_METADATA_CODE[0] == 'i' &&
+              ICN_METADATA_CODE[1] != 'n');
+static_assert(INTERNAL_REFERENCE.older[0] == 'x' && COMMENT_NAMES.reference[0] == 'c');
+
 Name element_name(const xmlChar* name) {
     switch (name[0]) {
     case 'i':
         if (name[1] == 'n')
-            return is(name, "internalRef")     ? Name::INTERNAL_REF
-                   : is(name, "infoEntityRef") ? Name::INFO_ENTITY_REF
-                                               : Name::OTHER;
-        return is(name, "imfCode") ? Name::IMF_CODE : Name::OTHER;
+            return is(name, INTERNAL_REFERENCE.current) ? Name::INTERNAL_REF
+                   : is(name, ICN_REFERENCE)            ? Name::INFO_ENTITY_REF
+                                                        : Name::OTHER;
+        return is(name, ICN_METADATA_CODE) ? Name::IMF_CODE : Name::OTHER;
     case 'x':
-        return is(name, "xref") ? Name::XREF : Name::OTHER;
+        return is(name, INTERNAL_REFERENCE.older) ? Name::XREF : Name::OTHER;
     case 'c':
-        return is(name, "commentRef") ? Name::COMMENT_REF : Name::OTHER;
+        return is(name, COMMENT_NAMES.reference) ? Name::COMMENT_REF : Name::OTHER;
     default:
         return Name::OTHER;
     }
@@ -180,23 +171,23 @@ class Scan {
         switch (element_name(node->name)) {
         case Name::INTERNAL_REF:
             if (kinds_ & CHECK_INTERNAL)
-                add_local(Kind::INTERNAL, get_prop(node, "internalRefId"),
-                          get_prop(node, "internalRefTargetType"), line_of());
+                add_local(Kind::INTERNAL, get_prop(node, INTERNAL_REFERENCE_ID.current),
+                          get_prop(node, INTERNAL_REFERENCE_TYPE.current), line_of());
             break;
         case Name::XREF:
             if (kinds_ & CHECK_INTERNAL)
-                add_local(Kind::INTERNAL, get_prop(node, "xrefid"), get_prop(node, "xidtype"),
-                          line_of());
+                add_local(Kind::INTERNAL, get_prop(node, INTERNAL_REFERENCE_ID.older),
+                          get_prop(node, INTERNAL_REFERENCE_TYPE.older), line_of());
             break;
         case Name::INFO_ENTITY_REF:
             if (kinds_ & CHECK_GRAPHICS)
-                add_local(Kind::GRAPHIC, get_prop(node, "infoEntityRefIdent"), {}, line_of());
+                add_local(Kind::GRAPHIC, get_prop(node, ICN_REFERENCE_IDENT), {}, line_of());
             break;
         case Name::IMF_CODE:
             if ((kinds_ & CHECK_GRAPHICS) && node->parent != nullptr &&
                 node->parent->type == XML_ELEMENT_NODE && node->parent->ns == nullptr &&
-                is(node->parent->name, "imfIdent"))
-                add_metadata_graphic(get_prop(node, "imfIdentIcn"), line_of());
+                is(node->parent->name, ICN_METADATA_IDENT))
+                add_metadata_graphic(get_prop(node, ICN_METADATA_ICN), line_of());
             break;
         case Name::COMMENT_REF:
             if (kinds_ & CHECK_COMMENTS)
@@ -254,8 +245,8 @@ class Scan {
     void add_comment(xmlNode* node, long line) {
         PendingReference ref;
         ref.id.kind = Kind::COMMENT;
-        xmlNode* ident = find_child(node, "commentRefIdent");
-        ref.id.switches.with_language = find_child(ident, "language") != nullptr;
+        xmlNode* ident = find_child(node, COMMENT_NAMES.reference_ident);
+        ref.id.switches.with_language = find_child(ident, LANGUAGE) != nullptr;
         build_comment_code(ref.id.code, ident, ref.id.switches.with_language);
         build_comment_code(ref.id.bare, ident, false);
         ref.line = line;
@@ -272,7 +263,8 @@ class Scan {
             return invalid(ref.kind, ref.value, ref.line, unknown);
         std::string_view name = node_name(found->second);
         if (ref.kind == Kind::APPLICABILITY) {
-            if (name == "applic" || name == "applicRef")
+            if (std::find(std::begin(APPLICABILITY_TARGETS), std::end(APPLICABILITY_TARGETS),
+                          name) != std::end(APPLICABILITY_TARGETS))
                 return std::nullopt;
             return invalid(ref.kind, ref.value, ref.line, Reason::APPLICABILITY_WRONG_ELEMENT,
                            std::string(name));
@@ -342,9 +334,9 @@ class Scan {
 
 std::vector<std::string_view> target_type_elements(std::string_view type) {
     std::vector<std::string_view> elements;
-    for (const auto& [value, element] : TARGET_TYPES) {
-        if (value == type)
-            elements.push_back(element);
+    for (const TargetType& target : INTERNAL_TARGET_TYPES) {
+        if (type == target.type)
+            elements.push_back(target.element);
     }
     return elements;
 }

@@ -1,23 +1,18 @@
 #include "linkaudit/publication_tree.hpp"
 
+#include "core/csdb/element_names.hpp"
 #include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/item_form.hpp"
 #include "linkaudit/update.hpp"
 #include "linkaudit/vocabulary.hpp"
 
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace pellux::linkaudit {
 namespace {
-
-bool named(const xmlNode* node, const char* a, const char* b) {
-    return node->type == XML_ELEMENT_NODE &&
-           (std::strcmp(node_name(node), a) == 0 || std::strcmp(node_name(node), b) == 0);
-}
 
 // The text of a title element: its element children's texts joined by " - " (a dmTitle's
 // techName and infoName), or its own text.
@@ -67,11 +62,11 @@ class TreeReader {
     std::vector<TreeEntry> entries_of(xmlNode* parent) const {
         std::vector<TreeEntry> entries;
         for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
-            if (!named(child, "pmEntry", "pmentry"))
+            if (!PUB_MODULE_ENTRY.name(child))
                 continue;
             TreeEntry entry;
             for (xmlNode* part = child->children; part != nullptr; part = part->next) {
-                if (named(part, "pmEntryTitle", "title"))
+                if (PUB_MODULE_ENTRY_TITLE.name(part))
                     entry.title = node_content(part).value_or("");
                 else if (std::optional<TreeReference> ref = reference(part))
                     entry.references.push_back(std::move(*ref));
@@ -178,7 +173,7 @@ bool publication_candidate(const std::string& path, const std::set<std::string>&
 
 bool is_publication_module(xmlDoc* doc) {
     xmlNode* root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
-    return root != nullptr && named(root, "pmodule", "pm");
+    return PUB_MODULE_ROOT.name(root);
 }
 
 EntryItems entry_items(Kind kind, xmlNode* address) {
@@ -203,10 +198,9 @@ PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const s
     xmlNode* root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
     if (root == nullptr)
         return tree;
-    static const XPathExpr title_expr("identAndStatusSection/pmAddress/pmAddressItems/pmTitle|"
-                                      "idstatus/pmaddres/pmtitle");
+    static const XPathExpr title_expr(PUB_MODULE_TITLE_LOOKUP);
     tree.title = first_xpath_text(doc, root, title_expr).value_or("");
-    static const XPathExpr content_expr("content|pmcontent");
+    static const XPathExpr content_expr(PUB_MODULE_CONTENT_LOOKUP);
     xmlNode* content = first_xpath_node(doc, root, content_expr);
     if (content != nullptr)
         tree.entries = TreeReader(lines, registry, settings, items).entries_of(content);

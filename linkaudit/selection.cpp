@@ -18,7 +18,7 @@ bool is_reference(const xmlNode* node, bool external) {
            is(node, PUB_MODULE_NAMES.reference.current) ||
            is(node, PUB_MODULE_NAMES.reference.older) ||
            (is(node, DATA_MODULE_NAMES.reference.older) && has_child_element(node)) ||
-           (external && is(node, "externalPubRef"));
+           (external && is(node, EXTERNAL_PUB_NAMES.reference));
 }
 
 } // namespace

@@ -182,9 +182,6 @@ const ItemLookups& module_lookups(Kind kind) {
     return kind == Kind::PUB_MODULE ? pm : dm;
 }
 
-const char* const EXTERNAL_ITEM_NAMES[] = {"security", "responsiblePartnerCompany",
-                                           "shortExternalPubTitle"};
-
 // The items of `element`, a reference (`in_reference`) or an address of `kind`.
 AddressItems items_of(Kind kind, xmlNode* element, bool in_reference) {
     AddressItems items{};
@@ -197,14 +194,14 @@ AddressItems items_of(Kind kind, xmlNode* element, bool in_reference) {
         items[0] = first_xpath_node(nullptr, holder, issue_date());
         items[1] = first_xpath_node(nullptr, holder, lookups.title);
     } else if (kind == Kind::EXTERNAL_PUB) {
-        xmlNode* holder = find_child(element, in_reference ? "externalPubRefAddressItems"
-                                                           : "externalPubAddressItems");
-        items[0] = find_child(holder, "externalPubIssueDate");
+        const ObjectNames& names = EXTERNAL_PUB_NAMES;
+        xmlNode* holder =
+            find_child(element, in_reference ? names.reference_items : names.address_items);
+        items[0] = find_child(holder, EXTERNAL_PUB_ISSUE_DATE);
         items[1] = find_child(
-            find_child(element, in_reference ? "externalPubRefIdent" : "externalPubIdent"),
-            "externalPubTitle");
-        for (size_t i = 0; i < std::size(EXTERNAL_ITEM_NAMES); ++i)
-            items[i + 2] = find_child(holder, EXTERNAL_ITEM_NAMES[i]);
+            find_child(element, in_reference ? names.reference_ident : names.ident), names.title);
+        for (size_t i = 0; i < std::size(EXTERNAL_PUB_ITEMS); ++i)
+            items[i + 2] = find_child(holder, EXTERNAL_PUB_ITEMS[i]);
     }
     return items;
 }

@@ -198,9 +198,9 @@ void build_pm_code(std::string& dst, xmlNode* ident, bool with_issue, bool with_
 
 void build_external_pub_code(std::string& dst, xmlNode* ident) {
     dst.clear();
-    xmlNode* code = find_child(ident, "externalPubCode");
+    xmlNode* code = find_child(ident, EXTERNAL_PUB_NAMES.code);
     if (code == nullptr)
-        code = find_child(ident, "externalPubTitle");
+        code = find_child(ident, EXTERNAL_PUB_NAMES.title);
     if (code == nullptr) {
         dst = NULL_TEXT;
         return;
@@ -251,8 +251,8 @@ void build_pm_ref_code(std::string& dst, xmlNode* ref, bool omit_issue) {
 }
 
 void build_comment_ref_code(std::string& dst, xmlNode* ref) {
-    static const XPathExpr code("commentRefIdent/commentCode");
-    static const XPathExpr language("commentRefIdent/language");
+    static const XPathExpr code(COMMENT_REFERENCE_CODE_LOOKUP);
+    static const XPathExpr language(COMMENT_REFERENCE_LANGUAGE_LOOKUP);
     dst = "COM-";
     xmlNode* code_element = first_xpath_node(nullptr, ref, code);
     for (const CodeField& field : COMMENT_CODE_FIELDS) {
@@ -261,25 +261,25 @@ void build_comment_ref_code(std::string& dst, xmlNode* ref) {
     }
     if (xmlNode* lang = first_xpath_node(nullptr, ref, language)) {
         dst += '_';
-        append_value(dst, get_prop(lang, "languageIsoCode"));
+        append_value(dst, get_prop(lang, LANGUAGE_CODE.current));
         dst += '-';
-        append_value(dst, get_prop(lang, "countryIsoCode"));
+        append_value(dst, get_prop(lang, COUNTRY_CODE.current));
     }
 }
 
 void build_comment_code(std::string& dst, xmlNode* ident, bool with_language) {
     dst = "COM-";
-    xmlNode* code_element = find_child(ident, "commentCode");
+    xmlNode* code_element = find_child(ident, COMMENT_NAMES.code);
     for (const CodeField& field : COMMENT_CODE_FIELDS) {
         dst += field.separator;
         append_value(dst, get_prop(code_element, field.attribute));
     }
-    xmlNode* lang = with_language ? find_child(ident, "language") : nullptr;
+    xmlNode* lang = with_language ? find_child(ident, LANGUAGE) : nullptr;
     if (lang != nullptr) {
         dst += '_';
-        append_value(dst, get_prop(lang, "languageIsoCode"));
+        append_value(dst, get_prop(lang, LANGUAGE_CODE.current));
         dst += '-';
-        append_value(dst, get_prop(lang, "countryIsoCode"));
+        append_value(dst, get_prop(lang, COUNTRY_CODE.current));
     }
 }
 
@@ -288,7 +288,7 @@ void build_icn_ref_code(std::string& dst, xmlNode* ref) {
     if (ref != nullptr && ref->type == XML_ATTRIBUTE_NODE)
         append_value(dst, node_content(ref));
     else
-        append_value(dst, get_prop(ref, "infoEntityRefIdent"));
+        append_value(dst, get_prop(ref, ICN_REFERENCE_IDENT));
 }
 
 } // namespace pellux

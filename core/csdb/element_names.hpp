@@ -6,6 +6,7 @@
 // vocabulary; the code fields of each kind are in codes.hpp (CodeField).
 #pragma once
 
+#include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
 
 #include <cstring>
@@ -34,6 +35,11 @@ struct Names {
                std::strcmp(node_name(node), older) == 0;
     }
 };
+
+// Whether the streamed `element` has either of `names`.
+inline bool named(const StreamElement& element, const Names& names) {
+    return element.named(names.current) || (names.older != nullptr && element.named(names.older));
+}
 
 // The names of one kind of module (data or publication). Where the current vocabulary holds a
 // part in an element of its own (the identification, the address items), the older one holds
@@ -117,6 +123,58 @@ inline constexpr ModuleNames PUB_MODULE_NAMES{
     .reference_language_lookup = "pmRefIdent/language|language",
 };
 
+// The objects of the current vocabulary alone that the checker registers, and references to
+// them: external publications (the addresses of an externalPubs file) and comments.
+struct ObjectNames {
+    const char* reference;
+    const char* reference_ident;
+    const char* reference_items; // null where a reference has none
+    const char* address;
+    const char* ident;
+    const char* address_items;
+    const char* code;
+    const char* title;
+};
+
+inline constexpr ObjectNames EXTERNAL_PUB_NAMES{
+    .reference = "externalPubRef",
+    .reference_ident = "externalPubRefIdent",
+    .reference_items = "externalPubRefAddressItems",
+    .address = "externalPubAddress",
+    .ident = "externalPubIdent",
+    .address_items = "externalPubAddressItems",
+    .code = "externalPubCode",
+    .title = "externalPubTitle",
+};
+// The root of the file that holds external publications' addresses, and the address items
+// past the title that an update copies (the issue date first).
+inline constexpr const char* EXTERNAL_PUBS = "externalPubs";
+inline constexpr const char* EXTERNAL_PUB_ISSUE_DATE = "externalPubIssueDate";
+inline constexpr const char* EXTERNAL_PUB_ITEMS[] = {"security", "responsiblePartnerCompany",
+                                                     "shortExternalPubTitle"};
+
+inline constexpr ObjectNames COMMENT_NAMES{
+    .reference = "commentRef",
+    .reference_ident = "commentRefIdent",
+    .reference_items = nullptr,
+    .address = "commentAddress",
+    .ident = "commentIdent",
+    .address_items = "commentAddressItems",
+    .code = "commentCode",
+    .title = "commentTitle",
+};
+
+// Every external publication's address of a document, every comment's address.
+inline constexpr const char* EXTERNAL_PUB_ADDRESSES_LOOKUP = "//externalPubAddress";
+inline constexpr const char* COMMENT_ADDRESSES_LOOKUP = "//commentAddress";
+
+// From a comment reference: its code and language.
+inline constexpr const char* COMMENT_REFERENCE_CODE_LOOKUP = "commentRefIdent/commentCode";
+inline constexpr const char* COMMENT_REFERENCE_LANGUAGE_LOOKUP = "commentRefIdent/language";
+
+// The content of a module, where -c looks for references.
+inline constexpr const char* CONTENT = "content";
+
 // The data and publication module addresses of a document, in document order.
 inline constexpr const char* MODULE_ADDRESSES_LOOKUP =
     "//dmAddress|//dmaddres|//pmAddress|//pmaddres";
@@ -132,6 +190,7 @@ inline constexpr const char* ISSUE_NUMBER_LOOKUP = "@issueNumber|@issno";
 inline constexpr Names IN_WORK{"inWork", "inwork"};
 inline constexpr const char* IN_WORK_LOOKUP = "@inWork|@inwork";
 inline constexpr const char* LANGUAGE = "language";
+inline constexpr const char* LANGUAGE_ANYWHERE_LOOKUP = ".//language";
 inline constexpr Names LANGUAGE_CODE{"languageIsoCode", "language"};
 inline constexpr const char* LANGUAGE_CODE_LOOKUP = "@languageIsoCode|@language";
 inline constexpr Names COUNTRY_CODE{"countryIsoCode", "country"};
@@ -139,5 +198,75 @@ inline constexpr const char* COUNTRY_CODE_LOOKUP = "@countryIsoCode|@country";
 inline constexpr Names ISSUE_DATE{"issueDate", "issdate"};
 inline constexpr const char* ISSUE_DATE_LOOKUP = "issueDate|issdate";
 inline constexpr Names TITLE_PARTS[] = {{"techName", "techname"}, {"infoName", "infoname"}};
+
+// What a publication module holds in either vocabulary: its root, its content, the entries
+// of the content (each an entry's title, references and entries of its own) and its title.
+inline constexpr Names PUB_MODULE_ROOT{"pmodule", "pm"};
+inline constexpr Names PUB_MODULE_ENTRY{"pmEntry", "pmentry"};
+inline constexpr Names PUB_MODULE_ENTRY_TITLE{"pmEntryTitle", "title"};
+inline constexpr const char* PUB_MODULE_CONTENT_LOOKUP = "content|pmcontent";
+inline constexpr const char* PUB_MODULE_TITLE_LOOKUP =
+    "identAndStatusSection/pmAddress/pmAddressItems/pmTitle|idstatus/pmaddres/pmtitle";
+
+// What the reference lister lists, in either vocabulary: data module references (an older
+// data management list's entries name a module by addresdm too), publication module
+// references, ICN references (an element, or an attribute: infoEntityIdent, the older
+// boardno) and comment references; with -c only those below the content (content, a data
+// management list's dmlContent, the older dml).
+inline constexpr const char* DATA_MODULE_CITATIONS[] = {"dmRef", "refdm", "addresdm"};
+inline constexpr Names PUB_MODULE_CITATION = PUB_MODULE_NAMES.reference;
+inline constexpr const char* ICN_REFERENCE = "infoEntityRef";
+inline constexpr Names ICN_ATTRIBUTE{"infoEntityIdent", "boardno"};
+inline constexpr const char* COMMENT_REFERENCE = COMMENT_NAMES.reference;
+inline constexpr const char* CONTENT_ELEMENTS[] = {"content", "dmlContent", "dml"};
+// The element references below the context node, and the ICN attributes anywhere in the
+// document, whatever the context; the first content element of the document.
+inline constexpr const char* CITATIONS_LOOKUP =
+    ".//dmRef|.//refdm|.//addresdm|.//pmRef|.//refpm|.//infoEntityRef|//@infoEntityIdent|"
+    "//@boardno|.//commentRef";
+inline constexpr const char* CONTENT_LOOKUP = "//content|//dmlContent|//dml";
+
+// The references that --check adds, in either vocabulary: internal references (internalRef
+// with its id and target type; the older xref with xrefid and xidtype), ICN references (an
+// infoEntityRef element, an infoEntityIdent attribute, the older boardno: ICN_REFERENCE,
+// ICN_ATTRIBUTE), applicability references (an applicRefId naming an applic or an applicRef),
+// fragment references (a module reference's referredFragment), the ICN that an ICN
+// metadata file's identification names (imfIdent's imfCode), and comment references
+// (COMMENT_NAMES).
+inline constexpr Names INTERNAL_REFERENCE{"internalRef", "xref"};
+inline constexpr Names INTERNAL_REFERENCE_ID{"internalRefId", "xrefid"};
+inline constexpr Names INTERNAL_REFERENCE_TYPE{"internalRefTargetType", "xidtype"};
+inline constexpr const char* ICN_REFERENCE_IDENT = "infoEntityRefIdent";
+inline constexpr const char* APPLICABILITY_REFERENCE_ID = "applicRefId";
+inline constexpr const char* APPLICABILITY_TARGETS[] = {"applic", "applicRef"};
+inline constexpr const char* FRAGMENT_REFERENCE = "referredFragment";
+inline constexpr const char* ICN_METADATA_IDENT = "imfIdent";
+inline constexpr const char* ICN_METADATA_CODE = "imfCode";
+inline constexpr const char* ICN_METADATA_ICN = "imfIdentIcn";
+
+// An internal reference's target type and an element it allows, as the sample CSDBs use
+// them; a type that is not here is not checked. The older xidtype values follow.
+struct TargetType {
+    const char* type;
+    const char* element;
+};
+inline constexpr TargetType INTERNAL_TARGET_TYPES[] = {
+    {"irtt01", "figure"},
+    {"irtt02", "table"},
+    {"irtt04", "supplyDescr"},
+    {"irtt05", "supportEquipDescr"},
+    {"irtt05", "embeddedSupportEquipDescr"},
+    {"irtt05", "toolRef"},
+    {"irtt06", "spareDescr"},
+    {"irtt06", "embeddedSpareDescr"},
+    {"irtt07", "levelledPara"},
+    {"irtt08", "proceduralStep"},
+    {"irtt11", "hotspot"},
+    {"irtt13", "zoneRef"},
+    {"irtt14", "workLocation"},
+    {"figure", "figure"},
+    {"table", "table"},
+    {"hotspot", "hotspot"},
+};
 
 } // namespace pellux
