@@ -1,6 +1,7 @@
 #include "inventory/rows.hpp"
 
 #include "core/csdb/codes.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/run/frame.hpp"
 #include "core/run/output.hpp"
 #include "core/xml/xpath.hpp"
@@ -127,7 +128,7 @@ void append_code_cell(std::string& row, const xmlNode* node, std::span<const Cod
 }
 
 void append_date_cell(std::string& row, const xmlNode* issue_date) {
-    append_attribute_cell(row, issue_date, {"year", "month", "day"});
+    append_attribute_cell(row, issue_date, {YEAR, MONTH, DAY});
 }
 
 } // namespace
@@ -136,34 +137,34 @@ bool read_dm_ident(DmIdentRecord& record, xmlDoc* doc, std::optional<MissingElem
     enum { ROOT, SECTION, ADDRESS, IDENT, CODE, LANGUAGE, ISSUE };
     std::vector<xmlNode*> nodes{root_of(doc)};
     static const std::vector<RequiredChild> address_lookups{
-        {.node = SECTION, .parent = ROOT, .name = "identAndStatusSection"},
-        {.node = ADDRESS, .parent = SECTION, .name = "dmAddress"},
-        {.node = IDENT, .parent = ADDRESS, .name = "dmIdent"},
+        {.node = SECTION, .parent = ROOT, .name = IDENT_AND_STATUS_SECTION},
+        {.node = ADDRESS, .parent = SECTION, .name = DATA_MODULE_NAMES.address.current},
+        {.node = IDENT, .parent = ADDRESS, .name = DATA_MODULE_NAMES.ident},
     };
     if (!find_required(nodes, address_lookups, missing))
         return false;
     record.ident_and_status = nodes[SECTION];
     record.address = nodes[ADDRESS];
-    if (xmlNode* extension = find_child(nodes[IDENT], "identExtension")) {
+    if (xmlNode* extension = find_child(nodes[IDENT], DATA_MODULE_NAMES.extension.current)) {
         record.has_extension = true;
-        record.extension_producer = get_prop(extension, "extensionProducer");
-        record.extension_code = get_prop(extension, "extensionCode");
+        record.extension_producer = get_prop(extension, EXTENSION_PRODUCER);
+        record.extension_code = get_prop(extension, EXTENSION_CODE);
     }
     static const std::vector<RequiredChild> ident_lookups{
-        {.node = CODE, .parent = IDENT, .name = "dmCode"},
-        {.node = LANGUAGE, .parent = IDENT, .name = "language"},
-        {.node = ISSUE, .parent = IDENT, .name = "issueInfo"},
+        {.node = CODE, .parent = IDENT, .name = DATA_MODULE_NAMES.code.current},
+        {.node = LANGUAGE, .parent = IDENT, .name = pellux::LANGUAGE},
+        {.node = ISSUE, .parent = IDENT, .name = pellux::ISSUE.current},
     };
     if (!find_required(nodes, ident_lookups, missing))
         return false;
     for (size_t i = 0; i < record.code.size(); ++i)
         record.code[i] = get_prop(nodes[CODE], DM_CODE_FIELDS[i].attribute);
-    record.learn_code = get_prop(nodes[CODE], "learnCode");
-    record.learn_event_code = get_prop(nodes[CODE], "learnEventCode");
-    record.language = get_prop(nodes[LANGUAGE], "languageIsoCode");
-    record.country = get_prop(nodes[LANGUAGE], "countryIsoCode");
-    record.issue_number = get_prop(nodes[ISSUE], "issueNumber");
-    record.in_work = get_prop(nodes[ISSUE], "inWork");
+    record.learn_code = get_prop(nodes[CODE], LEARN_CODE);
+    record.learn_event_code = get_prop(nodes[CODE], LEARN_EVENT_CODE);
+    record.language = get_prop(nodes[LANGUAGE], LANGUAGE_CODE.current);
+    record.country = get_prop(nodes[LANGUAGE], COUNTRY_CODE.current);
+    record.issue_number = get_prop(nodes[ISSUE], pellux::ISSUE_NUMBER.current);
+    record.in_work = get_prop(nodes[ISSUE], IN_WORK.current);
     return true;
 }
 
@@ -177,14 +178,14 @@ ObjectRow dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
     enum { SECTION, ADDRESS, ITEMS, TITLE, TECH_NAME, STATUS };
     std::vector<xmlNode*> nodes{record.ident_and_status, record.address};
     static const std::vector<RequiredChild> status_lookups{
-        {.node = ITEMS, .parent = ADDRESS, .name = "dmAddressItems"},
-        {.node = TITLE, .parent = ITEMS, .name = "dmTitle"},
-        {.node = TECH_NAME, .parent = TITLE, .name = "techName"},
-        {.node = STATUS, .parent = SECTION, .name = "dmStatus"},
+        {.node = ITEMS, .parent = ADDRESS, .name = DATA_MODULE_NAMES.address_items},
+        {.node = TITLE, .parent = ITEMS, .name = DATA_MODULE_NAMES.title.current},
+        {.node = TECH_NAME, .parent = TITLE, .name = TITLE_PARTS[0].current},
+        {.node = STATUS, .parent = SECTION, .name = DATA_MODULE_STATUS},
     };
     if (!find_required(nodes, status_lookups, result.missing))
         return result;
-    xmlNode* info_name = next_sibling_named(nodes[TECH_NAME], "infoName");
+    xmlNode* info_name = next_sibling_named(nodes[TECH_NAME], TITLE_PARTS[1].current);
 
     std::string row;
     if (columns & SHOW_FILENAME)
@@ -209,7 +210,7 @@ ObjectRow dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
     if (columns & SHOW_ISSUE)
         append_cell(row, {&record.issue_number, &record.in_work});
     if (columns & SHOW_DATE)
-        append_date_cell(row, find_child(nodes[ITEMS], "issueDate"));
+        append_date_cell(row, find_child(nodes[ITEMS], pellux::ISSUE_DATE.current));
     if (columns & (SHOW_TITLE | SHOW_TECH_NAME | SHOW_INFO_NAME)) {
         Text tech = title_text(nodes[TECH_NAME], replace_control_chars);
         Text info = title_text(info_name, replace_control_chars);
@@ -234,17 +235,17 @@ ObjectRow dm_row(xmlDoc* doc, const std::string& path, unsigned columns,
         }
     }
     if (columns & SHOW_RPC)
-        append_optional_cell(row, find_child(find_child(nodes[STATUS], "responsiblePartnerCompany"),
-                                             "enterpriseName"));
+        append_optional_cell(row, find_child(find_child(nodes[STATUS], RESPONSIBLE_PARTNER_COMPANY),
+                                             ENTERPRISE_NAME));
     if (columns & SHOW_ORIG)
         append_optional_cell(row,
-                             find_child(find_child(nodes[STATUS], "originator"), "enterpriseName"));
+                             find_child(find_child(nodes[STATUS], ORIGINATOR), ENTERPRISE_NAME));
     if (columns & SHOW_APPLIC) {
         // Without applic or displayText the cell stays empty, keeping the row in step with
         // the header; a displayText without simplePara prints "(null)" like any absent value.
-        xmlNode* display = find_child(find_child(nodes[STATUS], "applic"), "displayText");
+        xmlNode* display = find_child(find_child(nodes[STATUS], APPLICABILITY), DISPLAY_TEXT);
         if (display != nullptr)
-            append_value(row, node_content(find_child(display, "simplePara")));
+            append_value(row, node_content(find_child(display, SIMPLE_PARA)));
         row += CELL_END;
     }
     result.row = std::move(row);
@@ -288,13 +289,14 @@ ObjectRow module_row(xmlDoc* doc, const std::string& path, unsigned columns,
             row += CELL_END;
         else
             append_attribute_cell(row, nodes[layout.language],
-                                  {"languageIsoCode", "countryIsoCode"});
+                                  {LANGUAGE_CODE.current, COUNTRY_CODE.current});
     }
     if (columns & SHOW_ISSUE) {
         if (layout.issue == NO_NODE)
             row += CELL_END;
         else
-            append_attribute_cell(row, nodes[layout.issue], {"issueNumber", "inWork"});
+            append_attribute_cell(row, nodes[layout.issue],
+                                  {ISSUE_NUMBER.current, IN_WORK.current});
     }
     if (columns & SHOW_DATE)
         append_date_cell(row, nodes[layout.issue_date]);
@@ -315,15 +317,15 @@ ObjectRow pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
                  bool replace_control_chars) {
     enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, TITLE, CODE, LANGUAGE, ISSUE, ISSUE_DATE };
     static const ModuleLayout layout{
-        .lookups = {{.node = SECTION, .parent = ROOT, .name = "identAndStatusSection"},
-                    {.node = ADDRESS, .parent = SECTION, .name = "pmAddress"},
-                    {.node = IDENT, .parent = ADDRESS, .name = "pmIdent"},
-                    {.node = ITEMS, .parent = ADDRESS, .name = "pmAddressItems"},
-                    {.node = TITLE, .parent = ITEMS, .name = "pmTitle"},
-                    {.node = CODE, .parent = IDENT, .name = "pmCode"},
-                    {.node = LANGUAGE, .parent = IDENT, .name = "language"},
-                    {.node = ISSUE, .parent = IDENT, .name = "issueInfo"},
-                    {.node = ISSUE_DATE, .parent = ITEMS, .name = "issueDate"}},
+        .lookups = {{.node = SECTION, .parent = ROOT, .name = IDENT_AND_STATUS_SECTION},
+                    {.node = ADDRESS, .parent = SECTION, .name = PUB_MODULE_NAMES.address.current},
+                    {.node = IDENT, .parent = ADDRESS, .name = PUB_MODULE_NAMES.ident},
+                    {.node = ITEMS, .parent = ADDRESS, .name = PUB_MODULE_NAMES.address_items},
+                    {.node = TITLE, .parent = ITEMS, .name = PUB_MODULE_NAMES.title.current},
+                    {.node = CODE, .parent = IDENT, .name = PUB_MODULE_NAMES.code.current},
+                    {.node = LANGUAGE, .parent = IDENT, .name = pellux::LANGUAGE},
+                    {.node = ISSUE, .parent = IDENT, .name = pellux::ISSUE.current},
+                    {.node = ISSUE_DATE, .parent = ITEMS, .name = pellux::ISSUE_DATE.current}},
         .code = CODE,
         .code_fields = PM_CODE_FIELDS,
         .language = LANGUAGE,
@@ -337,40 +339,42 @@ ObjectRow pm_row(xmlDoc* doc, const std::string& path, unsigned columns,
 ObjectRow comment_row(xmlDoc* doc, const std::string& path, unsigned columns) {
     enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, CODE, LANGUAGE, ISSUE_DATE };
     static const ModuleLayout layout{
-        .lookups = {{.node = SECTION, .parent = ROOT, .name = "identAndStatusSection"},
-                    {.node = ADDRESS, .parent = SECTION, .name = "commentAddress"},
-                    {.node = IDENT, .parent = ADDRESS, .name = "commentIdent"},
-                    {.node = ITEMS, .parent = ADDRESS, .name = "commentAddressItems"},
-                    {.node = CODE, .parent = IDENT, .name = "commentCode"},
-                    {.node = LANGUAGE, .parent = IDENT, .name = "language"},
-                    {.node = ISSUE_DATE, .parent = ITEMS, .name = "issueDate"}},
+        .lookups = {{.node = SECTION, .parent = ROOT, .name = IDENT_AND_STATUS_SECTION},
+                    {.node = ADDRESS, .parent = SECTION, .name = COMMENT_NAMES.address},
+                    {.node = IDENT, .parent = ADDRESS, .name = COMMENT_NAMES.ident},
+                    {.node = ITEMS, .parent = ADDRESS, .name = COMMENT_NAMES.address_items},
+                    {.node = CODE, .parent = IDENT, .name = COMMENT_NAMES.code},
+                    {.node = LANGUAGE, .parent = IDENT, .name = pellux::LANGUAGE},
+                    {.node = ISSUE_DATE, .parent = ITEMS, .name = pellux::ISSUE_DATE.current}},
         .code = CODE,
         .code_fields = COMMENT_CODE_FIELDS,
         .language = LANGUAGE,
         .issue_date = ISSUE_DATE,
         .title_parent = ITEMS,
-        .optional_title = "commentTitle",
+        .optional_title = COMMENT_NAMES.title,
     };
     return module_row(doc, path, columns, layout, false);
 }
 
 ObjectRow imf_row(xmlDoc* doc, const std::string& path, unsigned columns) {
     enum { ROOT, SECTION, ADDRESS, IDENT, ITEMS, CODE, ISSUE, ISSUE_DATE };
-    static constexpr CodeField IMF_CODE_FIELDS[] = {{"imfIdentIcn", nullptr, ""}};
+    static constexpr CodeField IMF_CODE_FIELDS[] = {{ICN_METADATA_ICN, nullptr, ""}};
     static const ModuleLayout layout{
-        .lookups = {{.node = SECTION, .parent = ROOT, .name = "imfIdentAndStatusSection"},
-                    {.node = ADDRESS, .parent = SECTION, .name = "imfAddress"},
-                    {.node = IDENT, .parent = ADDRESS, .name = "imfIdent"},
-                    {.node = ITEMS, .parent = ADDRESS, .name = "imfAddressItems"},
-                    {.node = CODE, .parent = IDENT, .name = "imfCode"},
-                    {.node = ISSUE, .parent = IDENT, .name = "issueInfo"},
-                    {.node = ISSUE_DATE, .parent = ITEMS, .name = "issueDate"}},
+        .lookups = {{.node = SECTION,
+                     .parent = ROOT,
+                     .name = ICN_METADATA_IDENT_AND_STATUS_SECTION},
+                    {.node = ADDRESS, .parent = SECTION, .name = ICN_METADATA_ADDRESS},
+                    {.node = IDENT, .parent = ADDRESS, .name = ICN_METADATA_IDENT},
+                    {.node = ITEMS, .parent = ADDRESS, .name = ICN_METADATA_ADDRESS_ITEMS},
+                    {.node = CODE, .parent = IDENT, .name = ICN_METADATA_CODE},
+                    {.node = ISSUE, .parent = IDENT, .name = pellux::ISSUE.current},
+                    {.node = ISSUE_DATE, .parent = ITEMS, .name = pellux::ISSUE_DATE.current}},
         .code = CODE,
         .code_fields = IMF_CODE_FIELDS,
         .issue = ISSUE,
         .issue_date = ISSUE_DATE,
         .title_parent = ITEMS,
-        .optional_title = "icnTitle",
+        .optional_title = ICN_METADATA_TITLE,
     };
     return module_row(doc, path, columns, layout, false);
 }
@@ -399,8 +403,8 @@ class RowStream final : public StreamReading {
   public:
     RowStream(ObjectKind kind, const std::string& path, unsigned columns, bool replace)
         : kind_(kind), path_(path), columns_(columns), replace_(replace),
-          section_(kind == ObjectKind::ICN_METADATA ? "imfIdentAndStatusSection"
-                                                    : "identAndStatusSection") {}
+          section_(kind == ObjectKind::ICN_METADATA ? ICN_METADATA_IDENT_AND_STATUS_SECTION
+                                                    : IDENT_AND_STATUS_SECTION) {}
 
     Build started(const StreamElement& element) override {
         if (element.depth == 1)

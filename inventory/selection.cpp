@@ -1,6 +1,7 @@
 #include "inventory/selection.hpp"
 
 #include "core/base/ascii.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/run/output.hpp"
 #include "core/xml/xml_io.hpp"
 #include "core/xml/xpath.hpp"
@@ -63,12 +64,13 @@ class OfficialStream final : public StreamReading {
     explicit OfficialStream(ObjectKind kind) : icn_(kind == ObjectKind::ICN_METADATA) {}
 
     Build started(const StreamElement& element) override {
-        if (in_work_ || !element.named("issueInfo"))
+        if (in_work_ || !element.named(ISSUE.current))
             return Build::NONE;
-        if (icn_ ? !element.parent.named("imfIdent")
-                 : !element.parent.named("dmIdent") && !element.parent.named("pmIdent"))
+        if (icn_ ? !element.parent.named(ICN_METADATA_IDENT)
+                 : !element.parent.named(DATA_MODULE_NAMES.ident) &&
+                       !element.parent.named(PUB_MODULE_NAMES.ident))
             return Build::NONE;
-        if (int i = element.attribute("inWork"); i >= 0)
+        if (int i = element.attribute(IN_WORK.current); i >= 0)
             in_work_ = element.attribute_value(i);
         return Build::NONE;
     }

@@ -70,9 +70,9 @@ void append_dm_extension(std::string& dst, xmlNode* extension) {
 }
 
 void append_pm_extension(std::string& dst, xmlNode* extension) {
-    append_value(dst, get_prop(extension, "extensionProducer"));
+    append_value(dst, get_prop(extension, EXTENSION_PRODUCER));
     dst += '-';
-    append_value(dst, get_prop(extension, "extensionCode"));
+    append_value(dst, get_prop(extension, EXTENSION_CODE));
     dst += '-';
 }
 

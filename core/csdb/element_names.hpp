@@ -226,6 +226,31 @@ inline constexpr const char* CITATIONS_LOOKUP =
     "//@boardno|.//commentRef";
 inline constexpr const char* CONTENT_LOOKUP = "//content|//dmlContent|//dml";
 
+// What the object lister reads of an object's identification and status section, in the
+// current vocabulary, besides the names above: the section (an ICN metadata file's of its
+// own), the ICN metadata address, and of a data module's status its responsible partner
+// company, originator and applicability (an enterprise's name, the applicability's display
+// text), and the attributes of an extension, a learn code and a date.
+inline constexpr const char* IDENT_AND_STATUS_SECTION = "identAndStatusSection";
+inline constexpr const char* ICN_METADATA_IDENT_AND_STATUS_SECTION = "imfIdentAndStatusSection";
+inline constexpr const char* ICN_METADATA_ADDRESS = "imfAddress";
+inline constexpr const char* ICN_METADATA_ADDRESS_ITEMS = "imfAddressItems";
+inline constexpr const char* ICN_METADATA_TITLE = "icnTitle";
+inline constexpr const char* DATA_MODULE_STATUS = "dmStatus";
+inline constexpr const char* RESPONSIBLE_PARTNER_COMPANY = "responsiblePartnerCompany";
+inline constexpr const char* ORIGINATOR = "originator";
+inline constexpr const char* ENTERPRISE_NAME = "enterpriseName";
+inline constexpr const char* APPLICABILITY = "applic";
+inline constexpr const char* DISPLAY_TEXT = "displayText";
+inline constexpr const char* SIMPLE_PARA = "simplePara";
+inline constexpr const char* EXTENSION_PRODUCER = "extensionProducer";
+inline constexpr const char* EXTENSION_CODE = "extensionCode";
+inline constexpr const char* LEARN_CODE = "learnCode";
+inline constexpr const char* LEARN_EVENT_CODE = "learnEventCode";
+inline constexpr const char* YEAR = "year";
+inline constexpr const char* MONTH = "month";
+inline constexpr const char* DAY = "day";
+
 // The references that --check adds, in either vocabulary: internal references (internalRef
 // with its id and target type; the older xref with xrefid and xidtype), ICN references (an
 // infoEntityRef element, an infoEntityIdent attribute, the older boardno: ICN_REFERENCE,
@@ -238,7 +263,7 @@ inline constexpr Names INTERNAL_REFERENCE_ID{"internalRefId", "xrefid"};
 inline constexpr Names INTERNAL_REFERENCE_TYPE{"internalRefTargetType", "xidtype"};
 inline constexpr const char* ICN_REFERENCE_IDENT = "infoEntityRefIdent";
 inline constexpr const char* APPLICABILITY_REFERENCE_ID = "applicRefId";
-inline constexpr const char* APPLICABILITY_TARGETS[] = {"applic", "applicRef"};
+inline constexpr const char* APPLICABILITY_TARGETS[] = {APPLICABILITY, "applicRef"};
 inline constexpr const char* FRAGMENT_REFERENCE = "referredFragment";
 inline constexpr const char* ICN_METADATA_IDENT = "imfIdent";
 inline constexpr const char* ICN_METADATA_CODE = "imfCode";
