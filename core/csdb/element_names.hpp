@@ -3,7 +3,10 @@
 // (dmAddress, dmRef, dmCode with attributes, issueInfo, dmTitle with techName, issueDate...)
 // and the older one (dmaddres, refdm, avee with child elements, issno, dmtitle with techname,
 // issdate...). The lookups beside the names are the XPath unions that find a part in either
-// vocabulary; the code fields of each kind are in codes.hpp (CodeField).
+// vocabulary; the code fields of each kind are in codes.hpp (CodeField). After them, the
+// names of everything else the tools look for by name (a publication module's entries, the
+// references the lister lists and those --check adds, external publications, comments, an
+// identification and status section), so that no tool writes an element name of its own.
 #pragma once
 
 #include "core/xml/stream_reader.hpp"
