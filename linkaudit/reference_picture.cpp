@@ -518,3 +518,21 @@ extern "C" const char* __lsan_default_options() {
     return "print_suppressions=0";
 }
 #endif
+
+// GCC says ThreadSanitizer by a macro, clang by a feature.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PELLUX_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(PELLUX_THREAD_SANITIZER)
+extern "C" const char* __tsan_default_suppressions();
+
+// ThreadSanitizer: the first time Graphviz lays out text, pango sets fontconfig up and looks
+// fonts up on threads of its own ("[pango] FcInit", "[pango] FcFontSetMatch") and the
+// committer waits for them inside glib, which is not built with ThreadSanitizer, so the
+// hand-over between them goes unseen. Those threads touch nothing of ours.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\nrace:libglib-2.0.so\nrace:libpango\n";
+}
+#endif
