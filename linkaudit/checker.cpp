@@ -667,14 +667,15 @@ void Checker::finish_writes() {
     report_batch_failures(written_.flush());
 }
 
-void Checker::finish_unfinished_writes(const std::vector<std::string>& paths) {
+void Checker::finish_unfinished_writes(const std::vector<std::string_view>& paths) {
     // A dry run writes nothing, not even what an interrupted run left unfinished.
     bool writes = (settings_.update_refs || settings_.recover) && !settings_.dry_run;
-    for (const std::string& path : paths) {
+    for (std::string_view path : paths) {
         if (path == "-")
             continue;
         size_t slash = path.rfind('/');
-        std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        std::string folder(slash == std::string::npos ? std::string_view()
+                                                      : path.substr(0, slash + 1));
         if (!folders_looked_in_.insert(folder).second)
             continue;
         for (UnfinishedCopy& copy : unfinished_copies(folder)) {
