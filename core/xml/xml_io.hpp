@@ -6,6 +6,8 @@
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_handles.hpp"
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -90,8 +92,11 @@ XmlParserCtxt new_parser_context();
 // does (the same name rules and messages) and returns what `parse` makes of the open
 // descriptor, which it must not close; gives null without calling it where read_xml gives no
 // document before parsing. With no document, `outcome` fails with why (as ReadDocument's).
+// `status`, unless null, is set before `parse` is called to the status of the open descriptor
+// (none when it was not opened): the one the read itself asked for.
 XmlDoc read_by_name(const std::string& path, int options,
-                    const std::function<XmlDoc(int fd)>& parse, Result& outcome);
+                    const std::function<XmlDoc(int fd)>& parse, Result& outcome,
+                    std::optional<struct stat>* status = nullptr);
 
 // For such a reader: why the parse that just ended on this thread gave no document, in
 // libxml2's words (its last error message, without the line end); "cannot be read" when it
