@@ -153,7 +153,6 @@ int run_citations(int argc, char** argv) {
         settings.report.format == Format::JSON ? print_json : print_citations;
     run_ordered<ObjectCitations>(
         listed.size(), limits,
-        [&](size_t i) { return listed[i].is_object() ? file_cost(listed[i].path) : 0; },
         [&](Worker& worker, size_t i) {
             return listed[i].is_object() ? lister.list_references(worker, listed[i].path)
                                          : ObjectCitations{};

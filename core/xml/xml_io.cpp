@@ -48,6 +48,9 @@ class SilentFileLayer {
     void* saved_context_ = nullptr;
 };
 
+// What the reads on this thread tell of the files they open (see watch_opens).
+thread_local OpenWatch* open_watch = nullptr;
+
 // libxml2's file loader takes a name as a URI: when no file has the name itself, it reads the
 // name un-escaped ("DMC-%41.XML" as DMC-A.XML), strips "file://" and may fetch "http://".
 // So the file is opened here, under its name and nothing else, and libxml2 parses the open
@@ -76,6 +79,8 @@ class FileByName {
         status_ = st;
         if (owned_ && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
             irregular_ = true;
+        if (owned_ && S_ISREG(st.st_mode) && open_watch != nullptr)
+            open_watch->opened(static_cast<size_t>(st.st_size));
     }
     ~FileByName() {
         if (owned_)
@@ -155,6 +160,12 @@ bool ended_early(xmlParserCtxt* parser, int fd) {
 thread_local const ParseNotes* active_notes = nullptr;
 
 } // namespace
+
+OpenWatch* watch_opens(OpenWatch* watch) {
+    OpenWatch* before = open_watch;
+    open_watch = watch;
+    return before;
+}
 
 ParseNotes::ParseNotes(ElementLines* lines_to, OffsetRecorder* recorder_to)
     : lines(lines_to), recorder(recorder_to), saved_(active_notes) {
