@@ -169,7 +169,7 @@ class CitationStream final : public StreamReading {
 
 ObjectCitations ReferenceLister::list_references(Worker& worker, const std::string& source) const {
     std::optional<ObjectCitations> streamed = list_stream(source, [&](StreamReading& reading) {
-        return worker.stream(source, XML_PARSE_NONET, reading);
+        return worker.stream(source, {.parser = XML_PARSE_NONET}, reading);
     });
     ObjectCitations result;
     if (streamed) {

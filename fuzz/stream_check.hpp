@@ -65,7 +65,8 @@ struct Reader {
     Expected<StreamOutcome> stream(std::string_view bytes, int options, StreamReading& reading,
                                    Reading& out) {
         Expected<StreamOutcome> outcome = stream_xml_memory(
-            parser.get(), bytes, DOCUMENT_NAME, options | WORKER_READ_OPTIONS, nullptr, reading);
+            bytes, DOCUMENT_NAME,
+            {.parser = options | WORKER_READ_OPTIONS, .context = parser.get()}, nullptr, reading);
         out.messages = worker.take_messages();
         if (!outcome)
             out.failure = outcome.reason();
@@ -261,6 +262,45 @@ inline std::string describe(const linkaudit::SourceRecord& record) {
     return text;
 }
 
+inline std::string describe(const linkaudit::TargetReport& report) {
+    std::string text =
+        (report.checked ? "checked" : "unchecked") +
+        (" \"" + report.unreadable.value_or("-") + "\"") + " citing " + report.citing +
+        " resolution " + std::to_string(static_cast<int>(report.resolution)) + " references " +
+        std::to_string(report.references) + " excluded " + std::to_string(report.excluded) +
+        (report.cut_short ? " cut short" : "") + (report.read_as ? " stamped" : "");
+    for (const linkaudit::Finding& f : report.findings)
+        text += " finding " + std::to_string(static_cast<int>(f.type)) + " " +
+                std::to_string(static_cast<int>(f.kind)) + " " + f.code + " " + f.full_code + " " +
+                std::to_string(f.line) + " " + std::to_string(f.with_issue) +
+                std::to_string(f.with_language) + " " + f.issue.value_or("-") + " " +
+                f.language.value_or("-") + " " + f.detail;
+    for (const linkaudit::ResolvedReference& r : report.resolved) {
+        text += " resolved " + std::to_string(r.line) + " " + r.id.code + " cites";
+        for (uint32_t position : r.cited)
+            text += " " + std::to_string(position);
+    }
+    return text + " graph \"" + report.graph_lines + "\"";
+}
+
+// The same for the target `path`: what read_target reports of it from its stream and from
+// its tree.
+inline void target_differences(const linkaudit::Checker& checker, const std::string& path,
+                               const std::string& setting, std::vector<std::string>& found) {
+    Reader& reader = Reader::get();
+    linkaudit::TargetReport from_tree = checker.read_target_tree(reader.worker, path);
+    reader.worker.take_messages();
+    std::optional<linkaudit::TargetReport> from_stream = checker.stream_target(
+        path, [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
+            return reader.worker.stream(
+                path, {.parser = linkaudit::CHECKER_READ_OPTIONS, .keep = Keep::BYTES}, reading,
+                lines, file);
+        });
+    reader.worker.take_messages();
+    if (from_stream)
+        compare(found, setting + " report", describe(from_tree), describe(*from_stream));
+}
+
 // Checkers under the settings that change what a read-only run takes from a source: -c, -e,
 // --check with comments (a source that is no target), fingerprints, the queries.
 struct Checkers {
@@ -314,14 +354,17 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
                     checker.document_record(doc.get(), read.lines, path, record, record, "");
             std::optional<linkaudit::SourceRecord> from_stream = checker.stream_source(
                 path, record, record, [&](StreamReading& reading, ElementLines* lines) {
-                    return reader.worker.stream(path, linkaudit::CHECKER_READ_OPTIONS, reading,
-                                                lines);
+                    return reader.worker.stream(path, {.parser = linkaudit::CHECKER_READ_OPTIONS},
+                                                reading, lines);
                 });
             stream.messages = reader.worker.take_messages();
             if (!from_stream) {
                 outcome.left_to_tree = true;
                 continue;
             }
+            // A target the source phase did not record is read again, and streamed too.
+            if (record)
+                target_differences(checker, path, setting, found);
             if (!from_stream->readable)
                 stream.failure = from_stream->read_failure;
             compare(found, setting, tree, stream);

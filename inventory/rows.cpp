@@ -451,7 +451,7 @@ ObjectRow read_object_row(Worker& worker, ObjectKind kind, const std::string& pa
                           unsigned columns, bool replace_control_chars) {
     std::optional<ObjectRow> streamed =
         stream_object_row(kind, path, columns, replace_control_chars,
-                          [&](StreamReading& reading) { return worker.stream(path, 0, reading); });
+                          [&](StreamReading& reading) { return worker.stream(path, {}, reading); });
     ObjectRow result;
     if (streamed) {
         result = std::move(*streamed);

@@ -106,7 +106,7 @@ std::vector<std::string> official_paths(std::vector<std::string>&& paths, Object
         paths.size(), limits,
         [&](Worker& worker, size_t i) {
             std::optional<bool> verdict_of = stream_official(
-                kind, [&](StreamReading& reading) { return worker.stream(paths[i], 0, reading); });
+                kind, [&](StreamReading& reading) { return worker.stream(paths[i], {}, reading); });
             if (!verdict_of) {
                 XmlDoc doc = worker.read(paths[i], {}).doc;
                 verdict_of = is_official_document(doc.get(), kind);

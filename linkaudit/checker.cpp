@@ -260,7 +260,7 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     if (streams_source(record_references)) {
         std::optional<SourceRecord> streamed = stream_source(
             path, recoded, record_references, [&](StreamReading& reading, ElementLines* lines) {
-                return worker.stream(path, CHECKER_READ_OPTIONS, reading, lines);
+                return worker.stream(path, {.parser = CHECKER_READ_OPTIONS}, reading, lines);
             });
         if (streamed) {
             worker.take_messages();
@@ -489,6 +489,54 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         report.unreadable = named.reason();
         return report;
     }
+    if (streams_source(true)) {
+        // Read as the tree reading below reads it: whole into memory where it can be.
+        std::optional<TargetReport> streamed = stream_target(
+            path, [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
+                return worker.stream(path, {.parser = CHECKER_READ_OPTIONS, .keep = Keep::BYTES},
+                                     reading, lines, file);
+            });
+        worker.take_messages();
+        if (streamed)
+            return std::move(*streamed);
+    }
+    return read_target_tree(worker, path);
+}
+
+std::optional<TargetReport> Checker::stream_target(
+    const std::string& path,
+    const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&
+        read) const {
+    SourceStream stream(settings_, true);
+    TargetReport report;
+    report.path = path;
+    StreamedFile file;
+    Expected<StreamOutcome> outcome = read(stream, stream.lines(), &file);
+    if (!outcome) {
+        report.unreadable = outcome.reason();
+        return report;
+    }
+    if (*outcome == StreamOutcome::USE_TREE)
+        return std::nullopt;
+    report.read_as = file.stamp;
+    report.cut_short = file.cut_short;
+    SourceRecord record;
+    stream.finish(record, path, false);
+    // Resolved as a target recorded by the source phase is (check_recorded): the findings
+    // its tree's references give.
+    const RecordedReferences& references = *record.references;
+    if (settings_.fingerprints())
+        report.citing = references.citing();
+    report.checked = true;
+    resolver_.resolve_recorded(references, report);
+    note_found_kinds(report);
+    render_graph(report);
+    return report;
+}
+
+TargetReport Checker::read_target_tree(Worker& worker, const std::string& path) const {
+    TargetReport report;
+    report.path = path;
     bool keep_format = settings_.keep_format && settings_.update_refs;
     // Without --keep-format the file is read once, for the parse and for the comparison
     // that tells whether its write would change it.

@@ -107,7 +107,20 @@ class Checker {
     // (true line numbers past 65535) and the -m object afresh, checks it and, in update
     // mode, serializes the changed target and tells whether the file holds those bytes
     // already. Unreadable targets and names that name no file give an unchecked report.
+    // In a run where sources stream (streams_source), so do targets, as stream_target.
     TargetReport read_target(Worker& worker, const std::string& path) const;
+    // What read_target makes of the target `path` as `read` streams it to the reading it is
+    // given, with where to note the true lines and what it finds of the file: its references
+    // recorded as a source's and resolved as check_recorded resolves them; an unchecked report
+    // with the reason when it cannot be read. Nullopt when the read leaves it to the tree
+    // reading.
+    std::optional<TargetReport> stream_target(
+        const std::string& path,
+        const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&
+            read) const;
+    // What read_target makes of the target `path` (a name that names a file) read as a tree
+    // through `worker`: the reading the stream is held to.
+    TargetReport read_target_tree(Worker& worker, const std::string& path) const;
 
     // Worker side, the part of read_target that works on the parsed target `doc` (its true
     // lines in `lines`): finds the kinds that --check adds and resolves the references into

@@ -192,7 +192,7 @@ TEST(CitationsCli, ACodeCitedAgainIsListedAtEachPlace) {
     dir.write("ICN-EX-1-001-01.CGM", "");
     const std::string dm = "DMC-EX-A-00-00-00-00A-040A-D_001-00_EN-US.XML\n";
     const std::string unmatched = "pellux-citations: ERROR: Unmatched reference: ICN-NONE\n";
-    for (const std::string& operand : {"src.XML", "-"}) {
+    for (std::string operand : {"src.XML", "-"}) {
         SCOPED_TRACE(operand);
         std::string in = operand == "-" ? object : "";
         expect_run(dir, bin, {operand}, dm + dm + "ICN-EX-1-001-01.CGM\n" + dm,

@@ -31,7 +31,7 @@ struct PipelineLimits {
     size_t window_batches = 2;            // batches per worker handed out but not yet committed
     // File bytes handed out but not yet committed, over all workers; a file bigger than this
     // is worked on alone. An item counts for the size of the first regular file its work opens
-    // by name (through read_xml or read_by_name: see OpenWatch), from the moment it is open;
+    // by name (through read_xml: see OpenWatch), from the moment it is open;
     // before, for the mean size of the items done so far; after its work, when it opened none,
     // for nothing.
     size_t byte_budget = size_t{256} << 20;

@@ -31,11 +31,13 @@ ReadDocument Worker::read(const std::string& path, ReadOptions options) {
     return read_xml(path, options);
 }
 
-Expected<StreamOutcome> Worker::stream(const std::string& path, int options, StreamReading& reading,
-                                       ElementLines* lines) {
+Expected<StreamOutcome> Worker::stream(const std::string& path, ReadOptions options,
+                                       StreamReading& reading, ElementLines* lines,
+                                       StreamedFile* file) {
     long mark = messages_ != nullptr && std::fflush(messages_) == 0 ? std::ftell(messages_) : -1;
-    Expected<StreamOutcome> outcome =
-        stream_xml_in(parser_.get(), path, options | WORKER_READ_OPTIONS, lines, reading);
+    options.parser |= WORKER_READ_OPTIONS;
+    options.context = parser_.get();
+    Expected<StreamOutcome> outcome = stream_xml_in(path, options, lines, reading, file);
     // The stream's size follows its position at each flush.
     if (outcome && *outcome == StreamOutcome::USE_TREE && mark >= 0 &&
         std::fseek(messages_, mark, SEEK_SET) == 0)

@@ -38,8 +38,9 @@ class Worker {
     // As stream_xml_in (core/xml/stream_reader.hpp), through this worker's parser context,
     // with WORKER_READ_OPTIONS. When the outcome is USE_TREE, the messages of this read are
     // dropped, so that those of the tree reading that follows are the object's only ones.
-    Expected<StreamOutcome> stream(const std::string& path, int options, StreamReading& reading,
-                                   ElementLines* lines = nullptr);
+    Expected<StreamOutcome> stream(const std::string& path, ReadOptions options,
+                                   StreamReading& reading, ElementLines* lines = nullptr,
+                                   StreamedFile* file = nullptr);
 
     // The messages libxml2 gave since the last call, as it would have printed them on
     // standard error; the worker forgets them.

@@ -357,72 +357,71 @@ class CurrentRead {
     StreamState* saved_;
 };
 
-template <typename Parse>
-Expected<StreamOutcome> stream_with(xmlParserCtxt* parser, int options, ElementLines* lines,
-                                    StreamReading& reading, Parse&& parse) {
+// Runs `read` (read_xml or parse_xml with the options it is given) with the stream's
+// handlers around its parse, as stream_xml_in says.
+template <typename Read>
+Expected<StreamOutcome> stream_with(const ReadOptions& asked, ElementLines* lines,
+                                    StreamReading& reading, StreamedFile* file, Read&& read) {
+    // Streamed elements have no spans: a reading that wants them reads the tree.
+    ReadOptions options = asked;
+    options.true_lines = false;
+    if (options.keep == Keep::SPANS)
+        options.keep = Keep::BYTES;
+    xmlParserCtxt* parser = options.context;
     if (parser == nullptr || parser->sax == nullptr)
         return last_parse_failure();
-    stream_handlers(parser->sax);
-    StreamState state(parser, reading,
+    std::optional<StreamState> state;
+    options.around = [&](xmlParserCtxt* context, const std::function<XmlDoc()>& parse) {
+        // The tree builder's start handler as the read set it.
+        state.emplace(context, reading,
                       lines != nullptr ? start_element_noting : xmlSAX2StartElementNs,
-                      (options & XML_PARSE_HUGE) != 0);
-    XmlDoc doc;
-    {
-        CurrentRead read(state);
-        ParseNotes notes(lines, nullptr);
-        doc = parse();
-        finish_subtree(state, false);
-        if (doc && !state.use_tree && !state.failure)
-            guarded(state, [&] { state.reading.finished(doc.get()); });
-    }
-    xmlSAXVersion(parser->sax, 2);
-    if (state.failure)
-        std::rethrow_exception(state.failure);
-    if (parser->errNo == XML_ERR_NO_MEMORY)
-        throw std::bad_alloc();
-    if (state.use_tree)
+                      (options.parser & XML_PARSE_HUGE) != 0);
+        stream_handlers(context->sax);
+        XmlDoc doc;
+        {
+            CurrentRead current_read(*state);
+            ParseNotes notes(lines, nullptr);
+            doc = parse();
+            finish_subtree(*state, false);
+            if (doc && !state->use_tree && !state->failure)
+                guarded(*state, [&] { state->reading.finished(doc.get()); });
+        }
+        xmlSAXVersion(context->sax, 2);
+        return doc;
+    };
+    ReadDocument out = read(options);
+    if (state && state->failure)
+        std::rethrow_exception(state->failure);
+    if (state && state->use_tree)
         return StreamOutcome::USE_TREE;
-    if (!doc)
-        return last_parse_failure();
+    if (file != nullptr) {
+        file->bytes = std::move(out.bytes);
+        file->stamp = out.stamp;
+        file->cut_short = out.cut_short;
+    }
+    if (!out)
+        return out.outcome.why();
     return StreamOutcome::READ;
 }
 
 } // namespace
 
-Expected<StreamOutcome> stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
-                                      ElementLines* lines, StreamReading& reading) {
+Expected<StreamOutcome> stream_xml_in(const std::string& path, const ReadOptions& options,
+                                      ElementLines* lines, StreamReading& reading,
+                                      StreamedFile* file) {
     if (path == "-")
         return StreamOutcome::USE_TREE;
-    // The parse below gives read_by_name no document whatever it read; what it says counts
-    // only where the name was not parsed at all.
-    std::optional<Expected<StreamOutcome>> streamed;
-    Result opened;
-    read_by_name(
-        path, options,
-        [&](int fd) {
-            streamed = stream_with(parser, options, lines, reading, [&] {
-                return XmlDoc(xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options));
-            });
-            return XmlDoc();
-        },
-        opened);
-    if (streamed)
-        return std::move(*streamed);
-    if (!opened)
-        return opened.why();
-    return last_parse_failure();
+    return stream_with(options, lines, reading, file,
+                       [&](const ReadOptions& read) { return read_xml(path, read); });
 }
 
 #ifdef PELLUX_TEST_HOOKS
 // Only the tests and fuzz targets read bytes that have no file; a build for use holds none.
-Expected<StreamOutcome> stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
-                                          const std::string& name, int options, ElementLines* lines,
+Expected<StreamOutcome> stream_xml_memory(std::string_view bytes, const std::string& name,
+                                          const ReadOptions& options, ElementLines* lines,
                                           StreamReading& reading) {
-    if (bytes.size() > static_cast<size_t>(INT_MAX))
-        return last_parse_failure();
-    return stream_with(parser, options, lines, reading, [&] {
-        return XmlDoc(xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
-                                        name.c_str(), nullptr, options));
+    return stream_with(options, lines, reading, nullptr, [&](const ReadOptions& read) {
+        return parse_xml(std::string(bytes), name, read);
     });
 }
 #endif

@@ -6,8 +6,10 @@
 #include "core/base/result.hpp"
 #include "core/xml/element_lines.hpp"
 #include "core/xml/xml_handles.hpp"
+#include "core/xml/xml_io.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,19 +98,31 @@ enum class StreamOutcome {
     USE_TREE,
 };
 
-// Reads the file named `path` as read_xml reads it through `parser` (the same name rules,
-// options and messages), showing `reading` the document's elements; with `lines`, the true
-// lines past 65535 of the built subtrees' elements are noted there, as read_xml notes them
-// (valid while the elements live). Standard input
-// ("-") cannot be read twice, so it is read as a tree would be only by the tree reading:
-// it gives USE_TREE at once. Throws std::bad_alloc when the parser runs out of memory.
-Expected<StreamOutcome> stream_xml_in(xmlParserCtxt* parser, const std::string& path, int options,
-                                      ElementLines* lines, StreamReading& reading);
+// What a streaming read found of its file besides, as read_xml finds it (see ReadDocument).
+struct StreamedFile {
+    std::string bytes; // with Keep::BYTES, the bytes parsed, when the file was read whole
+    std::optional<FileStamp> stamp;
+    bool cut_short = false;
+};
+
+// Reads the file named `path` as read_xml reads it with `options` (the same name rules,
+// options, messages and reason of a failure; read whole and parsed from memory where
+// `options.keep` keeps its bytes, Keep::SPANS counting as Keep::BYTES; true_lines and around
+// are the stream's), showing `reading` the document's elements; with `lines`, the true lines
+// past 65535 of the built subtrees' elements are noted there, as read_xml notes them (valid
+// while the elements live). `options.context` is the parser context to read through (not
+// null). With `file`, what the read found of the file goes there when the document is read.
+// Standard input ("-") cannot be read twice, so it is read as a tree would be only by the
+// tree reading: it gives USE_TREE at once. Throws std::bad_alloc when the parser runs out of
+// memory.
+Expected<StreamOutcome> stream_xml_in(const std::string& path, const ReadOptions& options,
+                                      ElementLines* lines, StreamReading& reading,
+                                      StreamedFile* file = nullptr);
 
 #ifdef PELLUX_TEST_HOOKS
-// As stream_xml_in, on `bytes` named `name`, as xmlCtxtReadMemory reads them.
-Expected<StreamOutcome> stream_xml_memory(xmlParserCtxt* parser, std::string_view bytes,
-                                          const std::string& name, int options, ElementLines* lines,
+// As stream_xml_in, on `bytes` named `name`, as parse_xml reads them.
+Expected<StreamOutcome> stream_xml_memory(std::string_view bytes, const std::string& name,
+                                          const ReadOptions& options, ElementLines* lines,
                                           StreamReading& reading);
 // (Only in the builds with the tests: no program reads bytes that have no file.)
 #endif

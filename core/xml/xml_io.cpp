@@ -204,6 +204,13 @@ void end_element_noting(void* ctx, const xmlChar* localname, const xmlChar* pref
     xmlSAX2EndElementNs(ctx, localname, prefix, uri);
 }
 
+namespace {
+
+// Opens `path` (the name rules and messages above) and returns what `parse` makes of the open
+// descriptor, which it must not close; gives null without calling it where the name is not
+// read. With no document, `outcome` fails with why (as ReadDocument's). `status` is set, before
+// `parse` is called, to the status of the open descriptor (none when it was not opened): the
+// one the read asks the system for.
 XmlDoc read_by_name(const std::string& path, int options,
                     const std::function<XmlDoc(int fd)>& parse, Result& outcome,
                     std::optional<struct stat>* status) {
@@ -231,6 +238,8 @@ XmlDoc read_by_name(const std::string& path, int options,
         outcome = last_parse_failure();
     return doc;
 }
+
+} // namespace
 
 Cause last_parse_failure() {
     const xmlError* error = xmlGetLastError();
@@ -277,11 +286,14 @@ XmlDoc parse_with(const ReadOptions& options, const std::string& name, int fd,
         parser->sax->startElementNs = start_element_noting;
     if (recorder != nullptr)
         parser->sax->endElementNs = end_element_noting;
-    XmlDoc doc = unless_out_of_memory(
-        parser,
-        XmlDoc(fd >= 0 ? xmlCtxtReadFd(parser, fd, name.c_str(), nullptr, options.parser)
-                       : xmlCtxtReadMemory(parser, memory.data(), static_cast<int>(memory.size()),
-                                           name.c_str(), nullptr, options.parser)));
+    auto parse = [&] {
+        return XmlDoc(fd >= 0 ? xmlCtxtReadFd(parser, fd, name.c_str(), nullptr, options.parser)
+                              : xmlCtxtReadMemory(parser, memory.data(),
+                                                  static_cast<int>(memory.size()), name.c_str(),
+                                                  nullptr, options.parser));
+    };
+    XmlDoc doc =
+        unless_out_of_memory(parser, options.around ? options.around(parser, parse) : parse());
     if (doc)
         out.cut_short = ended_early(parser, fd);
     return doc;

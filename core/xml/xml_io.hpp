@@ -6,8 +6,6 @@
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/xml_handles.hpp"
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,14 +30,22 @@ enum class Keep {
     SPANS,
 };
 
+// How a reader with SAX handlers of its own (the streaming reader) parses: given the context,
+// its SAX table set as the read sets it, it sets its handlers and runs `parse`, the read's own
+// parse, returning its document (or null, to give none).
+using ParseAround =
+    std::function<XmlDoc(xmlParserCtxt* context, const std::function<XmlDoc()>& parse)>;
+
 // How to read a document: libxml2's options (no encoding is given), the true lines of elements
-// past line 65535, what to keep of the bytes, and the parser context to read through (one
-// that is used again, such as a worker's; null: a context of the read's own).
+// past line 65535, what to keep of the bytes, the parser context to read through (one
+// that is used again, such as a worker's; null: a context of the read's own), and who runs
+// the parse (null: the read itself, building the tree).
 struct ReadOptions {
     int parser = 0;
     bool true_lines = false;
     Keep keep = Keep::NOTHING;
     xmlParserCtxt* context = nullptr;
+    ParseAround around = nullptr;
 };
 
 // A document read, with what the read found of it besides.
@@ -102,16 +108,6 @@ ReadDocument parse_xml(std::string bytes, const std::string& name, const ReadOpt
 // A parser context for reads that use one again (ReadOptions::context), with its own
 // dictionary; null when libxml2 cannot make one. The caller owns it.
 XmlParserCtxt new_parser_context();
-
-// For a reader with SAX handlers of its own (the streaming reader): opens `path` as read_xml
-// does (the same name rules and messages) and returns what `parse` makes of the open
-// descriptor, which it must not close; gives null without calling it where read_xml gives no
-// document before parsing. With no document, `outcome` fails with why (as ReadDocument's).
-// `status`, unless null, is set before `parse` is called to the status of the open descriptor
-// (none when it was not opened): the one the read itself asked for.
-XmlDoc read_by_name(const std::string& path, int options,
-                    const std::function<XmlDoc(int fd)>& parse, Result& outcome,
-                    std::optional<struct stat>* status = nullptr);
 
 // For such a reader: why the parse that just ended on this thread gave no document, in
 // libxml2's words (its last error message, without the line end); "cannot be read" when it
