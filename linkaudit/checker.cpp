@@ -94,6 +94,24 @@ void read_file_bytes(const std::string& path, std::string& bytes) {
     close(fd);
 }
 
+// Records the reference `ref` (its true line in `lines`) into `refs`, in update mode with the
+// forms of its address items; false when an item cannot be judged by its form.
+bool record_reference(xmlNode* ref, const ElementLines& lines, const CheckerSettings& settings,
+                      RecordedReferences& refs) {
+    ReferenceIdentity id = identify_reference(ref);
+    if (!settings.update_refs) {
+        refs.add(id, element_line(ref, lines));
+        return true;
+    }
+    AddressItems items = reference_items(id.kind, ref);
+    uint8_t mask = item_mask(items);
+    std::optional<std::string> forms = item_forms(items, mask, likeness_of(settings));
+    if (!forms)
+        return false;
+    refs.add(id, element_line(ref, lines), mask, *forms);
+    return true;
+}
+
 // What a read-only run takes from a source as its stream passes: the subtrees of its address
 // (the one addresses_of would give) and, when its references are recorded, of each reference
 // (those select_references would give, in document order), each handed to the checker's own
@@ -150,8 +168,11 @@ class SourceStream final : public StreamReading {
         waiting_.clear();
     }
 
-    // The record of the source, as read_source makes it from the tree.
-    void finish(SourceRecord& record, const std::string& path, bool recoded) {
+    // The record of the source, as read_source makes it from the tree; in update mode its
+    // references only when `left_as_it_is` (its file is left as it is unless a reference
+    // changes).
+    void finish(SourceRecord& record, const std::string& path, bool recoded,
+                bool left_as_it_is = true) {
         record.readable = true;
         if (module_)
             external_.insert(external_.begin(), std::move(*module_));
@@ -168,7 +189,7 @@ class SourceStream final : public StreamReading {
             address.entry.recoded = recoded;
             record.entries.push_back(std::move(address.entry));
         }
-        if (record_) {
+        if (record_ && left_as_it_is && !unjudged_) {
             refs_.shrink();
             if (settings_.fingerprints())
                 refs_.set_citing(citing_);
@@ -188,7 +209,8 @@ class SourceStream final : public StreamReading {
             // A refdm is a reference only with a child element.
             if (std::strcmp(node_name(node), "refdm") == 0 && !has_child_element(node))
                 return;
-            refs_.add(identify_reference(node), element_line(node, lines_));
+            if (!record_reference(node, lines_, settings_, refs_))
+                unjudged_ = true;
             return;
         }
         if (what == What::MODULE_ADDRESS && settings_.fingerprints()) {
@@ -200,7 +222,12 @@ class SourceStream final : public StreamReading {
         }
         if (what == What::MODULE_ADDRESS && external_root_)
             return;
-        Expected<RegistryEntry> entry = prepare_entry(node, AddressCopy::NONE, false);
+        // Updates copy the items; without -m, targets may be settled from their records,
+        // which compare the forms of the items.
+        Expected<RegistryEntry> entry =
+            settings_.update_refs
+                ? prepare_entry(node, AddressCopy::ITEMS, false, likeness_of(settings_))
+                : prepare_entry(node, AddressCopy::NONE, false);
         if (!entry)
             return;
         Address address{std::move(*entry), {}};
@@ -226,6 +253,7 @@ class SourceStream final : public StreamReading {
     std::optional<Address> module_, comment_;
     std::vector<Address> external_;
     RecordedReferences refs_;
+    bool unjudged_ = false; // update mode: a reference's items cannot be judged by their form
     std::string citing_;
     ElementLines lines_;
 };
@@ -249,18 +277,25 @@ bool Checker::checks_added_kinds() const {
 }
 
 bool Checker::streams_source(bool record_references) const {
-    // What copies items, compares forms or bytes, or walks the whole tree reads it as a tree.
-    return !settings_.update_refs && !settings_.recode_object &&
-           settings_.report.format != Format::HTML &&
-           !(record_references && checks_added_kinds()) && !settings_.checks_kind(CHECK_FRAGMENTS);
+    // What walks the whole tree, or recodes, reads it as a tree.
+    if (settings_.recode_object || settings_.report.format == Format::HTML ||
+        (record_references && checks_added_kinds()) || settings_.checks_kind(CHECK_FRAGMENTS))
+        return false;
+    // In update mode a source that is a target is settled from its record only where its
+    // file is known to be left as it is unless a reference changes: --keep-format tells that
+    // from its bytes alone, the whole write from the whole tree.
+    return !settings_.update_refs || !record_references || settings_.keep_format;
 }
 
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
                                   bool record_references) const {
     if (streams_source(record_references)) {
         std::optional<SourceRecord> streamed = stream_source(
-            path, recoded, record_references, [&](StreamReading& reading, ElementLines* lines) {
-                return worker.stream(path, {.parser = CHECKER_READ_OPTIONS}, reading, lines);
+            path, recoded, record_references,
+            [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
+                return worker.stream(
+                    path, {.parser = CHECKER_READ_OPTIONS, .keep = source_keep(record_references)},
+                    reading, lines, file);
             });
         if (streamed) {
             worker.take_messages();
@@ -268,12 +303,9 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         }
     }
     SourceRecord record;
-    // A target that may be settled from its record is read once, for the parse and for what
-    // tells whether its file is left as it is.
-    bool compared = record_references && settings_.update_refs && !settings_.recode_object;
     ReadDocument read = worker.read(path, {.parser = CHECKER_READ_OPTIONS,
                                            .true_lines = record_references,
-                                           .keep = compared ? Keep::BYTES : Keep::NOTHING});
+                                           .keep = source_keep(record_references)});
     if (!read.doc)
         record.read_failure = read.outcome.reason();
     worker.take_messages();
@@ -283,19 +315,31 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
                            read.bytes);
 }
 
+Keep Checker::source_keep(bool record_references) const {
+    // A target that may be settled from its record is read once, for the parse and for what
+    // tells whether its file is left as it is.
+    bool compared = record_references && settings_.update_refs && !settings_.recode_object;
+    return compared ? Keep::BYTES : Keep::NOTHING;
+}
+
 std::optional<SourceRecord> Checker::stream_source(
     const std::string& path, bool recoded, bool record_references,
-    const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*)>& read) const {
+    const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&
+        read) const {
     SourceStream stream(settings_, record_references);
     SourceRecord record;
-    Expected<StreamOutcome> outcome = read(stream, record_references ? stream.lines() : nullptr);
+    StreamedFile file;
+    Expected<StreamOutcome> outcome =
+        read(stream, record_references ? stream.lines() : nullptr, &file);
     if (!outcome) {
         record.read_failure = outcome.reason();
         return record;
     }
     switch (*outcome) {
     case StreamOutcome::READ:
-        stream.finish(record, path, recoded);
+        // With --keep-format (the one update run that streams its targets) a target is left as
+        // it is when it was read whole (see left_as_it_is).
+        stream.finish(record, path, recoded, !settings_.update_refs || !file.bytes.empty());
         return record;
     case StreamOutcome::USE_TREE:
         break;
@@ -374,17 +418,8 @@ bool Checker::record_references_of(xmlDoc* doc, const ElementLines& lines,
         return true;
     for (xmlNode* ref :
          select_references(doc, settings_.content_only, settings_.check_external_pubs)) {
-        ReferenceIdentity id = identify_reference(ref);
-        if (!settings_.update_refs) {
-            refs.add(id, element_line(ref, lines));
-            continue;
-        }
-        AddressItems items = reference_items(id.kind, ref);
-        uint8_t mask = item_mask(items);
-        std::optional<std::string> forms = item_forms(items, mask, likeness_of(settings_));
-        if (!forms)
+        if (!record_reference(ref, lines, settings_, refs))
             return false;
-        refs.add(id, element_line(ref, lines), mask, *forms);
     }
     return true;
 }
@@ -489,12 +524,11 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
         report.unreadable = named.reason();
         return report;
     }
-    if (streams_source(true)) {
-        // Read as the tree reading below reads it: whole into memory where it can be.
+    // A target that an update may change is read as a tree, to be changed.
+    if (!settings_.update_refs && streams_source(true)) {
         std::optional<TargetReport> streamed = stream_target(
             path, [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
-                return worker.stream(path, {.parser = CHECKER_READ_OPTIONS, .keep = Keep::BYTES},
-                                     reading, lines, file);
+                return worker.stream(path, {.parser = CHECKER_READ_OPTIONS}, reading, lines, file);
             });
         worker.take_messages();
         if (streamed)
@@ -512,11 +546,12 @@ std::optional<TargetReport> Checker::stream_target(
     report.path = path;
     StreamedFile file;
     Expected<StreamOutcome> outcome = read(stream, stream.lines(), &file);
-    if (!outcome) {
-        report.unreadable = outcome.reason();
-        return report;
-    }
-    if (*outcome == StreamOutcome::USE_TREE)
+    // The stream reads from the descriptor, which keeps no copy of a big file in memory; the
+    // tree reading parses a file from memory where it can, which passes some documents that a
+    // read from the descriptor fails on (a text or a name past libxml2's limits on what it
+    // looks ahead at). So what the stream cannot read is left to the tree reading, which says
+    // why, or reads it after all.
+    if (!outcome || *outcome == StreamOutcome::USE_TREE)
         return std::nullopt;
     report.read_as = file.stamp;
     report.cut_short = file.cut_short;

@@ -1,7 +1,9 @@
-// The checker's streaming reading of sources held to its tree reading (fuzz/stream_check.hpp):
-// what a read-only run registers and records of each object of the example CSDB and the
-// sample CSDBs, which must all stream, and of documents where the two could part: where the
-// address stands, references of both vocabularies, lines past libxml2's 16 bits, -c and -e.
+// The checker's streaming readings held to its tree readings (fuzz/stream_check.hpp): what a
+// run registers and records of each object of the example CSDB and the sample CSDBs as a
+// source (with the copies and forms of an update run), what it reports of it as a target read
+// again, which must all stream, and of documents where the two could part: where the address
+// stands, references of both vocabularies, lines past libxml2's 16 bits, -c and -e, items an
+// update cannot judge.
 #include "fuzz/hostile_files.hpp"
 #include "fuzz/stream_check.hpp"
 #include "tests/support/cli_harness.hpp"
@@ -54,6 +56,11 @@ const StreamCase cases[] = {
     {"EntitiesInCodes",
      data_module("040", "&t;", old_dm_ref("&m;", "041"),
                  "<!DOCTYPE dmodule [<!ENTITY m \"EN\"><!ENTITY t \"Title\">]>\n")},
+    // An update cannot judge an item that holds an entity reference by its form.
+    {"EntityInAReferencesItems",
+     data_module("040", "T",
+                 ref + std::string(ref).replace(ref.find("old"), 3, "&t;") + ref,
+                 "<!DOCTYPE dmodule [<!ENTITY t \"Title\">]>\n")},
     {"LinesPast65535", data_module("040", "T", std::string(70000, '\n') + ref + "\n" + ref)},
     {"Truncated", data_module("040", "T", ref).substr(0, 500)},
     {"Garbage", garbage(2048)},
