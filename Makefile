@@ -52,7 +52,10 @@ deb: deps
 	cmake --build $(BUILD)/release -j $(JOBS)
 	cd $(BUILD)/release && cpack -G DEB
 
+# The bench also times the xmlstarlet one-liner it sets beside the lister (not a dependency of
+# the tools).
 bench: deps
+	@scripts/ensure-deps.sh xmlstarlet
 	bench/run.sh
 
 # `make fuzz SECONDS=n` builds the libFuzzer targets with clang and runs each for n seconds.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Times each built tool in each mode with one worker (-j 1) and with one per CPU, beside the
-# parse-only floor that reads the same files with the same libxml2 options: on one core, and
-# split over as many processes as there are CPUs (the all-core floor); for runs that write, also
-# beside the replace-only floor (copy each file beside itself, rename it over). All at N and at
+# parse-only floors that read the same files with the same libxml2 options (the tree floor, which
+# builds and frees each document, and the SAX floor, which builds nothing): on one core, and
+# split over as many processes as there are CPUs (the all-core floors); for runs that write, also
+# beside the replace-only floor (copy each file beside itself, rename it over); and, where
+# xmlstarlet is installed, the one-liner that lists the same references with it. All at N and at
 # N/4 objects (the object lister at N/2 and N/8, at most 40960), all in this one run; then the
 # growth from N to a larger size (the checker and the lister, time and memory per module) and
 # the one big publication module.
@@ -75,7 +77,26 @@ trap 'rm -rf "$work"' EXIT
 
 # The tools and the floors take their files from lists (a CSDB of 200000 names does not fit one
 # command line): the checker's -L, the lister's -l, the floors' -l.
-declare -A list_option=([linkaudit]=-L [citations]=-l)
+declare -A list_option=([linkaudit]=-L [citations]=-l [xmlstarlet]=-l)
+
+# The one-liner that lists the data module references of the current vocabulary with
+# xmlstarlet, its files split over P processes by xargs, as a tool of the table: called as
+# "one-liner -j P -l LIST". It is timed where xmlstarlet is installed (scripts/ensure-deps.sh
+# xmlstarlet, which `make bench` runs), to set beside pellux-citations -f.
+if command -v xmlstarlet >/dev/null; then
+    cat >"$work/one-liner" <<'EOF'
+#!/usr/bin/env bash
+jobs=$2 list=$4
+per=$((($(wc -l <"$list") + jobs - 1) / jobs))
+xargs -P "$jobs" -n "$per" xmlstarlet sel -T -t -m '//dmRef/dmRefIdent/dmCode' \
+    -v 'concat(@modelIdentCode,"-",@systemDiffCode,"-",@systemCode,"-",@subSystemCode,@subSubSystemCode,"-",@assyCode,"-",@disassyCode,@disassyCodeVariant,"-",@infoCode,@infoCodeVariant,"-",@itemLocationCode)' \
+    -n <"$list"
+EOF
+    chmod +x "$work/one-liner"
+    have[xmlstarlet]=$work/one-liner
+else
+    echo "xmlstarlet: not installed; its one-liner is not timed (scripts/ensure-deps.sh xmlstarlet)"
+fi
 
 # make_lists <size dir>: in <size dir>, list.dms (the data modules of dm/), list.objects (its data
 # and publication modules) and, when there is a mixed set, list.mix (its files, as mix/NAME);
@@ -163,9 +184,13 @@ split_floor() {
 export -f split_floor
 
 printf '\nBest of %d runs at N = %d (the object lister at N/2), %d CPUs.\n\n' "$RUNS" "$N" "$cores"
-printf '%-34s %8s %8s %6s %8s %8s %6s %8s %6s %7s %7s %6s %7s %7s %s\n' "mode" "-j 1" "floor" \
-    "ratio" "-j $cores" "floor" "ratio" "replace" "ratio" "MiB" "MiB" "B/obj" "growth" "floor" \
-    "status"
+printf '%-34s %8s %8s %6s %8s %6s %8s %8s %6s %8s %6s %8s %6s %7s %7s %6s %7s %7s %s\n' "mode" \
+    "-j 1" "tree" "ratio" "sax" "ratio" "-j $cores" "tree" "ratio" "sax" "ratio" "replace" "ratio" \
+    "MiB" "MiB" "B/obj" "growth" "floor" "status"
+
+# The best "<seconds> <peak KiB> <status> <CPU seconds>" of each mode at N, -j 1 and one per CPU,
+# by label (for the one-liner's comparison after the table).
+declare -A best_one=() best_all=()
 
 # run_mode <label> <tool> <floor options> <prepare|-> <operands> <writes> <options...>
 # <operands>: "dms" (every data module) or "objects" (data modules and publication modules) of
@@ -177,7 +202,7 @@ run_mode() {
     local bin=${have[$tool]:-}
     [ -n "$bin" ] || return 0
     [[ -z ${MODES:-} || $label == *"$MODES"* ]] || return 0
-    local size one=() all=() f1=() fall=() rep=() objects=()
+    local size one=() all=() f1=() fall=() s1=() sall=() rep=() objects=()
     for size in "$N" "$Q"; do
         local dir fdir list operands=() prep=-
         if [ "$kind" = mixdir ]; then
@@ -211,7 +236,7 @@ run_mode() {
             ;;
         esac
         # The runs alternate between the commands, so all of them meet the same load.
-        local b_one="" b_all="" b_f1="" b_fall="" b_rep="" i
+        local b_one="" b_all="" b_f1="" b_fall="" b_s1="" b_sall="" b_rep="" i
         for ((i = 0; i < RUNS; i++)); do
             once "$prep" "$dir" "$bin" -j 1 "$@" "${operands[@]}"
             keep_best b_one
@@ -221,6 +246,10 @@ run_mode() {
             keep_best b_f1
             once - "$fdir" bash -c 'split_floor "$@"' split_floor "$floor" "$options" "$list"
             keep_best b_fall
+            once - "$fdir" "$floor" "sax:$options" -l "$list"
+            keep_best b_s1
+            once - "$fdir" bash -c 'split_floor "$@"' split_floor "$floor" "sax:$options" "$list"
+            keep_best b_sall
             if [ "$writes" = 1 ]; then
                 once "prep_rep_$size" "$work/$size/dmu" "$replace" -l "$list"
                 keep_best b_rep
@@ -230,16 +259,22 @@ run_mode() {
         all+=("$b_all")
         f1+=("$b_f1")
         fall+=("$b_fall")
+        s1+=("$b_s1")
+        sall+=("$b_sall")
         rep+=("${b_rep:-0 0 0 0}")
     done
+    best_one[$label]=${one[0]}
+    best_all[$label]=${all[0]}
     awk -v l="$label" -v a="${one[0]}" -v b="${all[0]}" -v c="${f1[0]}" -v d="${fall[0]}" \
-        -v e="${rep[0]}" -v qa="${one[1]}" -v qc="${f1[1]}" -v n="${objects[0]}" \
-        -v qn="${objects[1]}" '
+        -v s="${s1[0]}" -v t="${sall[0]}" -v e="${rep[0]}" -v qa="${one[1]}" -v qc="${f1[1]}" \
+        -v n="${objects[0]}" -v qn="${objects[1]}" '
     BEGIN {
-        split(a, A); split(b, B); split(c, C); split(d, D); split(e, E); split(qa, QA)
-        split(qc, QC)
+        split(a, A); split(b, B); split(c, C); split(d, D); split(s, S); split(t, T); split(e, E)
+        split(qa, QA); split(qc, QC)
         r1 = C[1] > 0 ? A[1] / C[1] : 0
         ra = D[1] > 0 ? B[1] / D[1] : 0
+        s1 = S[1] > 0 ? A[1] / S[1] : 0
+        sa = T[1] > 0 ? B[1] / T[1] : 0
         g = QA[1] > 0 ? A[1] / QA[1] : 0
         gf = QC[1] > 0 ? C[1] / QC[1] : 0
         st = A[3] == B[3] ? A[3] : A[3] "/" B[3]
@@ -247,14 +282,16 @@ run_mode() {
         # Memory per object: how much the peak (-j 1) grows by for each object more, from the
         # objects at N/4 to those at N; what does not grow with the CSDB is left out.
         per = n > qn ? (A[2] - QA[2]) * 1024 / (n - qn) : 0
-        printf "%-34s %7.3fs %7.3fs %5.2fx %7.3fs %7.3fs %5.2fx %s %7.1f %7.1f %6d %6.2fx %6.2fx %s\n",
-            l, A[1], C[1], r1, B[1], D[1], ra, rep, A[2] / 1024, B[2] / 1024, per, g, gf, st
+        printf "%-34s %7.3fs %7.3fs %5.2fx %7.3fs %5.2fx %7.3fs %7.3fs %5.2fx %7.3fs %5.2fx %s %7.1f %7.1f %6d %6.2fx %6.2fx %s\n",
+            l, A[1], C[1], r1, S[1], s1, B[1], D[1], ra, T[1], sa, rep, A[2] / 1024, B[2] / 1024,
+            per, g, gf, st
         if (E[1] > 0)
-            printf "%-34s %58s all cores over replace: %5.2fx\n", "", "", B[1] / E[1]
+            printf "%-34s %90s all cores over replace: %5.2fx\n", "", "", B[1] / E[1]
     }'
 }
 
 run_mode "pellux-citations -f <DMs>" citations 6144 - dms 0 -f
+run_mode "xmlstarlet sel | xargs -P <DMs>" xmlstarlet 6144 - dms 0
 run_mode "pellux-citations -a -c <DMs>" citations 6144 - dms 0 -a -c
 run_mode "pellux-linkaudit <DMs+PMs>" linkaudit 6240 - objects 0
 run_mode "pellux-linkaudit -l -n <DMs+PMs>" linkaudit 6240 - objects 0 -l -n
@@ -272,6 +309,18 @@ if [ -e "$work/$N/kept.stamp" ]; then
         "$(find "$work/$N/dmk" -type f -newer "$work/$N/kept.stamp" | wc -l)"
 fi
 run_mode "pellux-inventory -A -H <mixed dir>" inventory 4096 - mixdir 0 -A -H
+
+# The lister beside the one-liner that lists the same references: how many times faster it is.
+lister=${best_one["pellux-citations -f <DMs>"]:-}
+oneliner=${best_one["xmlstarlet sel | xargs -P <DMs>"]:-}
+if [ -n "$lister" ] && [ -n "$oneliner" ]; then
+    awk -v a="$lister" -v b="${best_all["pellux-citations -f <DMs>"]}" -v c="$oneliner" \
+        -v d="${best_all["xmlstarlet sel | xargs -P <DMs>"]}" -v j="$cores" 'BEGIN {
+        split(a, A); split(b, B); split(c, C); split(d, D)
+        printf "pellux-citations -f against the one-liner: %.2fx as fast at -j 1 (-P 1), %.2fx at -j %d (-P %d)\n",
+            (A[1] > 0 ? C[1] / A[1] : 0), (B[1] > 0 ? D[1] / B[1] : 0), j, j
+    }'
+fi
 
 # One target of many references (DENSE, default 400000, in one data module among 200 others):
 # an update replaces each of their titles in the one file, and --keep-format splices them all
@@ -307,10 +356,13 @@ fi
 
 cat <<EOF
 
--j 1, -j $cores: best wall-clock time with one worker and with one per CPU. floor: the parse-only
+-j 1, -j $cores: best wall-clock time with one worker and with one per CPU. tree: the parse-only
 floor over the same files with the same read options (6144 for pellux-citations, 6240 for
 pellux-linkaudit, 4096 for pellux-inventory: the tools' workers read without a dictionary), on
-one core beside -j 1 and split over $cores processes at once beside -j $cores. replace: the replace-only floor (each file copied beside
+one core beside -j 1 and split over $cores processes at once beside -j $cores; sax: the same parse
+through SAX2 handlers that build nothing (the floor of a streaming read), likewise. The
+xmlstarlet row: the one-liner that lists the current vocabulary's data module references of the
+same files, xargs -P 1 beside -j 1 and -P $cores beside -j $cores. replace: the replace-only floor (each file copied beside
 itself, made durable in batches of 64, renamed over it), beside -j 1 and, on the line below,
 -j $cores. MiB: peak resident memory with -j 1 and with -j $cores. B/obj: how much the peak
 with -j 1 grows for each object more, from N/4 to N (what a run keeps per object; the part
@@ -446,14 +498,16 @@ if [ "$BIGPM" -gt 0 ]; then
                 "$work/bigpm/list.objects"
             [ -n "${have[citations]:-}" ] && big_run list "${have[citations]}" -f "$big"
             big_run floor "$floor" 6240 "$big"
+            big_run sax "$floor" sax:6240 "$big"
         done
-        for key in check1 checkN list floor; do
+        for key in check1 checkN list floor sax; do
             [ -n "${big_best[$key]:-}" ] || continue
             case $key in
             check1) what="pellux-linkaudit -j 1 <DMs+PMs>" ;;
             checkN) what="pellux-linkaudit -j $cores <DMs+PMs>" ;;
             list) what="pellux-citations -f <the module>" ;;
-            floor) what="floor (6240) <the module>" ;;
+            floor) what="tree floor (6240) <the module>" ;;
+            sax) what="sax floor (6240) <the module>" ;;
             esac
             awk -v l="$what" -v a="${big_best[$key]}" -v m="$big_bytes" 'BEGIN {
                 split(a, A)
