@@ -6,6 +6,7 @@
 
 #include "citations/lister.hpp"
 #include "core/run/worker.hpp"
+#include "core/xml/serialize.hpp"
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_io.hpp"
 #include "inventory/columns.hpp"
@@ -117,6 +118,9 @@ inline std::string describe(const citations::ObjectCitations& listed) {
 struct Outcome {
     std::vector<std::string> differences; // described; empty when the readings agree
     bool left_to_tree = false; // whether the stream left the document to the tree reading
+    // Whether an update run's walk of the form left the document to the tree reading (it cannot
+    // tell whether the file holds what the whole write gives).
+    bool form_left_to_tree = false;
 
     // The differences, a line each.
     std::string described() const {
@@ -389,6 +393,8 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
             if (read.doc)
                 from_tree = checker.document_record(read.doc.get(), read.lines, path, record,
                                                     record, read.bytes);
+            // Not the reading's: the serializer's, comparing an update's write with the bytes.
+            reader.worker.take_messages();
             std::optional<linkaudit::SourceRecord> from_stream = checker.stream_source(
                 path, record, record,
                 [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
@@ -398,7 +404,12 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
                 });
             stream.messages = reader.worker.take_messages();
             if (!from_stream) {
-                outcome.left_to_tree = true;
+                // An update's walk of the form leaves to the tree what it cannot tell (a
+                // document that declares no encoding, say).
+                if (record && checker.settings().update_refs && !checker.settings().keep_format)
+                    outcome.form_left_to_tree = true;
+                else
+                    outcome.left_to_tree = true;
                 continue;
             }
             // A target the source phase did not record is read again, and streamed too in a
@@ -422,6 +433,20 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
 inline Outcome check_checker(std::string_view bytes) {
     Outcome outcome;
     detail::checker_differences(bytes, outcome);
+    return outcome;
+}
+
+// The same for the document `bytes` as an update run writes it whole (when it can be read
+// and written, and those are other bytes): what a run that updates again reads.
+inline Outcome check_checker_as_written(std::string_view bytes) {
+    Outcome outcome;
+    ReadDocument read =
+        parse_xml(std::string(bytes), DOCUMENT_NAME,
+                  {.parser = linkaudit::CHECKER_READ_OPTIONS | WORKER_READ_OPTIONS});
+    detail::Reader::get().worker.take_messages();
+    std::string written;
+    if (read.doc && serialize_document(read.doc.get(), written) && written != bytes)
+        detail::checker_differences(written, outcome);
     return outcome;
 }
 

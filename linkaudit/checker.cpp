@@ -10,6 +10,7 @@
 #include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/stream_reader.hpp"
+#include "core/xml/streamed_form.hpp"
 #include "core/xml/xml_io.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/format_keeper.hpp"
@@ -121,48 +122,62 @@ class SourceStream final : public StreamReading {
     SourceStream(const CheckerSettings& settings, bool record_references)
         : settings_(settings), record_(record_references),
           comments_(settings.checks_kind(CHECK_COMMENTS)),
-          references_(record_references && settings.checks_kind(CHECK_REFERENCES)) {}
+          references_(record_references && settings.checks_kind(CHECK_REFERENCES)) {
+        // An update run settles a target from its record only when its file is left as it is
+        // unless a reference changes: with --keep-format when it is read whole, else when it
+        // holds what its whole write gives, which the walk of its form tells as it passes.
+        if (record_references && settings.update_refs && !settings.keep_format)
+            form_.emplace();
+    }
 
     // Where the read notes the true lines of the elements built.
     ElementLines* lines() { return &lines_; }
 
-    Build started(const StreamElement& element) override {
-        // The content elements enclosing this one (their depths).
-        while (!content_.empty() && content_.back() >= element.depth)
-            content_.pop_back();
-        const bool in_content = !content_.empty();
-        if (element.named("content"))
-            content_.push_back(element.depth);
-        if (element.depth == 1)
-            external_root_ =
-                settings_.check_external_pubs && element.name.tree_named("externalPubs");
-        bool build = false;
-        auto wait = [&](What what) {
-            waiting_.push_back({what, element.node});
-            build = true;
-        };
-        // The first module address is also what names the object in fingerprints.
-        if (!module_seen_ && (element.named("dmAddress") || element.named("dmaddres") ||
-                              element.named("pmAddress") || element.named("pmaddres"))) {
-            module_seen_ = true;
-            wait(What::MODULE_ADDRESS);
-        }
-        if (external_root_ && element.named("externalPubAddress")) {
-            wait(What::EXTERNAL_ADDRESS);
-        } else if (!external_root_ && comments_ && !comment_seen_ &&
-                   element.named("commentAddress")) {
-            comment_seen_ = true;
-            wait(What::COMMENT_ADDRESS);
-        }
-        if (references_ && (!settings_.content_only || in_content) &&
-            (element.named("dmRef") || element.named("pmRef") || element.named("refpm") ||
-             element.named("refdm") ||
-             (settings_.check_external_pubs && element.named("externalPubRef"))))
-            wait(What::REFERENCE);
-        return build ? Build::SUBTREE : Build::NONE;
+    void parsing(std::string_view bytes) override {
+        if (form_)
+            judged([&] { form_->parsing(bytes); });
     }
 
+    Build started(const StreamElement& element) override {
+        Build build = wanted(element);
+        // Elements inside a subtree come to the walk with it.
+        if (form_ && element.node == nullptr)
+            judged([&] { form_->started(element, build == Build::SUBTREE); });
+        return build;
+    }
+
+    void ended(const StreamName& name, size_t depth) override {
+        if (form_)
+            judged([&] { form_->ended(name, depth); });
+    }
+    void text(const xmlChar* text, int length) override {
+        if (form_)
+            judged([&] { form_->text(text, length); });
+    }
+    void cdata(const xmlChar* text, int length) override {
+        if (form_)
+            judged([&] { form_->cdata(text, length); });
+    }
+    void comment(const xmlChar* text, size_t depth) override {
+        if (form_)
+            judged([&] { form_->comment(text, depth); });
+    }
+    void instruction(const xmlChar* target, const xmlChar* data, size_t depth) override {
+        if (form_)
+            judged([&] { form_->instruction(target, data, depth); });
+    }
+    void reference(const xmlChar* name) override {
+        if (form_)
+            judged([&] { form_->reference(name); });
+    }
+
+    // Whether the walk of the form, once the document was read whole, tells that the file
+    // holds what its whole write gives (true where no walk is made).
+    bool saved_as_read() const { return !form_ || form_->verdict() == StreamedForm::Verdict::SAME; }
+
     void built(xmlNode* root) override {
+        if (form_)
+            judged([&] { form_->built(root); });
         for (const auto& [what, node] : waiting_)
             take(what, node != nullptr ? node : root);
         waiting_.clear();
@@ -198,6 +213,52 @@ class SourceStream final : public StreamReading {
     }
 
   private:
+    // Runs a step of the walk of the form; where it cannot tell, the tree reading must.
+    template <typename Step> void judged(Step&& step) {
+        step();
+        if (form_->so_far() == StreamedForm::Verdict::CANNOT_TELL)
+            leave_to_tree();
+    }
+
+    Build wanted(const StreamElement& element) {
+        // The content elements enclosing this one (their depths).
+        while (!content_.empty() && content_.back() >= element.depth)
+            content_.pop_back();
+        const bool in_content = !content_.empty();
+        if (element.named("content"))
+            content_.push_back(element.depth);
+        if (element.depth == 1)
+            external_root_ =
+                settings_.check_external_pubs && element.name.tree_named("externalPubs");
+        bool build = false;
+        auto wait = [&](What what) {
+            waiting_.push_back({what, element.node});
+            build = true;
+        };
+        // The first module address is also what names the object in fingerprints.
+        if (!module_seen_ && (element.named("dmAddress") || element.named("dmaddres") ||
+                              element.named("pmAddress") || element.named("pmaddres"))) {
+            module_seen_ = true;
+            wait(What::MODULE_ADDRESS);
+        }
+        if (external_root_ && element.named("externalPubAddress")) {
+            wait(What::EXTERNAL_ADDRESS);
+        } else if (!external_root_ && comments_ && !comment_seen_ &&
+                   element.named("commentAddress")) {
+            comment_seen_ = true;
+            wait(What::COMMENT_ADDRESS);
+        }
+        // A target whose file would change anyway is read again: its references are not
+        // recorded.
+        bool recorded = !form_ || form_->so_far() != StreamedForm::Verdict::DIFFERS;
+        if (references_ && recorded && (!settings_.content_only || in_content) &&
+            (element.named("dmRef") || element.named("pmRef") || element.named("refpm") ||
+             element.named("refdm") ||
+             (settings_.check_external_pubs && element.named("externalPubRef"))))
+            wait(What::REFERENCE);
+        return build ? Build::SUBTREE : Build::NONE;
+    }
+
     enum class What { MODULE_ADDRESS, COMMENT_ADDRESS, EXTERNAL_ADDRESS, REFERENCE };
     struct Address {
         RegistryEntry entry;
@@ -254,6 +315,7 @@ class SourceStream final : public StreamReading {
     std::vector<Address> external_;
     RecordedReferences refs_;
     bool unjudged_ = false; // update mode: a reference's items cannot be judged by their form
+    std::optional<StreamedForm> form_;
     std::string citing_;
     ElementLines lines_;
 };
@@ -281,10 +343,7 @@ bool Checker::streams_source(bool record_references) const {
     if (settings_.recode_object || settings_.report.format == Format::HTML ||
         (record_references && checks_added_kinds()) || settings_.checks_kind(CHECK_FRAGMENTS))
         return false;
-    // In update mode a source that is a target is settled from its record only where its
-    // file is known to be left as it is unless a reference changes: --keep-format tells that
-    // from its bytes alone, the whole write from the whole tree.
-    return !settings_.update_refs || !record_references || settings_.keep_format;
+    return true;
 }
 
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
@@ -337,9 +396,10 @@ std::optional<SourceRecord> Checker::stream_source(
     }
     switch (*outcome) {
     case StreamOutcome::READ:
-        // With --keep-format (the one update run that streams its targets) a target is left as
-        // it is when it was read whole (see left_as_it_is).
-        stream.finish(record, path, recoded, !settings_.update_refs || !file.bytes.empty());
+        // A target of an update run is left as it is when it was read whole and, without
+        // --keep-format, holds what its whole write gives (see left_as_it_is).
+        stream.finish(record, path, recoded,
+                      !settings_.update_refs || (!file.bytes.empty() && stream.saved_as_read()));
         return record;
     case StreamOutcome::USE_TREE:
         break;

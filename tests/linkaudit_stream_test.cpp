@@ -23,6 +23,25 @@ TEST(LinkauditStream, AgreesWithTheTreeOnEverySampleObject) {
     test::expect_every_sample_streams(stream_check::check_checker);
 }
 
+// What an update run reads again: every sample object as the update writes it, which the
+// walk of its form tells from the bytes without the tree where it declares UTF-8.
+TEST(LinkauditStream, AgreesWithTheTreeOnEverySampleObjectAsWritten) {
+    size_t walked = 0;
+    const std::vector<std::string> objects = test::sample_objects();
+    for (const std::string& object : objects) {
+        const std::string bytes = test::read_file(object);
+        stream_check::Outcome outcome = stream_check::check_checker_as_written(bytes);
+        EXPECT_EQ(outcome.described(), "") << object;
+        EXPECT_FALSE(outcome.left_to_tree) << object;
+        if (bytes.find("encoding=\"UTF-8\"") != std::string::npos ||
+            bytes.find("encoding=\"utf-8\"") != std::string::npos) {
+            EXPECT_FALSE(outcome.form_left_to_tree) << object;
+            ++walked;
+        }
+    }
+    EXPECT_GT(walked, 20u);
+}
+
 const std::string ref = dm_ref("EX", "041");
 
 struct StreamCase {
@@ -58,8 +77,7 @@ const StreamCase cases[] = {
                  "<!DOCTYPE dmodule [<!ENTITY m \"EN\"><!ENTITY t \"Title\">]>\n")},
     // An update cannot judge an item that holds an entity reference by its form.
     {"EntityInAReferencesItems",
-     data_module("040", "T",
-                 ref + std::string(ref).replace(ref.find("old"), 3, "&t;") + ref,
+     data_module("040", "T", ref + std::string(ref).replace(ref.find("old"), 3, "&t;") + ref,
                  "<!DOCTYPE dmodule [<!ENTITY t \"Title\">]>\n")},
     {"LinesPast65535", data_module("040", "T", std::string(70000, '\n') + ref + "\n" + ref)},
     {"Truncated", data_module("040", "T", ref).substr(0, 500)},
