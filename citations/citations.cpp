@@ -95,16 +95,16 @@ CommandLine<CitationSettings> parse_command_line(int argc, char** argv) {
 
 // The objects to list, in order: the names in the lists (-l), else the operands, else
 // standard input.
-std::vector<ListedObject> objects_of(const CitationSettings& settings,
-                                     const std::vector<std::string>& operands) {
-    std::vector<ListedObject> objects;
+ObjectList objects_of(const CitationSettings& settings, const std::vector<std::string>& operands) {
+    ObjectList objects;
     if (settings.list_input)
         read_object_lists(operands, objects);
     else if (operands.empty())
-        objects.push_back(ListedObject::object("-"));
+        objects.add_object("-");
     else
         for (const std::string& operand : operands)
-            objects.push_back(ListedObject::object(operand));
+            objects.add_object(operand);
+    objects.shrink();
     return objects;
 }
 
@@ -141,7 +141,7 @@ int run_citations(int argc, char** argv) {
     if (line.exit_status)
         return *line.exit_status;
     const CitationSettings& settings = line.settings;
-    std::vector<ListedObject> listed = objects_of(settings, line.operands);
+    const ObjectList listed = objects_of(settings, line.operands);
     const ReferenceLister lister(settings, ".");
     PipelineLimits limits;
     limits.jobs = settings.jobs;
@@ -153,15 +153,16 @@ int run_citations(int argc, char** argv) {
         settings.report.format == Format::JSON ? print_json : print_citations;
     run_ordered<ObjectCitations>(
         listed.size(), limits,
-        [&](size_t i) { return listed[i].is_object() ? file_cost(listed[i].path) : 0; },
+        [&](size_t i) { return listed.is_object(i) ? file_cost(std::string(listed.path(i))) : 0; },
         [&](Worker& worker, size_t i) {
-            return listed[i].is_object() ? lister.list_references(worker, listed[i].path)
-                                         : ObjectCitations{};
+            return listed.is_object(i) ? lister.list_references(worker, std::string(listed.path(i)))
+                                       : ObjectCitations{};
         },
         [&](size_t i, ObjectCitations& result) {
             progress.update(i + 1, listed.size(), "listing");
-            if (!listed[i].is_object()) {
-                print_error(TOOL_NAME, "Could not read list: %s\n", listed[i].path.c_str());
+            if (!listed.is_object(i)) {
+                print_error(TOOL_NAME, "Could not read list: %s\n",
+                            std::string(listed.path(i)).c_str());
                 problems = true;
                 return true;
             }

@@ -5,65 +5,111 @@
 #include "core/base/file_system.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 namespace pellux::citations {
+
+namespace {
+
+// Whether `a` sorts before `b`, ASCII letter case ignored.
+bool folded_less(std::string_view a, std::string_view b) {
+    size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        char x = fold_ascii(a[i]);
+        char y = fold_ascii(b[i]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    return a.size() < b.size();
+}
+
+// Whether `name` begins with `key` (lower-cased), ASCII letter case ignored.
+bool begins_with_folded(std::string_view name, std::string_view key) {
+    if (name.size() < key.size())
+        return false;
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (fold_ascii(name[i]) != key[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 DirectoryIndex::DirectoryIndex(const std::string& directory) {
     Expected<DirHandle> dir = open_directory(directory);
     if (!dir)
         return;
-    while (const dirent* entry = readdir(dir->get()))
-        names_.emplace_back(entry->d_name);
-
-    std::vector<size_t> order(names_.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::vector<std::string> folded(names_.size());
-    for (size_t i = 0; i < names_.size(); ++i)
-        folded[i] = fold_ascii(names_[i]);
-    // Equal folded names keep reading order, though the range minimum makes ties harmless.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return folded[a] < folded[b]; });
-    folded_.reserve(order.size());
-    position_.reserve(order.size());
-    for (size_t i : order) {
-        folded_.push_back(std::move(folded[i]));
-        position_.push_back(i);
+    while (const dirent* entry = readdir(dir->get())) {
+        names_ += entry->d_name;
+        ends_.push_back(names_.size());
     }
+    names_.shrink_to_fit();
+    ends_.shrink_to_fit();
 
-    // A sparse table gives the first-read entry of any sorted range in constant time, so a
-    // short code that many names begin with costs no more than a long one.
-    sparse_.push_back(position_);
-    for (size_t width = 2; width <= position_.size(); width *= 2) {
+    sorted_.resize(ends_.size());
+    std::iota(sorted_.begin(), sorted_.end(), size_t{0});
+    // Equal folded names keep reading order, though the range minimum makes ties harmless.
+    std::stable_sort(sorted_.begin(), sorted_.end(),
+                     [&](size_t a, size_t b) { return folded_less(name(a), name(b)); });
+
+    // The first-read entry of any sorted range: the blocks it covers whole from a sparse table
+    // over the blocks' minimums, in constant time, and at most two blocks' entries at its ends,
+    // so that a short code that many names begin with costs about what a long one costs.
+    std::vector<size_t> blocks((sorted_.size() + BLOCK - 1) / BLOCK, SIZE_MAX);
+    for (size_t i = 0; i < sorted_.size(); ++i)
+        blocks[i / BLOCK] = std::min(blocks[i / BLOCK], sorted_[i]);
+    sparse_.push_back(std::move(blocks));
+    for (size_t width = 2; width <= sparse_.front().size(); width *= 2) {
         const std::vector<size_t>& prev = sparse_.back();
-        std::vector<size_t> level(position_.size() - width + 1);
+        std::vector<size_t> level(sparse_.front().size() - width + 1);
         for (size_t i = 0; i < level.size(); ++i)
             level[i] = std::min(prev[i], prev[i + width / 2]);
         sparse_.push_back(std::move(level));
     }
 }
 
+std::string_view DirectoryIndex::name(size_t position) const {
+    size_t begin = position == 0 ? 0 : ends_[position - 1];
+    return std::string_view(names_).substr(begin, ends_[position] - begin);
+}
+
 size_t DirectoryIndex::min_position(size_t first, size_t last) const {
-    size_t length = last - first;
+    size_t lowest = SIZE_MAX;
+    // The entries before the first whole block and after the last, one by one.
+    size_t whole_first = (first + BLOCK - 1) / BLOCK;
+    size_t whole_last = last / BLOCK;
+    if (whole_first >= whole_last) {
+        for (size_t i = first; i < last; ++i)
+            lowest = std::min(lowest, sorted_[i]);
+        return lowest;
+    }
+    for (size_t i = first; i < whole_first * BLOCK; ++i)
+        lowest = std::min(lowest, sorted_[i]);
+    for (size_t i = whole_last * BLOCK; i < last; ++i)
+        lowest = std::min(lowest, sorted_[i]);
+    size_t length = whole_last - whole_first;
     size_t k = 0;
     while ((size_t{2} << k) <= length)
         ++k;
-    return std::min(sparse_[k][first], sparse_[k][last - (size_t{1} << k)]);
+    return std::min({lowest, sparse_[k][whole_first], sparse_[k][whole_last - (size_t{1} << k)]});
 }
 
 std::optional<std::string> DirectoryIndex::find(const std::string& code) const {
     std::string key = fold_ascii(code);
     // The names that begin with key are contiguous in sorted order, starting at the first
     // name not less than key.
-    auto first = std::lower_bound(folded_.begin(), folded_.end(), key);
-    auto last = std::partition_point(first, folded_.end(), [&](const std::string& name) {
-        return name.compare(0, key.size(), key) == 0;
-    });
+    auto first =
+        std::lower_bound(sorted_.begin(), sorted_.end(), key,
+                         [&](size_t at, const std::string& k) { return folded_less(name(at), k); });
+    auto last = std::partition_point(first, sorted_.end(),
+                                     [&](size_t at) { return begins_with_folded(name(at), key); });
     if (first == last)
         return std::nullopt;
-    size_t from = static_cast<size_t>(first - folded_.begin());
-    size_t to = static_cast<size_t>(last - folded_.begin());
-    return names_[min_position(from, to)];
+    size_t from = static_cast<size_t>(first - sorted_.begin());
+    size_t to = static_cast<size_t>(last - sorted_.begin());
+    return std::string(name(min_position(from, to)));
 }
 
 SearchPath::SearchPath(const std::string& first) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellux::citations {
@@ -24,13 +25,19 @@ class DirectoryIndex {
     std::optional<std::string> find(const std::string& code) const;
 
   private:
+    // The name read at `position`.
+    std::string_view name(size_t position) const;
     // The smallest reading position among sorted entries [first, last).
     size_t min_position(size_t first, size_t last) const;
 
-    std::vector<std::string> names_;  // reading order
-    std::vector<std::string> folded_; // lower-cased names, sorted
-    std::vector<size_t> position_;    // reading position of folded_[i]
-    // sparse_[k][i]: the smallest reading position among folded_[i .. i + 2^k).
+    // Kept compactly, as a directory may hold a million names: the names one after another in
+    // reading order, and where each ends.
+    std::string names_;
+    std::vector<size_t> ends_;
+    std::vector<size_t> sorted_; // the reading positions, by the names lower-cased
+    // The smallest reading position of each block of BLOCK sorted entries, and
+    // sparse_[k][b]: the smallest among blocks [b, b + 2^k).
+    static constexpr size_t BLOCK = 64;
     std::vector<std::vector<size_t>> sparse_;
 };
 

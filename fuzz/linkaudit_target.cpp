@@ -23,15 +23,18 @@
 //   libxml2 selects say (the first element of an id in document order).
 #include "core/csdb/codes.hpp"
 #include "core/xml/element_lines.hpp"
+#include "core/xml/packed_tree.hpp"
 #include "core/xml/serialize.hpp"
 #include "core/xml/xpath.hpp"
 #include "fuzz/checker_files.hpp"
 #include "fuzz/fuzz_support.hpp"
+#include "fuzz/packed_tree_check.hpp"
 #include "linkaudit/checker.hpp"
 #include "linkaudit/driver.hpp"
 #include "linkaudit/formats.hpp"
 #include "linkaudit/kind_checks.hpp"
 #include "linkaudit/recode.hpp"
+#include "linkaudit/registry.hpp"
 #include "linkaudit/selection.hpp"
 #include "linkaudit/update.hpp"
 
@@ -303,13 +306,16 @@ std::string serialized_node(xmlNode* node) {
     return bytes;
 }
 
-// The registry's item copy of entry `i` holds what the whole address holds: the items an
-// update copies, found alike in both, each the same bytes.
-void check_item_copy(const Registry& registry, size_t i, xmlNode* whole) {
-    if (registry.entry(i) == nullptr)
+// The registry's item copy of entry `i`, rebuilt from its packed form, is node for node the
+// copy of the items it was packed from (`nodes`), and holds what the whole address holds: the
+// items an update copies, found alike in both, each the same bytes.
+void check_item_copy(const Registry& registry, size_t i, xmlNode* whole, xmlNode* nodes) {
+    XmlNode rebuilt = registry.copy(i);
+    if (!rebuilt)
         return; // registered without a copy: nothing copies from it
+    FUZZ_CHECK(packed_check::same_tree(rebuilt.get(), nodes));
     Kind kind = address_kind(whole);
-    AddressItems copied = source_items(kind, registry.entry(i));
+    AddressItems copied = source_items(kind, rebuilt.get());
     AddressItems original = source_items(kind, whole);
     for (size_t slot = 0; slot < copied.size(); ++slot) {
         FUZZ_CHECK((copied[slot] == nullptr) == (original[slot] == nullptr));
@@ -341,15 +347,24 @@ void compare_with_plain_walk(const Input& in, bool update, bool recode) {
     fuzz::register_object(checker, reporter, worker, files.target);
     XmlDoc source = fuzz::parse(in.source, CHECKER_READ_OPTIONS);
     XmlDoc target = fuzz::parse(in.target, CHECKER_READ_OPTIONS);
-    std::vector<XmlNode> wholes;
+    std::vector<XmlNode> wholes, item_copies;
     for (xmlDoc* doc : {source.get(), target.get()}) {
-        for (xmlNode* address : registered_addresses(doc))
+        for (xmlNode* address : registered_addresses(doc)) {
             wholes.push_back(whole_copy(address));
+            item_copies.push_back(
+                copy_items(address, source_items(address_kind(address), address)));
+        }
+        // Any tree that belongs to no document packs, and comes back node for node.
+        if (xmlNode* root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr) {
+            XmlNode tree(xmlCopyNode(root, 1));
+            std::optional<std::string> packed = pack_tree(tree.get());
+            FUZZ_CHECK(packed && packed_check::same_tree(unpack_tree(*packed).get(), tree.get()));
+        }
     }
     const Registry& registry = checker.registry();
     FUZZ_CHECK(wholes.size() == registry.size());
     for (size_t i = 0; i < registry.size(); ++i)
-        check_item_copy(registry, i, wholes[i].get());
+        check_item_copy(registry, i, wholes[i].get(), item_copies[i].get());
     if (!target)
         return;
     XmlDoc plain_target(xmlCopyDoc(target.get(), 1));

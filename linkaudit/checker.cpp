@@ -7,6 +7,7 @@
 #include "core/run/output.hpp"
 #include "core/write/atomic_file.hpp"
 #include "core/write/unfinished_copy.hpp"
+#include "core/xml/packed_tree.hpp"
 #include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/stream_reader.hpp"
@@ -428,10 +429,10 @@ SourceRecord Checker::document_record(xmlDoc* doc, const ElementLines& lines,
         if (!entry)
             continue;
         if (views) {
-            xmlNode* items_copy = entry->copy.get();
-            record.items.push_back(items_copy != nullptr ? entry_items(entry->kind, items_copy)
-                                                         : EntryItems{});
-            entry->copy.reset();
+            XmlNode items_copy = entry->copy.empty() ? XmlNode() : unpack_tree(entry->copy);
+            record.items.push_back(items_copy ? entry_items(entry->kind, items_copy.get())
+                                              : EntryItems{});
+            entry->copy.clear();
         }
         if (settings_.query != Query::NONE) {
             record.nodes.push_back(graph_node(*entry, address, path));
@@ -809,14 +810,15 @@ void Checker::finish_writes() {
     report_batch_failures(written_.flush());
 }
 
-void Checker::finish_unfinished_writes(const std::vector<std::string>& paths) {
+void Checker::finish_unfinished_writes(const std::vector<std::string_view>& paths) {
     // A dry run writes nothing, not even what an interrupted run left unfinished.
     bool writes = (settings_.update_refs || settings_.recover) && !settings_.dry_run;
-    for (const std::string& path : paths) {
+    for (std::string_view path : paths) {
         if (path == "-")
             continue;
         size_t slash = path.rfind('/');
-        std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        std::string folder(slash == std::string::npos ? std::string_view()
+                                                      : path.substr(0, slash + 1));
         if (!folders_looked_in_.insert(folder).second)
             continue;
         for (UnfinishedCopy& copy : unfinished_copies(folder)) {

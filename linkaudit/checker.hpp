@@ -161,7 +161,7 @@ class Checker {
     // interrupted run left unfinished (core/write/unfinished_copy). A run that writes (update mode
     // or --recover) finishes each and says so, a failure to finish being a failed write;
     // any other run only warns of them.
-    void finish_unfinished_writes(const std::vector<std::string>& paths);
+    void finish_unfinished_writes(const std::vector<std::string_view>& paths);
 
     // Whether any write-back failed during the run.
     bool write_failed() const { return write_failed_; }

@@ -27,7 +27,7 @@ uint32_t CodePool::intern(std::string_view text) {
             if (texts_.size() >= UINT32_MAX)
                 throw std::length_error("too many distinct codes");
             auto id = static_cast<uint32_t>(texts_.size());
-            texts_.push_back({keep(text), text.size()});
+            texts_.push_back(keep(text));
             table_[slot] = id + 1;
             return id;
         }
@@ -50,24 +50,33 @@ std::optional<uint32_t> CodePool::find(std::string_view text) const {
 }
 
 const char* CodePool::keep(std::string_view text) {
-    if (text.empty())
-        return nullptr;
-    if (text.size() > room_) {
-        if (text.size() >= next_block_) {
-            // A text as long as a block gets one of its own; the one being filled goes on.
-            blocks_.push_back(std::make_unique<char[]>(text.size()));
-            std::memcpy(blocks_.back().get(), text.data(), text.size());
-            return blocks_.back().get();
-        }
-        blocks_.push_back(std::make_unique<char[]>(next_block_));
-        free_ = blocks_.back().get();
-        room_ = next_block_;
-        next_block_ = std::min(LARGEST_BLOCK, next_block_ * 2);
+    char size[10];
+    size_t size_bytes = 0;
+    for (size_t n = text.size();; n >>= 7) {
+        size[size_bytes++] = static_cast<char>((n & 0x7f) | (n >= 0x80 ? 0x80 : 0));
+        if (n < 0x80)
+            break;
     }
-    char* at = free_;
-    std::memcpy(at, text.data(), text.size());
-    free_ += text.size();
-    room_ -= text.size();
+    size_t whole = size_bytes + text.size();
+    char* at;
+    if (whole > room_ && whole >= next_block_) {
+        // A text as long as a block gets one of its own; the one being filled goes on.
+        blocks_.push_back(std::make_unique<char[]>(whole));
+        at = blocks_.back().get();
+    } else {
+        if (whole > room_) {
+            blocks_.push_back(std::make_unique<char[]>(next_block_));
+            free_ = blocks_.back().get();
+            room_ = next_block_;
+            next_block_ = std::min(LARGEST_BLOCK, next_block_ * 2);
+        }
+        at = free_;
+        free_ += whole;
+        room_ -= whole;
+    }
+    std::memcpy(at, size, size_bytes);
+    if (!text.empty())
+        std::memcpy(at + size_bytes, text.data(), text.size());
     return at;
 }
 

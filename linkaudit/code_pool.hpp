@@ -24,14 +24,22 @@ class CodePool {
     // The number of `text` when the pool holds it; a reader's call, safe beside other readers.
     std::optional<uint32_t> find(std::string_view text) const;
     // The text of number `id`; it stays where it is for the life of the pool.
-    std::string_view text(uint32_t id) const { return {texts_[id].at, texts_[id].size}; }
+    std::string_view text(uint32_t id) const {
+        // Each text follows its size, seven bits a byte, low bits first, the high bit set on
+        // every byte but the last: a number is then one pointer.
+        const auto* at = reinterpret_cast<const unsigned char*>(texts_[id]);
+        size_t size = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            unsigned char byte = *at++;
+            size |= static_cast<size_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0)
+                break;
+        }
+        return {reinterpret_cast<const char*>(at), size};
+    }
     size_t size() const { return texts_.size(); }
 
   private:
-    struct Text {
-        const char* at;
-        size_t size;
-    };
     const char* keep(std::string_view text);
     void grow_table();
 
@@ -41,7 +49,7 @@ class CodePool {
     char* free_ = nullptr;
     size_t room_ = 0;
     size_t next_block_ = 256;
-    std::vector<Text> texts_;
+    std::vector<const char*> texts_; // where each text's size is kept, and the text after it
     // Open addressing by the texts' hash: id + 1 in each used slot, 0 in a free one; never
     // more than half full.
     std::vector<uint32_t> table_;

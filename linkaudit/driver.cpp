@@ -51,11 +51,11 @@ class CheckerRun {
 
   private:
     void register_sources() {
-        const std::vector<Step>& sources = plan_.sources();
+        const PhaseObjects& sources = plan_.sources();
         // Targets recorded while registering are checked by the workers that read them.
-        for (const Step& step : sources) {
-            if (step.record_references)
-                checker_.prepare_graphics(step.object.path);
+        for (size_t i = 0; i < sources.size(); ++i) {
+            if (Step step = sources[i]; step.record_references)
+                checker_.prepare_graphics(std::string(step.path));
         }
         records_.resize(sources.size());
         readable_.resize(sources.size());
@@ -64,20 +64,22 @@ class CheckerRun {
             sources.size(), limits(plan_.sources_in_order()),
             [&](size_t i) { return source_costs_[i] = cost_of(sources[i]); },
             [&](Worker& worker, size_t i) {
-                const Step& step = sources[i];
-                if (!step.object.is_object())
+                Step step = sources[i];
+                if (!step.is_object())
                     return SourceRecord{};
-                return checker_.read_source(worker, step.object.path, step.recoded,
+                return checker_.read_source(worker, std::string(step.path), step.recoded,
                                             step.record_references);
             },
             [&](size_t i, SourceRecord& record) {
                 reporter_.progress(i + 1, sources.size(), "registering");
-                if (!sources[i].object.is_object()) {
-                    unreadable_list(sources[i]);
+                Step step = sources[i];
+                if (!step.is_object()) {
+                    unreadable_list(step);
                     return true;
                 }
-                reporter_.source(record, sources[i].object.path);
-                checker_.register_record(record, sources[i].object.path);
+                std::string path(step.path);
+                reporter_.source(record, path);
+                checker_.register_record(record, path);
                 records_[i] = std::move(record.references);
                 readable_[i] = record.readable;
                 return true;
@@ -86,15 +88,15 @@ class CheckerRun {
 
     // False when -F ended the run.
     bool check_targets() {
-        const std::vector<Step>& targets = plan_.targets();
+        const PhaseObjects& targets = plan_.targets();
         bool serial = plan_.targets_in_order();
-        for (const Step& step : targets) {
-            if (step.object.is_object() && !step.record)
-                checker_.prepare_graphics(step.object.path);
+        for (size_t i = 0; i < targets.size(); ++i) {
+            if (Step step = targets[i]; step.is_object() && !step.record)
+                checker_.prepare_graphics(std::string(step.path));
         }
         // A target that is a source is sized as the source was: a file looked at once.
         auto cost = [&](size_t i) {
-            const Step& step = targets[i];
+            Step step = targets[i];
             if (step.record && source_costs_[*step.record] != UNSIZED)
                 return source_costs_[*step.record];
             return cost_of(step);
@@ -102,53 +104,59 @@ class CheckerRun {
         return run_ordered<TargetReport>(
             targets.size(), limits(serial), cost,
             [&](Worker& worker, size_t i) {
-                const Step& step = targets[i];
-                if (!step.object.is_object())
+                Step step = targets[i];
+                if (!step.is_object())
                     return TargetReport{};
+                std::string path(step.path);
                 // A source that could not be read cannot be read as a target either: nothing
                 // was written in between.
                 if (step.record && !readable_[*step.record]) {
                     TargetReport skipped;
-                    skipped.path = step.object.path;
+                    skipped.path = std::move(path);
                     return skipped;
                 }
                 // In update mode a target that an update would change after all is read.
                 if (step.record && records_[*step.record]) {
-                    if (std::optional<TargetReport> report = checker_.check_recorded(
-                            worker, step.object.path, *records_[*step.record]))
+                    if (std::optional<TargetReport> report =
+                            checker_.check_recorded(worker, path, *records_[*step.record]))
                         return std::move(*report);
                 }
-                return checker_.read_target(worker, step.object.path);
+                return checker_.read_target(worker, path);
             },
             [&](size_t i, TargetReport& report) {
                 reporter_.progress(i + 1, targets.size(), "checking");
-                if (!targets[i].object.is_object()) {
-                    unreadable_list(targets[i]);
+                Step step = targets[i];
+                if (!step.is_object()) {
+                    unreadable_list(step);
                     return true;
                 }
-                if (targets[i].record)
-                    records_[*targets[i].record].reset();
+                if (step.record)
+                    records_[*step.record].reset();
                 reporter_.target(report);
                 if (!checker_.commit_target(report))
                     return false;
                 // Run on the calling thread, the next target is read only after this commit.
-                if (serial && i + 1 < targets.size() && targets[i + 1].object.is_object() &&
-                    checker_.must_finish_writes_before(targets[i + 1].object.path))
-                    checker_.finish_writes();
+                if (serial && i + 1 < targets.size()) {
+                    Step next = targets[i + 1];
+                    if (next.is_object() &&
+                        checker_.must_finish_writes_before(std::string(next.path)))
+                        checker_.finish_writes();
+                }
                 return true;
             });
     }
 
     // A list that could not be read: its message, in its place among the objects.
     void unreadable_list(const Step& step) {
-        print_error(TOOL_NAME, "Could not read list: %s\n", step.object.path.c_str());
-        reporter_.unreadable_list(step.object.path);
+        std::string list(step.path);
+        print_error(TOOL_NAME, "Could not read list: %s\n", list.c_str());
+        reporter_.unreadable_list(list);
     }
 
     // What a step costs the pipeline's budget: its file's size (a list that could not be
     // read is no file to read).
     static size_t cost_of(const Step& step) {
-        return step.object.is_object() ? file_cost(step.object.path) : 0;
+        return step.is_object() ? file_cost(std::string(step.path)) : 0;
     }
 
     PipelineLimits limits(bool serial) const {

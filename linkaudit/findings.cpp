@@ -1,5 +1,6 @@
 #include "linkaudit/findings.hpp"
 
+#include <stdexcept>
 #include <string_view>
 
 namespace pellux::linkaudit {
@@ -9,15 +10,30 @@ RecordedReferences::RecordedReferences(RecordedReferences&&) noexcept = default;
 RecordedReferences& RecordedReferences::operator=(RecordedReferences&&) noexcept = default;
 RecordedReferences::~RecordedReferences() = default;
 
+RecordedReferences::More& RecordedReferences::more() {
+    if (!more_)
+        more_ = std::make_unique<More>();
+    return *more_;
+}
+
 void RecordedReferences::add(const ReferenceIdentity& id, long line) {
-    Entry entry{line,
+    uint32_t issue_size = static_cast<uint32_t>(id.issue ? id.issue->size() + 1 : 0);
+    Entry entry{static_cast<uint32_t>(line),
                 own_->intern(id.code),
                 0,
-                static_cast<uint32_t>(id.issue ? id.issue->size() + 1 : 0),
+                static_cast<uint16_t>(issue_size),
                 static_cast<uint8_t>(id.kind),
                 static_cast<uint8_t>((id.switches.with_issue ? WITH_ISSUE : 0) |
                                      (id.switches.with_language ? WITH_LANGUAGE : 0) |
                                      (id.vocabulary == Vocabulary::OLDER ? OLDER : 0))};
+    if (line < 0 || static_cast<unsigned long>(line) > UINT32_MAX || issue_size > UINT16_MAX) {
+        std::vector<Wide>& wide = more().wide;
+        if (wide.size() >= UINT32_MAX)
+            throw std::length_error("too many references");
+        entry.flags |= WIDE;
+        entry.line = static_cast<uint32_t>(wide.size());
+        wide.push_back({line, issue_size});
+    }
     if (id.bare.size() < UINT32_MAX && id.code.compare(0, id.bare.size(), id.bare) == 0) {
         entry.flags |= BARE_IN_CODE;
         entry.bare = static_cast<uint32_t>(id.bare.size());
@@ -30,12 +46,15 @@ void RecordedReferences::add(const ReferenceIdentity& id, long line) {
 void RecordedReferences::add(const ReferenceIdentity& id, long line, uint8_t item_mask,
                              const std::string& item_forms) {
     add(id, line);
-    items_.push_back({own_->intern(item_forms), item_mask});
+    more().items.push_back({own_->intern(item_forms), item_mask});
 }
 
 void RecordedReferences::shrink() {
     entries_.shrink_to_fit();
-    items_.shrink_to_fit();
+    if (more_) {
+        more_->items.shrink_to_fit();
+        more_->wide.shrink_to_fit();
+    }
 }
 
 void RecordedReferences::intern(CodePool& pool) {
@@ -46,12 +65,23 @@ void RecordedReferences::intern(CodePool& pool) {
         if ((entry.flags & BARE_IN_CODE) == 0)
             entry.bare = pool.intern(own_->text(entry.bare));
     }
-    for (Items& items : items_)
-        items.forms = pool.intern(own_->text(items.forms));
+    if (more_) {
+        for (Items& items : more_->items)
+            items.forms = pool.intern(own_->text(items.forms));
+    }
     if (citing_ != NO_CITING)
         citing_ = pool.intern(own_->text(citing_));
     own_.reset();
     pool_ = &pool;
+}
+
+long RecordedReferences::line(size_t i) const {
+    const Entry& entry = entries_[i];
+    return (entry.flags & WIDE) != 0 ? more_->wide[entry.line].line : static_cast<long>(entry.line);
+}
+
+uint32_t RecordedReferences::issue_size(const Entry& entry) const {
+    return (entry.flags & WIDE) != 0 ? more_->wide[entry.line].issue_size : entry.issue_size;
 }
 
 void RecordedReferences::set_citing(const std::string& citing) {
@@ -64,14 +94,15 @@ std::string RecordedReferences::citing() const {
 }
 
 KindScan& RecordedReferences::kinds() {
-    if (!kinds_)
-        kinds_ = std::make_unique<KindScan>();
-    return *kinds_;
+    More& more = this->more();
+    if (!more.kinds)
+        more.kinds = std::make_unique<KindScan>();
+    return *more.kinds;
 }
 
 const KindScan& RecordedReferences::kinds() const {
     static const KindScan nothing;
-    return kinds_ ? *kinds_ : nothing;
+    return more_ && more_->kinds ? *more_->kinds : nothing;
 }
 
 ReferenceIdentity RecordedReferences::identity(size_t i) const {
@@ -90,9 +121,9 @@ ReferenceIdentity RecordedReferences::identity(size_t i) const {
     // Data and publication module codes are the reported code, the issue part and the
     // language part, as far as the reference names them.
     std::string_view rest = code.substr(entry.bare);
-    if (entry.issue_size > 0 && entry.issue_size <= rest.size()) {
-        id.issue = std::string(rest.substr(1, entry.issue_size - 1));
-        rest.remove_prefix(entry.issue_size);
+    if (uint32_t size = issue_size(entry); size > 0 && size <= rest.size()) {
+        id.issue = std::string(rest.substr(1, size - 1));
+        rest.remove_prefix(size);
     }
     if (!rest.empty())
         id.language = std::string(rest.substr(1));

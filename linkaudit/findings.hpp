@@ -133,22 +133,24 @@ class RecordedReferences {
     size_t size() const { return entries_.size(); }
     // The identity of reference `i` (in the order added), built afresh.
     ReferenceIdentity identity(size_t i) const;
-    long line(size_t i) const { return static_cast<long>(entries_[i].line); }
+    long line(size_t i) const;
     // Update mode: the slots and the forms of reference i's address items, as added (every
     // reference of a record is added with its items, or none is).
-    uint8_t item_mask(size_t i) const { return items_[i].mask; }
-    std::string_view item_forms(size_t i) const { return pool_->text(items_[i].forms); }
+    uint8_t item_mask(size_t i) const { return more_->items[i].mask; }
+    std::string_view item_forms(size_t i) const { return pool_->text(more_->items[i].forms); }
 
   private:
+    // 16 bytes: a record of ten references is 160 bytes. A line or an issue part too large for
+    // its field is kept in `more_->wide`, whose place the line field then holds (WIDE).
     struct Entry {
-        int64_t line;
+        uint32_t line;
         uint32_t code; // the compared code's number
         // The reported code: its size when it begins the compared one (BARE_IN_CODE), as it
         // does for data and publication modules, else its number.
         uint32_t bare;
         // The size of the issue part ("_001-00") that follows the reported code in the
         // compared one; what follows it there is the language part.
-        uint32_t issue_size;
+        uint16_t issue_size;
         uint8_t kind;
         uint8_t flags;
     };
@@ -156,19 +158,31 @@ class RecordedReferences {
     static constexpr uint8_t WITH_LANGUAGE = 2;
     static constexpr uint8_t OLDER = 4; // written in the older vocabulary
     static constexpr uint8_t BARE_IN_CODE = 8;
+    static constexpr uint8_t WIDE = 16;
     // Update mode, per reference: the slots of its items and the number of their forms.
     struct Items {
         uint32_t forms;
         uint8_t mask;
     };
+    struct Wide {
+        long line;
+        uint32_t issue_size;
+    };
+    // What few records have, kept apart so that the others do without its room.
+    struct More {
+        std::vector<Items> items; // empty unless added with items
+        std::vector<Wide> wide;
+        std::unique_ptr<KindScan> kinds; // null while nothing is found
+    };
+    More& more();
+    uint32_t issue_size(const Entry& entry) const;
     static constexpr uint32_t NO_CITING = UINT32_MAX;
 
     std::unique_ptr<CodePool> own_; // until intern
     const CodePool* pool_;          // own_, or the run's
     std::vector<Entry> entries_;
-    std::vector<Items> items_; // empty unless added with items
     uint32_t citing_ = NO_CITING;
-    std::unique_ptr<KindScan> kinds_; // null while nothing is found
+    std::unique_ptr<More> more_; // null while nothing needs it
 };
 
 // A query run: one reference of a target and the registry entries it matches (their

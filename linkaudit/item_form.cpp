@@ -122,7 +122,7 @@ std::optional<std::string> item_forms(const AddressItems& items, uint8_t mask, L
     return forms;
 }
 
-bool same_forms(std::string_view recorded, uint8_t mask, const ItemForms& forms) {
+bool same_forms(std::string_view recorded, uint8_t mask, const ItemFormViews& forms) {
     for (size_t slot = 0; slot < forms.size(); ++slot) {
         if ((mask & (1u << slot)) == 0)
             continue;

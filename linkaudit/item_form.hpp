@@ -41,11 +41,13 @@ std::optional<std::string> item_forms(const AddressItems& items, uint8_t mask, L
 // nullopt where there is no item or it cannot be judged by its form.
 using ItemForms = std::array<std::optional<std::string>, 5>;
 ItemForms item_forms_by_slot(const AddressItems& items, Likeness likeness);
+// Forms by slot, as views of texts kept elsewhere.
+using ItemFormViews = std::array<std::optional<std::string_view>, 5>;
 
 // Whether `recorded` (as item_forms gave it for the slots of `mask`) holds the forms of
 // `forms` in the same slots: true exactly when item_forms of the items behind `forms` would
 // give `recorded`.
-bool same_forms(std::string_view recorded, uint8_t mask, const ItemForms& forms);
+bool same_forms(std::string_view recorded, uint8_t mask, const ItemFormViews& forms);
 
 // The mask of the slots of `items` that hold an item.
 uint8_t item_mask(const AddressItems& items);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace pellux::linkaudit {
@@ -73,16 +74,18 @@ bool holds(const TargetRule& rule, const PlanSettings& given) {
            holds(rule.list_input, given.list_input);
 }
 
-// Whether the steps read standard input more than once.
-bool reads_input_twice(const std::vector<Step>& steps) {
+// Whether the objects read standard input more than once.
+bool reads_input_twice(const PhaseObjects& objects) {
     int reads = 0;
-    for (const Step& step : steps)
-        reads += step.object.is_object() && step.object.path == "-" ? 1 : 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        Step step = objects[i];
+        reads += step.is_object() && step.path == "-" ? 1 : 0;
+    }
     return reads > 1;
 }
 
-// Whether two of the steps' objects (or one and the -m object) are one file.
-bool shares_files(std::vector<Step>::const_iterator first, std::vector<Step>::const_iterator last,
+// Whether two of the objects `first` to `last` (or one and the -m object) are one file.
+bool shares_files(const PhaseObjects& objects, size_t first, size_t last,
                   const std::optional<std::string>& recode) {
     std::set<std::pair<dev_t, ino_t>> seen;
     auto is_new = [&](const std::string& path) {
@@ -93,8 +96,9 @@ bool shares_files(std::vector<Step>::const_iterator first, std::vector<Step>::co
     };
     if (recode)
         is_new(*recode);
-    for (auto step = first; step != last; ++step) {
-        if (step->object.is_object() && !is_new(step->object.path))
+    for (size_t i = first; i < last; ++i) {
+        Step step = objects[i];
+        if (step.is_object() && !is_new(std::string(step.path)))
             return true;
     }
     return false;
@@ -132,36 +136,52 @@ RunPlan::RunPlan(const CheckerSettings& settings, const std::vector<std::string>
     : settings_(settings), operands_(operands), decision_(decide_plan(PlanSettings::of(settings))) {
 }
 
+Step PhaseObjects::operator[](size_t i) const {
+    if (sources_ != nullptr) {
+        size_t at = positions_[i];
+        Step source = (*sources_)[at];
+        Step step{.path = source.path};
+        if (source.record_references)
+            step.record = at;
+        return step;
+    }
+    return Step{.path = list_.path(i),
+                .object = list_.is_object(i),
+                .recoded = recoded_ == i,
+                .record_references = i < record_references_.size() && record_references_[i]};
+}
+
 bool RunPlan::plan_sources() {
     if (!add(decision_.first_sources, sources_, {}))
         return false;
     first_sources_ = sources_.size();
     add(decision_.more_sources, sources_, {});
+    sources_.list_.shrink();
 
     if (decision_.targets != Origin::FIRST_SOURCES)
         return true;
     if (settings_.update_refs) {
         if (settings_.recode_object || first_sources_ == 0)
             return true;
-        targets_share_files_ = shares_files(
-            sources_.cbegin(), sources_.cbegin() + static_cast<std::ptrdiff_t>(first_sources_),
-            std::nullopt);
+        targets_share_files_ = shares_files(sources_, 0, first_sources_, std::nullopt);
         if (*targets_share_files_)
             return true;
     }
-    for (size_t i = 0; i < first_sources_; ++i) {
-        const ListedObject& object = sources_[i].object;
-        sources_[i].record_references = object.is_object() && object.path != "-";
-    }
+    sources_.record_references_.resize(first_sources_);
+    for (size_t i = 0; i < first_sources_; ++i)
+        sources_.record_references_[i] =
+            sources_.list_.is_object(i) && sources_.list_.path(i) != "-";
     return true;
 }
 
 void RunPlan::plan_targets(const std::function<void()>& skipped) {
     add(decision_.targets, targets_, skipped);
+    targets_.list_.shrink();
+    targets_.positions_.shrink_to_fit();
 }
 
-bool RunPlan::add(Origin origin, std::vector<Step>& into, const std::function<void()>& skipped) {
-    auto take = [&](ListedObject object) { into.push_back(Step{.object = std::move(object)}); };
+bool RunPlan::add(Origin origin, PhaseObjects& into, const std::function<void()>& skipped) {
+    ObjectList& list = into.list_;
     switch (origin) {
     case Origin::NONE:
         break;
@@ -171,7 +191,7 @@ bool RunPlan::add(Origin origin, std::vector<Step>& into, const std::function<vo
         auto visit = [&](std::string_view name, const std::string& path) {
             if (!is_csdb_object(name))
                 return Visit::DESCEND;
-            take(ListedObject::object(path));
+            list.add_object(path);
             return Visit::TAKEN;
         };
         const std::string& directory = *settings_.directory;
@@ -183,47 +203,42 @@ bool RunPlan::add(Origin origin, std::vector<Step>& into, const std::function<vo
         break;
     }
     case Origin::SOURCE_OBJECT:
-        into.push_back(
-            Step{.object = ListedObject::object(*settings_.source_object), .recoded = true});
+        into.recoded_ = list.size();
+        list.add_object(*settings_.source_object);
         break;
     case Origin::TARGET_OBJECT:
-        take(ListedObject::object(*settings_.target_object));
+        list.add_object(*settings_.target_object);
         break;
-    case Origin::LISTS: {
-        std::vector<ListedObject> listed;
-        read_object_lists(operands_, listed);
-        for (ListedObject& object : listed)
-            take(std::move(object));
+    case Origin::LISTS:
+        read_object_lists(operands_, list);
         break;
-    }
     case Origin::OPERANDS:
         for (const std::string& operand : operands_)
-            take(ListedObject::object(operand));
+            list.add_object(operand);
         break;
     case Origin::TARGETS_LIST: {
         // A name that is no object's (a README among changed files) is skipped and counted.
         auto name = [&](const std::string& path) {
             if (is_csdb_object(path))
-                take(ListedObject::object(path));
+                list.add_object(path);
             else
                 skipped();
         };
-        const std::string& list = *settings_.targets_from;
-        if (list == "-")
+        const std::string& list_name = *settings_.targets_from;
+        if (list_name == "-")
             read_list_stream(stdin, name);
-        else if (!read_list_file(list.c_str(), name))
-            take(ListedObject::unreadable(list));
+        else if (!read_list_file(list_name.c_str(), name))
+            list.add_unreadable_list(list_name);
         break;
     }
     case Origin::FIRST_SOURCES:
+        // Positions are kept in 32 bits.
+        if (first_sources_ > UINT32_MAX)
+            throw std::length_error("too many objects");
+        into.sources_ = &sources_;
         for (size_t i = 0; i < first_sources_; ++i) {
-            const Step& source = sources_[i];
-            if (!source.object.is_object())
-                continue;
-            std::optional<size_t> record;
-            if (source.record_references)
-                record = i;
-            into.push_back(Step{.object = source.object, .record = record});
+            if (sources_.list_.is_object(i))
+                into.positions_.push_back(static_cast<uint32_t>(i));
         }
         break;
     }
@@ -240,20 +255,27 @@ bool RunPlan::targets_in_order() const {
     bool shared = settings_.update_refs &&
                   (targets_share_files_
                        ? *targets_share_files_
-                       : shares_files(targets_.cbegin(), targets_.cend(), settings_.recode_object));
+                       : shares_files(targets_, 0, targets_.size(), settings_.recode_object));
     return reads_input_twice(targets_) || shared;
 }
 
-std::vector<std::string> RunPlan::objects_and_named(const std::vector<Step>& steps) const {
-    std::vector<std::string> paths;
-    for (const Step& step : steps) {
-        if (step.object.is_object())
-            paths.push_back(step.object.path);
+std::vector<std::string_view> RunPlan::objects_and_named(const PhaseObjects& objects) const {
+    std::vector<std::string_view> paths;
+    std::set<std::string_view> folders;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        Step step = objects[i];
+        if (!step.is_object() || step.path == "-")
+            continue;
+        size_t slash = step.path.rfind('/');
+        if (folders.insert(step.path.substr(0, slash == std::string_view::npos ? 0 : slash + 1))
+                .second)
+            paths.push_back(step.path);
     }
-    for (const std::optional<std::string>& object :
-         {settings_.target_object, settings_.recode_object}) {
-        if (object)
-            paths.push_back(*object);
+    // (The settings' own strings, not copies: the views outlive this call.)
+    for (const std::optional<std::string>* object :
+         {&settings_.target_object, &settings_.recode_object}) {
+        if (*object)
+            paths.push_back(**object);
     }
     return paths;
 }

@@ -8,9 +8,11 @@
 #include "linkaudit/settings.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellux::linkaudit {
@@ -48,18 +50,43 @@ struct PlanDecision {
 
 PlanDecision decide_plan(const PlanSettings& settings);
 
-// One object of a phase, in order (or a list that could not be read, in its place).
+// One object of a phase, in order (or a list that could not be read, in its place), as the
+// phase's objects give it.
 struct Step {
-    ListedObject object;
+    std::string_view path;          // the object, or the list; a view into the plan
+    bool object = true;             // false for a list that could not be read
     bool recoded = false;           // source: the -s object, whose references -m recodes
     bool record_references = false; // source: its references are recorded for its target
-    std::optional<size_t> record =
-        std::nullopt; // target: the source whose recorded references serve it
+    std::optional<size_t> record = std::nullopt; // target: the source whose records serve it
+
+    bool is_object() const { return object; }
+};
+
+// The objects of one phase, in order, compactly: each path is held once in the plan (the
+// targets that are sources are their positions among the sources), and a step is made from
+// its small entry when it is asked for.
+class PhaseObjects {
+  public:
+    size_t size() const { return sources_ != nullptr ? positions_.size() : list_.size(); }
+    Step operator[](size_t i) const;
+
+  private:
+    friend class RunPlan;
+
+    ObjectList list_; // the phase's own objects (none when they are sources)
+    // Targets that are sources: those sources, and the position of each target among them.
+    const PhaseObjects* sources_ = nullptr;
+    std::vector<uint32_t> positions_;
+    std::vector<bool> record_references_; // sources: per object, empty while none records
+    std::optional<size_t> recoded_;       // sources: the -s object's position
 };
 
 class RunPlan {
   public:
     RunPlan(const CheckerSettings& settings, const std::vector<std::string>& operands);
+    // The targets may point into the sources.
+    RunPlan(const RunPlan&) = delete;
+    RunPlan& operator=(const RunPlan&) = delete;
 
     // Lists the sources, and marks those whose references the target phase can use: a
     // source that is its own target (the targets are the first sources), is no list that
@@ -74,8 +101,8 @@ class RunPlan {
     // called for each name of the --targets-from list that is no CSDB object's.
     void plan_targets(const std::function<void()>& skipped);
 
-    const std::vector<Step>& sources() const { return sources_; }
-    const std::vector<Step>& targets() const { return targets_; }
+    const PhaseObjects& sources() const { return sources_; }
+    const PhaseObjects& targets() const { return targets_; }
 
     // Whether the phase must run on the calling thread: it reads standard input more than
     // once (each read must follow the one before), or, for the targets of an update, two
@@ -84,21 +111,22 @@ class RunPlan {
     bool sources_in_order() const;
     bool targets_in_order() const;
 
-    // The objects of `steps`, then the -t and -m objects: those whose folders may hold a
-    // write in place that a killed run left unfinished.
-    std::vector<std::string> objects_and_named(const std::vector<Step>& steps) const;
+    // The first object of each folder of `objects` (standard input aside), then the -t and
+    // -m objects: those whose folders may hold a write in place that a killed run left
+    // unfinished, in the order they come. Views into the plan and the settings.
+    std::vector<std::string_view> objects_and_named(const PhaseObjects& objects) const;
 
   private:
     // Appends the objects of `origin` to `into`; false, after its message, when the -d
     // directory cannot be opened.
-    bool add(Origin origin, std::vector<Step>& into, const std::function<void()>& skipped);
+    bool add(Origin origin, PhaseObjects& into, const std::function<void()>& skipped);
 
     const CheckerSettings& settings_;
     const std::vector<std::string>& operands_;
     const PlanDecision decision_;
-    std::vector<Step> sources_;
+    PhaseObjects sources_;
     size_t first_sources_ = 0; // how many of the sources are the first part
-    std::vector<Step> targets_;
+    PhaseObjects targets_;
     // Update mode without -m, when the targets are the sources: whether two are one file.
     std::optional<bool> targets_share_files_;
 };

@@ -150,14 +150,14 @@ class TreeReader {
                 return std::nullopt;
             return entry.by_vocabulary[static_cast<size_t>(id.vocabulary)];
         }
-        xmlNode* address = registry_.entry(at);
-        if (address == nullptr)
+        XmlNode address = registry_.copy(at);
+        if (!address)
             return std::nullopt;
-        if (address_vocabulary(address) != id.vocabulary) {
-            if (XmlNode translated = translated_address(id.kind, address))
+        if (registry_.vocabulary(at) != id.vocabulary) {
+            if (XmlNode translated = translated_address(id.kind, address.get()))
                 return views_of(source_items(id.kind, translated.get()));
         }
-        return views_of(source_items(id.kind, address));
+        return views_of(source_items(id.kind, address.get()));
     }
 
     const ElementLines& lines_;

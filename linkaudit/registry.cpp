@@ -1,7 +1,9 @@
 #include "linkaudit/registry.hpp"
 
 #include "core/csdb/codes.hpp"
+#include "core/xml/packed_tree.hpp"
 #include "linkaudit/update.hpp"
+#include "linkaudit/vocabulary.hpp"
 
 #include <libxml/xpath.h>
 
@@ -11,14 +13,8 @@
 
 namespace pellux::linkaudit {
 
-Registry::Registry() : addresses_(xmlNewNode(nullptr, to_xml("addresses"))) {}
+Registry::Registry() = default;
 
-namespace {
-
-// The address items `found` in `address` and the elements on the way to them, copied in document
-// order (the items whole, the elements between with their attributes only); null when a copy
-// cannot be made. Lookups that take the first match in document order find in it copies of
-// what they find in the address, as nothing that precedes an item on its way is left out.
 XmlNode copy_items(xmlNode* address, const AddressItems& found) {
     XmlNode root(xmlCopyNode(address, 2));
     if (!root)
@@ -55,27 +51,32 @@ XmlNode copy_items(xmlNode* address, const AddressItems& found) {
             copies.push_back({*at, copy});
         }
     }
+    // While the source's entities are at hand: the copy belongs to no document, and what a
+    // reference to one of them stands for is known only here. A reference that cannot be
+    // expanded stays, and a target that would take it is not written (replace_node).
+    expand_entity_references(root.get(), address->doc);
     return root;
 }
-
-} // namespace
 
 Expected<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool recoded,
                                       std::optional<Likeness> forms) {
     RegistryEntry entry;
     entry.recoded = recoded;
     entry.kind = address_kind(address);
+    entry.vocabulary = address_vocabulary(address);
     AddressItems items{};
     if (copy == AddressCopy::ITEMS || forms)
         items = source_items(entry.kind, address);
     if (copy != AddressCopy::NONE) {
-        entry.copy = copy_items(address, items);
-        if (!entry.copy)
+        // Made whole and then packed: a copy's nodes cost many times their packed form, and
+        // only the targets written again need them back.
+        XmlNode nodes = copy_items(address, items);
+        if (!nodes)
             return Cause::of_errno(ENOMEM, "xmlCopyNode");
-        // While the source's entities are at hand: the copy belongs to no document, and what
-        // a reference to one of them stands for is known only here. A reference that cannot
-        // be expanded stays, and a target that would take it is not written (replace_node).
-        expand_entity_references(entry.copy.get(), address->doc);
+        std::optional<std::string> packed = pack_tree(nodes.get());
+        if (!packed)
+            return Cause::because("the address's items cannot be kept");
+        entry.copy = std::move(*packed);
     }
     if (forms)
         entry.forms = std::make_unique<const ItemForms>(item_forms_by_slot(items, *forms));
@@ -103,18 +104,41 @@ Expected<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool r
 }
 
 void Registry::add(RegistryEntry&& entry) {
-    xmlNode* copy = entry.copy.release();
-    if (copy != nullptr)
-        xmlAddChild(addresses_.get(), copy);
-    entries_.push_back(copy);
+    size_t position = kinds_.size();
     kinds_.push_back(entry.kind);
     recoded_.push_back(entry.recoded);
-    forms_.push_back(std::move(entry.forms));
+    older_.push_back(entry.vocabulary == Vocabulary::OLDER);
+    copies_.push_back(entry.copy.empty() ? NONE : codes_.intern(entry.copy) + 1);
+    if (entry.forms) {
+        forms_.resize(position + 1);
+        Forms& forms = forms_.back();
+        forms.held = true;
+        for (size_t slot = 0; slot < forms.ids.size(); ++slot) {
+            if (const std::optional<std::string>& form = (*entry.forms)[slot])
+                forms.ids[slot] = codes_.intern(*form) + 1;
+        }
+    }
     if (!entry.ids.empty()) {
-        ids_.resize(entries_.size());
+        ids_.resize(position + 1);
         ids_.back() = std::move(entry.ids);
     }
-    index(entry, entries_.size() - 1);
+    index(entry, position);
+}
+
+XmlNode Registry::copy(size_t position) const {
+    uint32_t id = copies_[position];
+    return id == NONE ? XmlNode() : unpack_tree(codes_.text(id - 1));
+}
+
+std::optional<ItemFormViews> Registry::forms(size_t position) const {
+    if (position >= forms_.size() || !forms_[position].held)
+        return std::nullopt;
+    ItemFormViews views;
+    for (size_t slot = 0; slot < views.size(); ++slot) {
+        if (uint32_t id = forms_[position].ids[slot]; id != NONE)
+            views[slot] = codes_.text(id - 1);
+    }
+    return views;
 }
 
 bool Registry::holds_id(size_t position, const std::string& id) const {

@@ -1,5 +1,6 @@
-// The address registry: copies of the address elements of the source objects, in
-// registration order, and an index that finds the entries a reference code matches.
+// The address registry: the address elements of the source objects, in registration order,
+// each kept compactly (its codes, and for updates its items in packed form), and an index
+// that finds the entries a reference code matches.
 #pragma once
 
 #include "core/base/result.hpp"
@@ -19,13 +20,15 @@
 namespace pellux::linkaudit {
 
 // One registry entry as a worker prepares it from a source, before it is registered: the
-// address's kind, its codes and, only when updates will copy from it, a copy of the address.
+// address's kind, its codes and, only when updates will copy from it, a copy of the address's
+// items, packed (see copy_items; unpack_tree rebuilds it).
 struct RegistryEntry {
     Kind kind = Kind::NONE;
+    Vocabulary vocabulary = Vocabulary::CURRENT; // of the address element
     // Data and publication modules: the code under each issue/language combination
     // (Switches::index order); external publications: the code in the first place.
     std::array<std::string, 4> codes;
-    XmlNode copy;         // null unless kept
+    std::string copy;     // empty unless kept
     bool recoded = false; // the -s object's: with -m, the references that match it are recoded
     // With a copy of the items for a run that settles targets from their records: the forms
     // of the items (see item_forms_by_slot).
@@ -41,8 +44,16 @@ enum class AddressCopy {
            // lead to them from the address, so that source_items finds copies of the same items
 };
 
+// The address items `found` in `address` and the elements on the way to them, copied in
+// document order (the items whole, the elements between with their attributes only), their
+// entity references expanded with the entities of address's document (see
+// expand_entity_references); null when a copy cannot be made. Lookups that take the first
+// match in document order find in it copies of what they find in the address, as nothing that
+// precedes an item on its way is left out. The copy belongs to no document.
+XmlNode copy_items(xmlNode* address, const AddressItems& found);
+
 // Prepares the entry of `address` (a data module, publication module, external publication
-// or comment address, as Registry::add takes it), with the copy `copy` asks for
+// or comment address, as Registry::add takes it), with the copy `copy` asks for, packed,
 // and, given `forms`, the forms of its items judged so; `address` is only read. Fails when
 // the copy cannot be made (libxml2 ran out of memory).
 Expected<RegistryEntry> prepare_entry(xmlNode* address, AddressCopy copy, bool recoded,
@@ -57,15 +68,19 @@ class Registry {
     // Appends a prepared entry as the next one and indexes it, taking its copy (if any).
     void add(RegistryEntry&& entry);
 
-    // The bare `addresses` element that holds the entries (in no document); owned here.
-    xmlNode* addresses() const { return addresses_.get(); }
-    size_t size() const { return entries_.size(); }
-    // Entry number `position` (0 = first registered); owned by the registry. Null for an
-    // entry registered without its copy.
-    xmlNode* entry(size_t position) const { return entries_[position]; }
+    size_t size() const { return kinds_.size(); }
+    // The copy of the items of entry number `position` (0 = first registered), rebuilt: an
+    // address element, with the items and the elements on the way to them, that belongs to no
+    // document and to the caller. Null for an entry registered without its copy. Throws
+    // std::bad_alloc when libxml2 cannot make it.
+    XmlNode copy(size_t position) const;
+    // The vocabulary of entry number `position`'s address.
+    Vocabulary vocabulary(size_t position) const {
+        return older_[position] ? Vocabulary::OLDER : Vocabulary::CURRENT;
+    }
     // The forms of the items of entry number `position`, when it was prepared with them;
-    // null otherwise. Owned by the registry.
-    const ItemForms* forms(size_t position) const { return forms_[position].get(); }
+    // nullopt otherwise. Views into the registry.
+    std::optional<ItemFormViews> forms(size_t position) const;
     // Whether entry number `position` is the -s object's, whose references -m recodes.
     bool recoded(size_t position) const { return recoded_[position]; }
     // Whether entry number `position` was prepared with the id `id` among its source's ids.
@@ -103,12 +118,20 @@ class Registry {
     void index(const RegistryEntry& entry, size_t position);
     void link(const std::string& code, size_t position, uint32_t slot);
 
-    XmlNode addresses_;
-    std::vector<xmlNode*> entries_;
     std::vector<Kind> kinds_;
     std::vector<bool> recoded_;
-    std::vector<std::unique_ptr<const ItemForms>> forms_; // null where prepared without
+    std::vector<bool> older_; // per entry: its address is of the older vocabulary
     CodePool codes_;
+    // Per entry: its packed copy's number in codes_ + 1, NONE without one.
+    std::vector<uint32_t> copies_;
+    // Per entry up to the last prepared with forms: the numbers of its items' forms in codes_
+    // + 1 by slot (NONE where there is no form), or all NONE and not `held`.
+    struct Forms {
+        std::array<uint32_t, 5> ids{};
+        bool held = false;
+    };
+    std::vector<Forms> forms_;
+    static constexpr uint32_t NONE = 0;
     std::vector<uint32_t> first_; // per code: its first link + 1
     std::vector<uint32_t> last_;  // per code: its last link + 1
     std::vector<uint32_t> next_;  // per link: the next link of its code + 1, END at the end

@@ -272,9 +272,8 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
             // Entries prepared without forms (none in a run that records) mean reading, and so
             // does an entry of the other vocabulary than the reference's: its items are
             // translated, which forms do not tell.
-            const ItemForms* forms = registry_.forms(position);
-            return forms != nullptr &&
-                   address_vocabulary(registry_.entry(position)) == id.vocabulary &&
+            std::optional<ItemFormViews> forms = registry_.forms(position);
+            return forms && registry_.vocabulary(position) == id.vocabulary &&
                    same_forms(refs.item_forms(i), refs.item_mask(i), *forms);
         });
         if (!found)
@@ -369,7 +368,12 @@ void Resolver::update_reference(const ReferenceIdentity& id, xmlNode* ref, size_
                 id.kind, ref, recode_address, settings_.verbose, removed, observer))
             findings.push_back(change(FindingType::RECODED_REFERENCE, id.kind, *code));
     } else {
-        update_address_items(id.kind, ref, registry_.entry(position), removed, observer);
+        // The entry's items are rebuilt for this reference; what watches the replacements
+        // may still copy from them once the target's references are all resolved.
+        XmlNode source = registry_.copy(position);
+        update_address_items(id.kind, ref, source.get(), removed, observer);
+        if (source && observer != nullptr)
+            observer->hold(std::move(source));
     }
 }
 

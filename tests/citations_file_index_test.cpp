@@ -36,7 +36,8 @@ TEST(DirectoryIndex, AnswersAsAScanFromTheStart) {
     std::mt19937 random(7);
     const char* pieces[] = {"DMC-", "dmc-", "DME-", "A", "a", "B", "_", "-", "0", "1", "."};
     std::vector<std::string> names;
-    for (int i = 0; i < 300; ++i) {
+    // Enough names that the ranges of a short code span many of the index's blocks.
+    for (int i = 0; i < 1000; ++i) {
         std::string name;
         int length = 1 + static_cast<int>(random() % 6);
         for (int k = 0; k < length; ++k)

@@ -65,12 +65,11 @@ TEST(LinkauditChecker, RegistryEntriesBelongToNoDocumentAndStillMatch) {
     Reporter reporter(checker.settings(), checker.registry());
     register_files(checker, reporter, dir, {"DMC-S.XML", "missing"});
     ASSERT_EQ(checker.registry().size(), 1u);
-    xmlNode* entry = checker.registry().entry(0);
-    EXPECT_STREQ(node_name(entry), "dmAddress");
+    XmlNode entry = checker.registry().copy(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(node_name(entry.get()), "dmAddress");
     EXPECT_EQ(entry->doc, nullptr);
-    EXPECT_EQ(entry->parent, checker.registry().addresses());
-    EXPECT_STREQ(node_name(checker.registry().addresses()), "addresses");
-    EXPECT_EQ(checker.registry().addresses()->next, nullptr);
+    EXPECT_EQ(entry->parent, nullptr);
 
     dir.write("DMC-T.XML", data_module(Module().info("050").content(dm_ref("040", issue("001")))));
     testing::internal::CaptureStderr();

@@ -32,14 +32,15 @@ struct PlanFolder {
 // The steps as "name", relative to the folder: "!" before a list that could not be read,
 // "^" after the -s object, "#" after a source that records its references, "@i" after a
 // target that source i's record serves.
-std::string shown(const std::vector<Step>& steps, const PlanFolder& folder) {
+std::string shown(const PhaseObjects& steps, const PlanFolder& folder) {
     std::string text;
     std::string prefix = folder.dir.path() + "/";
-    for (const Step& step : steps) {
-        std::string name = step.object.path;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        Step step = steps[i];
+        std::string name(step.path);
         if (name.compare(0, prefix.size(), prefix) == 0)
             name.erase(0, prefix.size());
-        text += (text.empty() ? "" : " ") + std::string(step.object.is_object() ? "" : "!") + name +
+        text += (text.empty() ? "" : " ") + std::string(step.is_object() ? "" : "!") + name +
                 (step.recoded ? "^" : "") + (step.record_references ? "#" : "");
         if (step.record)
             text += "@" + std::to_string(*step.record);

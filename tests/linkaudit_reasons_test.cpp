@@ -269,6 +269,33 @@ TEST(LinkauditReasons, RecordedReferencesKeepIssueAndLanguage) {
     EXPECT_EQ(pool.size(), 10u);
 }
 
+// Lines and issue parts of any size: those too large for an entry's own fields are kept
+// beside the entries, in their place among the others.
+TEST(LinkauditReasons, RecordedReferencesKeepLinesAndIssuesOfAnySize) {
+    const std::string long_issue(70000, '7');
+    XmlDoc doc = parse_text(data_module(Module().content(
+        dm_ref("040", issue("002") + language()) + dm_ref("041", issue(long_issue) + language()))));
+    std::vector<ReferenceIdentity> direct;
+    for (xmlNode* ref : select_references(doc.get(), false, false))
+        direct.push_back(identify_reference(ref));
+    ASSERT_EQ(direct.size(), 2u);
+    const long lines[] = {0, 4294967295L, 4294967296L, 5000000000L, 7};
+    CodePool pool;
+    RecordedReferences record;
+    for (size_t i = 0; i < std::size(lines); ++i)
+        record.add(direct[i % 2], lines[i]);
+    record.shrink();
+    record.intern(pool);
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        EXPECT_EQ(record.line(i), lines[i]);
+        ReferenceIdentity id = record.identity(i);
+        EXPECT_EQ(id.code, direct[i % 2].code);
+        EXPECT_EQ(id.issue, direct[i % 2].issue);
+        EXPECT_EQ(id.language, "en-US");
+    }
+    EXPECT_EQ(record.identity(1).issue, long_issue + "-00");
+}
+
 // The pool gives each text one number and keeps it in place while it grows: texts of every
 // length (none, more than a block), asked again after thousands of others.
 TEST(LinkauditReasons, CodePoolKeepsEachTextOnceAndInPlace) {

@@ -87,15 +87,25 @@ Result read_list_file(const char* list, const std::function<void(const std::stri
     return {};
 }
 
-void read_object_lists(const std::vector<std::string>& lists, std::vector<ListedObject>& objects) {
-    auto take = [&](const std::string& name) { objects.push_back(ListedObject::object(name)); };
+void ObjectList::add(std::string_view path, bool unreadable_list) {
+    paths_ += path;
+    ends_.push_back(static_cast<uint64_t>(paths_.size()) << 1 | (unreadable_list ? 1 : 0));
+}
+
+void ObjectList::shrink() {
+    paths_.shrink_to_fit();
+    ends_.shrink_to_fit();
+}
+
+void read_object_lists(const std::vector<std::string>& lists, ObjectList& objects) {
+    auto take = [&](const std::string& name) { objects.add_object(name); };
     if (lists.empty()) {
         read_list_stream(stdin, take);
         return;
     }
     for (const std::string& list : lists) {
         if (!read_list_file(list.c_str(), take))
-            objects.push_back(ListedObject::unreadable(list));
+            objects.add_unreadable_list(list);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/base/result.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -37,24 +38,36 @@ Result read_list_file(const char* list, const std::function<void(const std::stri
 // The same, reading from an open stream (left open).
 void read_list_stream(std::FILE* in, const std::function<void(const std::string&)>& action);
 
-// One entry of a run's list of objects, in the order the run takes them: an object, or a
-// list that could not be read, which stands where its names would have (the tools print
-// "<tool>: ERROR: Could not read list: <list>" there, in the order of the output).
-struct ListedObject {
-    std::string path; // the object; for a list that could not be read, the list
-    bool unreadable_list = false;
-
-    static ListedObject object(std::string path) { return {.path = std::move(path)}; }
-    static ListedObject unreadable(std::string list) {
-        return {.path = std::move(list), .unreadable_list = true};
+// A run's list of objects, in the order the run takes them, kept compactly (the lists of a
+// CSDB of a million objects are held for the whole run): the paths one after another in one
+// buffer, and a number each. An entry is an object, or a list that could not be read, which
+// stands where its names would have (the tools print "<tool>: ERROR: Could not read list:
+// <list>" there, in the order of the output).
+class ObjectList {
+  public:
+    void add_object(std::string_view path) { add(path, false); }
+    void add_unreadable_list(std::string_view list) { add(list, true); }
+    size_t size() const { return ends_.size(); }
+    // The object, or for a list that could not be read, the list; a view into the list.
+    std::string_view path(size_t i) const {
+        size_t begin = i == 0 ? 0 : ends_[i - 1] >> 1;
+        return std::string_view(paths_).substr(begin, (ends_[i] >> 1) - begin);
     }
-    bool is_object() const { return !unreadable_list; }
+    bool is_object(size_t i) const { return (ends_[i] & 1) == 0; }
+    // Frees the room kept for more entries.
+    void shrink();
+
+  private:
+    void add(std::string_view path, bool unreadable_list);
+
+    std::string paths_;
+    std::vector<uint64_t> ends_; // per entry: where its path ends in paths_ << 1, | 1 for a list
 };
 
 // Appends to `objects` the names that the list files `lists` hold, list after list, each
 // list that cannot be read as its unreadable entry; with no list, the names that standard
 // input holds.
-void read_object_lists(const std::vector<std::string>& lists, std::vector<ListedObject>& objects);
+void read_object_lists(const std::vector<std::string>& lists, ObjectList& objects);
 
 // Calls `action` with each line of the file `path` in order, without its line feed (a last
 // line without one too). Fails with the system's reason when the file cannot be opened or
