@@ -6,6 +6,7 @@
 
 #include "citations/lister.hpp"
 #include "core/run/worker.hpp"
+#include "core/xml/packed_tree.hpp"
 #include "core/xml/serialize.hpp"
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_io.hpp"
@@ -261,8 +262,10 @@ inline std::string describe(const linkaudit::SourceRecord& record, bool updates)
                 (entry.recoded ? " recoded" : "");
         for (const std::string& code : entry.codes)
             text += " [" + code + "]";
-        if (entry.copy)
-            text += " copy " + node_text(entry.copy.get());
+        if (!entry.copy.empty()) {
+            XmlNode copy = unpack_tree(entry.copy);
+            text += " copy " + (copy ? node_text(copy.get()) : "(not unpacked)");
+        }
         if (entry.forms) {
             for (const std::optional<std::string>& form : *entry.forms)
                 text += " form " + form.value_or("-");

@@ -38,16 +38,30 @@ bool SavedFormCursor::take(std::string_view part) {
     return true;
 }
 
+namespace {
+
+// The characters the serializer escapes in content (bit 1) and in attribute values (bit 2).
+struct Specials {
+    unsigned char bits[256] = {};
+    Specials() {
+        for (char c : {'<', '>', '&', '\r'})
+            bits[static_cast<unsigned char>(c)] = 3;
+        for (char c : {'"', '\n', '\t'})
+            bits[static_cast<unsigned char>(c)] = 2;
+    }
+};
+
+} // namespace
+
 bool SavedFormCursor::take_escaped(const xmlChar* text, size_t length, bool in_attribute) {
+    static const Specials specials;
+    const unsigned char mask = in_attribute ? 2 : 1;
     const char* c = reinterpret_cast<const char*>(text);
     const char* const end = c + length;
-    auto special = [&](char x) {
-        return x == '<' || x == '>' || x == '&' || x == '\r' ||
-               (in_attribute && (x == '"' || x == '\n' || x == '\t'));
-    };
     while (c < end) {
+        // The run up to the next character that is escaped is written as it is.
         const char* plain = c;
-        while (plain < end && !special(*plain))
+        while (plain < end && (specials.bits[static_cast<unsigned char>(*plain)] & mask) == 0)
             ++plain;
         if (!take(std::string_view(c, static_cast<size_t>(plain - c))))
             return false;
