@@ -117,9 +117,9 @@ void print_json(const ObjectCitations& result, const CitationSettings& settings)
     // Under --strict an object that could not be read is a record of its own.
     if (!result.readable && settings.report.strict)
         print_out(json_line(unreadable_file_json(result.source, result.read_failure)));
-    for (const Citation& citation : result.citations)
-        print_out(json_line(citation_json(result.source, citation.code,
-                                          settings.codes_only ? nullptr : &citation.file)));
+    for (size_t i = 0; i < result.size(); ++i)
+        print_out(json_line(citation_json(result.source, result[i].code,
+                                          settings.codes_only ? nullptr : &result[i].file)));
 }
 
 // Whether the result holds a problem that --strict counts: an object that could not be read,
@@ -129,7 +129,7 @@ bool has_problem(const ObjectCitations& result, const CitationSettings& settings
         return true;
     if (settings.codes_only)
         return false;
-    for (const Citation& citation : result.citations) {
+    for (const Citation& citation : result.cited) {
         if (!citation.file)
             return true;
     }
@@ -153,7 +153,6 @@ int run_citations(int argc, char** argv) {
         settings.report.format == Format::JSON ? print_json : print_citations;
     run_ordered<ObjectCitations>(
         listed.size(), limits,
-        [&](size_t i) { return listed.is_object(i) ? file_cost(std::string(listed.path(i))) : 0; },
         [&](Worker& worker, size_t i) {
             return listed.is_object(i) ? lister.list_references(worker, std::string(listed.path(i)))
                                        : ObjectCitations{};

@@ -40,6 +40,56 @@ SearchPath search_path(const CitationSettings& settings, const std::string& dire
 
 } // namespace
 
+// An object's references as they are found, into its result: a code met again takes the
+// place it was given the first time, without a lookup.
+class CitationList {
+  public:
+    CitationList(const ReferenceLister& lister, ObjectCitations& out)
+        : lister_(lister), out_(out) {}
+
+    void add(std::string code) { out_.places.push_back(place_of(std::move(code))); }
+    // A reference whose code is known later (set()): its place in the document's order.
+    size_t hold() {
+        out_.places.push_back(UNSET);
+        ++unset_;
+        return out_.places.size() - 1;
+    }
+    void set(size_t held, std::string code) {
+        out_.places[held] = place_of(std::move(code));
+        --unset_;
+    }
+    // A reference held and never set cites the empty code, which names nothing.
+    void settle() {
+        for (size_t i = 0; unset_ > 0 && i < out_.places.size(); ++i) {
+            if (out_.places[i] == UNSET) {
+                out_.places[i] = place_of("");
+                --unset_;
+            }
+        }
+    }
+    void clear() {
+        out_.places.clear();
+        out_.cited.clear();
+        known_.clear();
+        unset_ = 0;
+    }
+
+  private:
+    uint32_t place_of(std::string code) {
+        auto [at, added] = known_.try_emplace(code, static_cast<uint32_t>(out_.cited.size()));
+        if (added)
+            out_.cited.push_back(lister_.cited(std::move(code)));
+        return at->second;
+    }
+
+    static constexpr uint32_t UNSET = UINT32_MAX;
+
+    const ReferenceLister& lister_;
+    ObjectCitations& out_;
+    std::unordered_map<std::string, uint32_t> known_;
+    size_t unset_ = 0;
+};
+
 ReferenceLister::ReferenceLister(const CitationSettings& settings, const std::string& directory)
     : settings_(settings), directory_(search_path(settings, directory)) {
     // Compiled here, before any worker lists.
@@ -51,15 +101,13 @@ ReferenceLister::ReferenceLister(const CitationSettings& settings, const std::st
 // an element before its attributes, those in their order, then what lies below it.
 class CitationStream final : public StreamReading {
   public:
-    CitationStream(const ReferenceLister& lister, std::vector<Citation>& out)
-        : lister_(lister), out_(out) {}
+    CitationStream(const ReferenceLister& lister, CitationList& out) : lister_(lister), out_(out) {}
 
     Build started(const StreamElement& element) override {
         Build build = Build::NONE;
         if (in_context(element) && is_reference(element)) {
             // Its code is built from its own elements, once they are all there.
-            waiting_.push_back({out_.size(), element.node});
-            out_.emplace_back();
+            waiting_.push_back({out_.hold(), element.node});
             build = Build::SUBTREE;
         }
         // infoEntityIdent and boardno attributes count anywhere in the document.
@@ -68,16 +116,15 @@ class CitationStream final : public StreamReading {
             if (element.attributes[5 * i + 1] == nullptr &&
                 (xmlStrEqual(name, to_xml("infoEntityIdent")) ||
                  xmlStrEqual(name, to_xml("boardno"))))
-                out_.push_back(lister_.cited(element.attribute_value(i)));
+                out_.add(element.attribute_value(i));
         }
         return build;
     }
 
     void built(xmlNode* root) override {
-        for (const auto& [slot, node] : waiting_) {
-            if (std::optional<Citation> citation = lister_.cite(node != nullptr ? node : root))
-                out_[slot] = std::move(*citation);
-        }
+        // Each is an element reference (is_reference), which has a code.
+        for (const auto& [held, node] : waiting_)
+            out_.set(held, lister_.code_of(node != nullptr ? node : root).value_or(""));
         waiting_.clear();
     }
 
@@ -112,7 +159,7 @@ class CitationStream final : public StreamReading {
     }
 
     const ReferenceLister& lister_;
-    std::vector<Citation>& out_;
+    CitationList& out_;
     // The references of the subtree being built: their places in out_ and their nodes (null
     // for the subtree's root).
     std::vector<std::pair<size_t, xmlNode*>> waiting_;
@@ -142,15 +189,17 @@ std::optional<ObjectCitations> ReferenceLister::list_stream(
     const std::function<Expected<StreamOutcome>(StreamReading&)>& read) const {
     ObjectCitations result;
     result.source = source;
-    CitationStream stream(*this, result.citations);
+    CitationList list(*this, result);
+    CitationStream stream(*this, list);
     Expected<StreamOutcome> outcome = read(stream);
     if (!outcome) {
-        result.citations.clear();
+        list.clear();
         result.read_failure = outcome.reason();
         return result;
     }
     switch (*outcome) {
     case StreamOutcome::READ:
+        list.settle();
         result.readable = true;
         return result;
     case StreamOutcome::USE_TREE:
@@ -168,30 +217,31 @@ ObjectCitations ReferenceLister::list_document(xmlDoc* doc, const std::string& s
     xmlNode* context = settings_.content_only ? first_xpath_node(doc, nullptr, content_expr())
                                               : xmlDocGetRootElement(doc);
     XPathObject found = eval_xpath(doc, context, references_expr());
+    CitationList list(*this, result);
     for (xmlNode* node : nodes_of(found)) {
-        if (std::optional<Citation> citation = cite(node))
-            result.citations.push_back(std::move(*citation));
+        if (std::optional<std::string> code = code_of(node))
+            list.add(std::move(*code));
     }
     return result;
 }
 
-std::optional<Citation> ReferenceLister::cite(xmlNode* node) const {
+std::optional<std::string> ReferenceLister::code_of(xmlNode* node) const {
     const char* name = node_name(node);
     auto is = [name](const char* wanted) { return std::strcmp(name, wanted) == 0; };
-    Citation citation;
+    std::string code;
     if (node->type == XML_ELEMENT_NODE && (is("dmRef") || is("refdm") || is("addresdm")))
-        build_dm_ref_code(citation.code, node, settings_.omit_issue);
+        build_dm_ref_code(code, node, settings_.omit_issue);
     else if (node->type == XML_ELEMENT_NODE && (is("pmRef") || is("refpm")))
-        build_pm_ref_code(citation.code, node, settings_.omit_issue);
+        build_pm_ref_code(code, node, settings_.omit_issue);
     else if (node->type == XML_ELEMENT_NODE && is("infoEntityRef"))
-        build_icn_ref_code(citation.code, node);
+        build_icn_ref_code(code, node);
     else if (node->type == XML_ELEMENT_NODE && is("commentRef"))
-        build_comment_ref_code(citation.code, node);
+        build_comment_ref_code(code, node);
     else if (node->type == XML_ATTRIBUTE_NODE && (is("infoEntityIdent") || is("boardno")))
-        build_icn_ref_code(citation.code, node);
+        build_icn_ref_code(code, node);
     else
         return std::nullopt;
-    return cited(std::move(citation.code));
+    return code;
 }
 
 Citation ReferenceLister::cited(std::string code) const {
@@ -207,7 +257,8 @@ void print_citations(const ObjectCitations& result, const CitationSettings& sett
     if (!result.parser_messages.empty())
         print_err(result.parser_messages);
     std::string line;
-    for (const Citation& citation : result.citations) {
+    for (size_t i = 0; i < result.size(); ++i) {
+        const Citation& citation = result[i];
         const std::string* text = settings.codes_only ? &citation.code
                                   : citation.file     ? &*citation.file
                                                       : nullptr;

@@ -8,9 +8,11 @@
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,20 +32,28 @@ struct CitationSettings {
     ReportOptions report; // --format (text or json), --strict
 };
 
-// One reference of an object: the code built from it and, unless codes only were asked
-// for, the directory entry it names (nullopt when none does).
+// A code that an object cites: the code built from a reference and, unless codes only were
+// asked for, the directory entry it names (nullopt when none does).
 struct Citation {
     std::string code;
     std::optional<std::string> file;
 };
 
-// What listing one object found, in document order.
+// What listing one object found, in document order. Each distinct code is kept (and looked
+// up) once, and each reference is its code's place: a publication module of 300,000
+// references to a few thousand modules kept a code and a file name per reference, most of
+// what its listing took (80 MB).
 struct ObjectCitations {
-    std::string source;              // the object's name as given
-    std::string parser_messages;     // libxml2's messages while reading it
-    std::vector<Citation> citations; // empty for an unreadable object
-    bool readable = false;           // whether the object could be read and parsed
-    std::string read_failure;        // why not (ReadDocument::outcome), when it could not
+    std::string source;           // the object's name as given
+    std::string parser_messages;  // libxml2's messages while reading it
+    std::vector<Citation> cited;  // the distinct codes, in the order first cited
+    std::vector<uint32_t> places; // per reference: its code's place in `cited`
+    bool readable = false;        // whether the object could be read and parsed
+    std::string read_failure;     // why not (ReadDocument::outcome), when it could not
+
+    // The references (none for an unreadable object).
+    size_t size() const { return places.size(); }
+    const Citation& operator[](size_t i) const { return cited[places[i]]; }
 };
 
 class ReferenceLister {
@@ -72,7 +82,9 @@ class ReferenceLister {
 
   private:
     friend class CitationStream;
-    std::optional<Citation> cite(xmlNode* node) const;
+    friend class CitationList;
+    // The code of the reference `node`; nullopt for a node that is no reference.
+    std::optional<std::string> code_of(xmlNode* node) const;
     // The citation of `code`, with its file looked up unless codes only are asked for.
     Citation cited(std::string code) const;
 

@@ -106,8 +106,8 @@ struct Listers {
 
 inline std::string describe(const citations::ObjectCitations& listed) {
     std::string text = listed.readable ? "readable" : "unreadable";
-    for (const citations::Citation& c : listed.citations)
-        text += " [" + c.code + " -> " + (c.file ? *c.file : "none") + "]";
+    for (size_t i = 0; i < listed.size(); ++i)
+        text += " [" + listed[i].code + " -> " + (listed[i].file ? *listed[i].file : "none") + "]";
     return text;
 }
 

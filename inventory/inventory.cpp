@@ -134,7 +134,7 @@ bool print_listing(const ObjectLists& lists, const InventorySettings& settings,
     ProgressLine progress(TOOL_NAME, settings.report.progress);
     bool read_failures = renderer.needs_read_failures();
     run_ordered<ObjectRow>(
-        entries.size(), limits, [&](size_t i) { return file_cost(*entries[i].path); },
+        entries.size(), limits,
         [&](Worker& worker, size_t i) {
             const Entry& entry = entries[i];
             // An object that cannot be parsed gets no row, only libxml2's reasons.

@@ -103,7 +103,7 @@ std::vector<std::string> official_paths(std::vector<std::string>&& paths, Object
     };
     std::vector<std::string> official;
     run_ordered<Verdict>(
-        paths.size(), limits, [&](size_t i) { return file_cost(paths[i]); },
+        paths.size(), limits,
         [&](Worker& worker, size_t i) {
             std::optional<bool> verdict_of = stream_official(
                 kind, [&](StreamReading& reading) { return worker.stream(paths[i], {}, reading); });

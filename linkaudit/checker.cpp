@@ -432,10 +432,10 @@ void Checker::register_record(SourceRecord& record, const std::string& path) {
 
 std::optional<TargetReport> Checker::check_recorded(Worker& worker, const std::string& path,
                                                     const RecordedReferences& references) const {
+    // The references were recorded from the file read under this very name in this run, so
+    // the name is not looked up again (once per target, it was a call to the system per file).
     TargetReport report;
     report.path = path;
-    if (!names_file(path))
-        return report;
     report.checked = true;
     report.citing = references.citing();
     if (!settings_.update_refs) {

@@ -7,7 +7,6 @@
 #include "linkaudit/plan.hpp"
 #include "linkaudit/reporter.hpp"
 
-#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -59,10 +58,8 @@ class CheckerRun {
         }
         records_.resize(sources.size());
         readable_.resize(sources.size());
-        source_costs_.assign(sources.size(), UNSIZED);
         run_ordered<SourceRecord>(
             sources.size(), limits(plan_.sources_in_order()),
-            [&](size_t i) { return source_costs_[i] = cost_of(sources[i]); },
             [&](Worker& worker, size_t i) {
                 Step step = sources[i];
                 if (!step.is_object())
@@ -94,15 +91,8 @@ class CheckerRun {
             if (Step step = targets[i]; step.is_object() && !step.record)
                 checker_.prepare_graphics(std::string(step.path));
         }
-        // A target that is a source is sized as the source was: a file looked at once.
-        auto cost = [&](size_t i) {
-            Step step = targets[i];
-            if (step.record && source_costs_[*step.record] != UNSIZED)
-                return source_costs_[*step.record];
-            return cost_of(step);
-        };
         return run_ordered<TargetReport>(
-            targets.size(), limits(serial), cost,
+            targets.size(), limits(serial),
             [&](Worker& worker, size_t i) {
                 Step step = targets[i];
                 if (!step.is_object())
@@ -153,12 +143,6 @@ class CheckerRun {
         reporter_.unreadable_list(list);
     }
 
-    // What a step costs the pipeline's budget: its file's size (a list that could not be
-    // read is no file to read).
-    static size_t cost_of(const Step& step) {
-        return step.is_object() ? file_cost(std::string(step.path)) : 0;
-    }
-
     PipelineLimits limits(bool serial) const {
         PipelineLimits limits;
         limits.jobs = serial ? 1 : settings_.jobs;
@@ -172,10 +156,6 @@ class CheckerRun {
     // Per source: the references recorded for the target phase, dropped once checked.
     std::vector<std::optional<RecordedReferences>> records_;
     std::vector<bool> readable_; // per source, whether it could be read
-    // Per source, its cost in the source phase (asked by the workers that sized it, each
-    // once), UNSIZED where it was not asked (a phase on the calling thread alone).
-    static constexpr size_t UNSIZED = SIZE_MAX;
-    std::vector<size_t> source_costs_;
 };
 
 } // namespace

@@ -179,6 +179,33 @@ TEST(CitationsCli, EveryKindOfReferenceInDocumentOrder) {
                0);
 }
 
+// An object keeps each code it cites once: a code cited again is listed (or reported
+// unmatched) at every place it is cited, in document order, as the stream and the tree read it.
+TEST(CitationsCli, ACodeCitedAgainIsListedAtEachPlace) {
+    TempDir dir;
+    const std::string none = "<infoEntityRef infoEntityRefIdent='ICN-NONE'/>";
+    std::string object = module(dm_ref(true, true), none + dm_ref(true, true) +
+                                                        "<graphic infoEntityIdent='ICN-EX-1'/>" +
+                                                        none + dm_ref(true, true));
+    dir.write("src.XML", object);
+    dir.write("DMC-EX-A-00-00-00-00A-040A-D_001-00_EN-US.XML", "");
+    dir.write("ICN-EX-1-001-01.CGM", "");
+    const std::string dm = "DMC-EX-A-00-00-00-00A-040A-D_001-00_EN-US.XML\n";
+    const std::string unmatched = "pellux-citations: ERROR: Unmatched reference: ICN-NONE\n";
+    for (std::string operand : {"src.XML", "-"}) {
+        SCOPED_TRACE(operand);
+        std::string in = operand == "-" ? object : "";
+        expect_run(dir, bin, {operand}, dm + dm + "ICN-EX-1-001-01.CGM\n" + dm,
+                   unmatched + unmatched, 0, in);
+        expect_run(dir, bin, {"-a", operand},
+                   full_code + "\nICN-NONE\n" + full_code + "\nICN-EX-1\nICN-NONE\n" + full_code +
+                       "\n",
+                   "", 0, in);
+        expect_run(dir, bin, {"-q", "--strict", operand}, dm + dm + "ICN-EX-1-001-01.CGM\n" + dm,
+                   "", 1, in);
+    }
+}
+
 TEST(CitationsCli, ContentOnlyKeepsAttributesFromAnywhere) {
     TempDir dir;
     dir.write("src.XML", module(dm_ref(false, false) + "<graphic infoEntityIdent='ICN-S'/>",

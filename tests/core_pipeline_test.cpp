@@ -1,5 +1,5 @@
 // The run pipeline: results committed in order whatever the workers' speed, the stop rule,
-// whole batches for a slow committer, costs asked by the workers, the byte budget, one thread
+// whole batches for a slow committer, the byte budget from the files opened, one thread
 // for one job, and libxml2's messages kept with their object.
 #include "core/run/frame.hpp"
 #include "core/run/pipeline.hpp"
@@ -58,7 +58,7 @@ TEST(Pipeline, CommitsEveryResultInOrder) {
     for (unsigned jobs : {1u, 2u, 8u}) {
         std::vector<size_t> committed;
         bool complete = run_ordered<size_t>(
-            200, with_jobs(jobs), [](size_t) { return size_t{1}; },
+            200, with_jobs(jobs),
             [](Worker&, size_t i) {
                 uneven_pause(i);
                 return i * i;
@@ -99,8 +99,7 @@ TEST(Pipeline, KeepsOnlyTheResultsOfTheWindow) {
         Counted::most = 0;
         size_t in_hand = items_in_hand(with_jobs(jobs));
         bool complete = run_ordered<Counted>(
-            2000, with_jobs(jobs), [](size_t) { return size_t{1}; },
-            [](Worker&, size_t i) { return Counted(i * 3); },
+            2000, with_jobs(jobs), [](Worker&, size_t i) { return Counted(i * 3); },
             [&](size_t i, Counted& result) {
                 EXPECT_EQ(result.value, i * 3);
                 if (i % 50 == 0)
@@ -121,8 +120,7 @@ TEST(Pipeline, StopsCommittingWhenACommitSaysSo) {
         std::vector<size_t> committed;
         std::atomic<size_t> worked{0};
         bool complete = run_pipeline(
-            1000, with_jobs(jobs), [](size_t) { return size_t{1}; },
-            [&](Worker&, size_t) { ++worked; },
+            1000, with_jobs(jobs), [&](Worker&, size_t) { ++worked; },
             [&](size_t i) {
                 committed.push_back(i);
                 return i != 5;
@@ -142,7 +140,7 @@ TEST(Pipeline, WhatWorkOrCommitThrowsReachesTheCaller) {
         for (bool in_commit : {false, true}) {
             size_t committed = 0;
             EXPECT_THROW(run_pipeline(
-                             200, with_jobs(jobs), [](size_t) { return size_t{1}; },
+                             200, with_jobs(jobs),
                              [&](Worker&, size_t i) {
                                  if (!in_commit && i == 37)
                                      throw std::bad_alloc();
@@ -163,11 +161,15 @@ TEST(Pipeline, WhatWorkOrCommitThrowsReachesTheCaller) {
 TEST(Pipeline, ASlowCommitterStillGetsWholeBatchesWorkedOn) {
     // The committer is the slower side, as in a run that writes: the window is full all the
     // time, and a worker must still be handed whole batches, not the one slot a commit frees.
+    // Each item reads a file, so that it counts in a batch (what opens none rides along).
+    TempDir dir;
+    dir.write("a.xml", "<a/>");
     std::mutex lock;
     std::vector<std::thread::id> worker_of(100);
     run_pipeline(
-        100, with_jobs(4), [](size_t) { return size_t{1}; },
-        [&](Worker&, size_t i) {
+        100, with_jobs(4),
+        [&](Worker& worker, size_t i) {
+            EXPECT_TRUE(worker.read(dir / "a.xml", {}));
             std::lock_guard<std::mutex> guard(lock);
             worker_of[i] = std::this_thread::get_id();
         },
@@ -186,67 +188,58 @@ TEST(Pipeline, OneJobStartsNoThread) {
     std::thread::id caller = std::this_thread::get_id();
     std::set<std::thread::id> seen;
     run_pipeline(
-        50, with_jobs(1), [](size_t) { return size_t{1}; },
-        [&](Worker&, size_t) { seen.insert(std::this_thread::get_id()); },
+        50, with_jobs(1), [&](Worker&, size_t) { seen.insert(std::this_thread::get_id()); },
         [](size_t) { return true; });
     EXPECT_EQ(seen, std::set<std::thread::id>{caller});
 }
 
-// The calling thread does not size the objects one by one before the workers start (a stat
-// per file, while every other core waited): the workers ask each cost once, as they go.
-TEST(Pipeline, WorkersAskEachCostOnceAndTheCallingThreadNone) {
-    constexpr size_t count = 500;
-    std::thread::id caller = std::this_thread::get_id();
-    std::vector<std::atomic<int>> asked(count);
-    std::atomic<bool> asked_by_caller = false;
-    std::vector<size_t> committed;
-    run_pipeline(
-        count, with_jobs(8),
-        [&](size_t i) {
-            ++asked[i];
-            if (std::this_thread::get_id() == caller)
-                asked_by_caller = true;
-            return i % 3;
-        },
-        [](Worker&, size_t i) { uneven_pause(i); },
-        [&](size_t i) {
-            committed.push_back(i);
-            return true;
-        });
-    EXPECT_FALSE(asked_by_caller);
-    for (size_t i = 0; i < count; ++i)
-        EXPECT_EQ(asked[i], 1) << i;
-    ASSERT_EQ(committed.size(), count);
-    EXPECT_TRUE(std::is_sorted(committed.begin(), committed.end()));
-}
-
-TEST(Pipeline, ByteBudgetBoundsTheWorkInHandAndABigItemRunsAlone) {
-    PipelineLimits limits = with_jobs(8);
-    limits.byte_budget = 100;
-    limits.batch_items = 1;
-    // Items of 30 bytes, and every tenth one of 500: more than the whole budget.
-    auto cost = [](size_t i) { return i % 10 == 9 ? size_t{500} : size_t{30}; };
-    std::mutex lock;
-    size_t in_hand = 0;
-    size_t most = 0;
-    bool big_not_alone = false;
-    run_pipeline(
-        60, limits, cost,
-        [&](Worker&, size_t i) {
-            {
+// An item counts for the size of its file from the moment its work opens it, and no name is
+// looked up before: the work in hand stays within the budget, however the batches fall, and a
+// file bigger than the whole budget is worked on alone, also where it waits in the middle of
+// its batch while other workers hold batches of their own.
+TEST(Pipeline, ByteBudgetBoundsTheWorkInHandAndABigFileRunsAlone) {
+    TempDir dir;
+    // Files of 30 bytes, and every tenth one of 500: more than the whole budget.
+    dir.write("small.xml", "<a>" + std::string(23, ' ') + "</a>");
+    dir.write("big.xml", "<a>" + std::string(493, ' ') + "</a>");
+    auto size_of = [](size_t i) { return i % 10 == 9 ? size_t{500} : size_t{30}; };
+    for (size_t batch : {1u, 3u}) {
+        PipelineLimits limits = with_jobs(8);
+        limits.byte_budget = 100;
+        limits.batch_items = batch;
+        std::mutex lock;
+        size_t in_hand = 0;
+        size_t items = 0;
+        size_t most = 0;
+        bool big_not_alone = false;
+        std::vector<size_t> committed;
+        run_pipeline(
+            120, limits,
+            [&](Worker& worker, size_t i) {
+                EXPECT_TRUE(worker.read(dir / (i % 10 == 9 ? "big.xml" : "small.xml"), {}));
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    in_hand += size_of(i);
+                    ++items;
+                    if (items > 1)
+                        most = std::max(most, in_hand);
+                    if (size_of(i) == 500 && items != 1)
+                        big_not_alone = true;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
                 std::lock_guard<std::mutex> guard(lock);
-                in_hand += cost(i);
-                most = std::max(most, in_hand);
-                if (cost(i) == 500 && in_hand != 500)
-                    big_not_alone = true;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-            std::lock_guard<std::mutex> guard(lock);
-            in_hand -= cost(i);
-        },
-        [](size_t) { return true; });
-    EXPECT_LE(most, 500u);
-    EXPECT_FALSE(big_not_alone);
+                in_hand -= size_of(i);
+                --items;
+            },
+            [&](size_t i) {
+                committed.push_back(i);
+                return true;
+            });
+        EXPECT_LE(most, 100u) << batch;
+        EXPECT_FALSE(big_not_alone) << batch;
+        ASSERT_EQ(committed.size(), 120u) << batch;
+        EXPECT_TRUE(std::is_sorted(committed.begin(), committed.end())) << batch;
+    }
 }
 
 TEST(Pipeline, EachObjectKeepsItsOwnParserMessages) {
@@ -258,7 +251,7 @@ TEST(Pipeline, EachObjectKeepsItsOwnParserMessages) {
         testing::internal::CaptureStderr();
         std::vector<std::string> messages(count);
         run_ordered<std::string>(
-            count, with_jobs(jobs), [](size_t) { return size_t{1}; },
+            count, with_jobs(jobs),
             [&](Worker& worker, size_t i) {
                 XmlDoc doc = worker.read(dir / ("bad" + std::to_string(i) + ".xml"), {}).doc;
                 EXPECT_FALSE(doc);
@@ -294,7 +287,7 @@ TEST(Pipeline, WorkersThatMeetMissingFilesLetTheRunEnd) {
             PipelineLimits limits = with_jobs(8);
             limits.batch_items = 1;
             run_pipeline(
-                64, limits, [](size_t) { return size_t{0}; },
+                64, limits,
                 [&](Worker&, size_t i) {
                     read_xml(dir / ("missing-" + std::to_string(i) + ".XML"),
                              {.parser = XML_PARSE_NOERROR | XML_PARSE_NOWARNING});
@@ -359,7 +352,7 @@ TEST(Pipeline, StartsBoundedWorkersWhateverTheJobsAsked) {
         size_t during = 0;
         size_t committed = 0;
         bool complete = run_pipeline(
-            c.count, with_jobs(c.jobs), [](size_t) { return size_t{1}; }, [](Worker&, size_t) {},
+            c.count, with_jobs(c.jobs), [](Worker&, size_t) {},
             [&](size_t i) {
                 if (i == 0)
                     during = threads_now();

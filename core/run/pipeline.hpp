@@ -30,21 +30,21 @@ struct PipelineLimits {
     size_t batch_bytes = size_t{1} << 20; // a batch ends once its files reach this size
     size_t window_batches = 2;            // batches per worker handed out but not yet committed
     // File bytes handed out but not yet committed, over all workers; a file bigger than this
-    // is worked on alone.
+    // is worked on alone. An item counts for the size of the first regular file its work opens
+    // by name (through read_xml: see OpenWatch), from the moment it is open;
+    // before, for the mean size of the items done so far; after its work, when it opened none,
+    // for nothing.
     size_t byte_budget = size_t{256} << 20;
 };
 
-// The three steps of a run over `count` objects, which run_pipeline calls for each item i:
-// cost(i) on a worker's thread before item i is handed out (only with more than one job),
+// The two steps of a run over `count` objects, which run_pipeline calls for each item i:
 // work(worker, i) on a worker's thread through that thread's own `worker`, and commit(i) on
-// the calling thread, in ascending order of i and after work(i) has returned. cost and work
-// are called for different items at once on different threads. One small interface rather
-// than a function object per step, so that what the pipeline calls is the step itself: a
-// wrapped function object costs a chain of calls (and allocations) for every item.
+// the calling thread, in ascending order of i and after work(i) has returned. work is called
+// for different items at once on different threads. One small interface rather than a
+// function object per step, so that what the pipeline calls is the step itself: a wrapped
+// function object costs a chain of calls (and allocations) for every item.
 class PipelineSteps {
   public:
-    // The size that item i counts for in the byte budget.
-    virtual size_t cost(size_t i) = 0;
     // Item i's own work.
     virtual void work(Worker& worker, size_t i) = 0;
     // Takes item i's work; false stops the run.
@@ -71,16 +71,14 @@ size_t items_in_hand(const PipelineLimits& limits);
 
 namespace pipeline_steps {
 
-// The steps of three callables, called directly.
-template <class Cost, class Work, class Commit> class Callables final : public PipelineSteps {
+// The steps of two callables, called directly.
+template <class Work, class Commit> class Callables final : public PipelineSteps {
   public:
-    Callables(Cost& cost, Work& work, Commit& commit) : cost_(cost), work_(work), commit_(commit) {}
-    size_t cost(size_t i) override { return cost_(i); }
+    Callables(Work& work, Commit& commit) : work_(work), commit_(commit) {}
     void work(Worker& worker, size_t i) override { work_(worker, i); }
     bool commit(size_t i) override { return commit_(i); }
 
   private:
-    Cost& cost_;
     Work& work_;
     Commit& commit_;
 };
@@ -92,12 +90,10 @@ template <class Cost, class Work, class Commit> class Callables final : public P
 // one worker and read by the committer after the pipeline has passed it over (the hand-over
 // orders the two); the committer empties it before the item is marked committed, which is
 // what lets a worker take the slot again.
-template <class Result, class Cost, class Work, class Commit>
-class Ordered final : public PipelineSteps {
+template <class Result, class Work, class Commit> class Ordered final : public PipelineSteps {
   public:
-    Ordered(size_t slots, Cost& cost, Work& work, Commit& commit)
-        : slots_(std::max<size_t>(1, slots)), cost_(cost), work_(work), commit_(commit) {}
-    size_t cost(size_t i) override { return cost_(i); }
+    Ordered(size_t slots, Work& work, Commit& commit)
+        : slots_(std::max<size_t>(1, slots)), work_(work), commit_(commit) {}
     void work(Worker& worker, size_t i) override { slot(i).emplace(work_(worker, i)); }
     bool commit(size_t i) override {
         Result result = std::move(*slot(i));
@@ -109,39 +105,30 @@ class Ordered final : public PipelineSteps {
     std::optional<Result>& slot(size_t i) { return slots_[i % slots_.size()]; }
 
     std::vector<std::optional<Result>> slots_;
-    Cost& cost_;
     Work& work_;
     Commit& commit_;
 };
 
 } // namespace pipeline_steps
 
-// run_pipeline with the steps cost(i) -> size_t, work(worker, i) and commit(i) -> bool.
-template <class Cost, class Work, class Commit>
-bool run_pipeline(size_t count, const PipelineLimits& limits, Cost&& cost, Work&& work,
-                  Commit&& commit) {
-    pipeline_steps::Callables<std::remove_reference_t<Cost>, std::remove_reference_t<Work>,
-                              std::remove_reference_t<Commit>>
-        steps(cost, work, commit);
+// run_pipeline with the steps work(worker, i) and commit(i) -> bool.
+template <class Work, class Commit>
+bool run_pipeline(size_t count, const PipelineLimits& limits, Work&& work, Commit&& commit) {
+    pipeline_steps::Callables<std::remove_reference_t<Work>, std::remove_reference_t<Commit>> steps(
+        work, commit);
     return run_pipeline(count, limits, steps);
 }
 
 // The same with a result per item: work(worker, i) returns it, commit(i, result) receives
 // it. At most the window's results exist at once besides the one being committed.
-template <class Result, class Cost, class Work, class Commit>
-bool run_ordered(size_t count, const PipelineLimits& limits, Cost&& cost, Work&& work,
-                 Commit&& commit) {
+template <class Result, class Work, class Commit>
+bool run_ordered(size_t count, const PipelineLimits& limits, Work&& work, Commit&& commit) {
     // The window is that of the workers that start, never more than the jobs.
     PipelineLimits started = limits;
     started.jobs = workers_for(limits.jobs, count);
-    pipeline_steps::Ordered<Result, std::remove_reference_t<Cost>, std::remove_reference_t<Work>,
-                            std::remove_reference_t<Commit>>
-        steps(std::min(count, items_in_hand(started)), cost, work, commit);
+    pipeline_steps::Ordered<Result, std::remove_reference_t<Work>, std::remove_reference_t<Commit>>
+        steps(std::min(count, items_in_hand(started)), work, commit);
     return run_pipeline(count, started, steps);
 }
-
-// The size of the file `path` in bytes, 0 when it cannot be told (standard input, a
-// missing file): the usual cost of an object.
-size_t file_cost(const std::string& path);
 
 } // namespace pellux

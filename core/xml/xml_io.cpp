@@ -48,6 +48,9 @@ class SilentFileLayer {
     void* saved_context_ = nullptr;
 };
 
+// What the reads on this thread tell of the files they open (see watch_opens).
+thread_local OpenWatch* open_watch = nullptr;
+
 // libxml2's file loader takes a name as a URI: when no file has the name itself, it reads the
 // name un-escaped ("DMC-%41.XML" as DMC-A.XML), strips "file://" and may fetch "http://".
 // So the file is opened here, under its name and nothing else, and libxml2 parses the open
@@ -58,19 +61,26 @@ class SilentFileLayer {
 // to read at once, in its own words). A FIFO would wait for a writer forever, a terminal for
 // its user, a device such as /dev/zero never ends: anyone who may put a file into a CSDB
 // could stall every run over it. So the name is opened without waiting (O_NONBLOCK: a FIFO
-// opens at once, with no writer), and what it names is told from the open descriptor.
+// opens at once, with no writer), and what it names is told from the open descriptor. That
+// one status of the open file is all that the read asks of the system about it: its stamp and
+// its size come from it too.
 class FileByName {
   public:
     explicit FileByName(const std::string& path) {
         if (path == "-") {
             fd_ = STDIN_FILENO;
-            return;
+        } else {
+            fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            owned_ = fd_ >= 0;
         }
-        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        owned_ = fd_ >= 0;
         struct stat st;
-        if (owned_ && fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        if (fd_ < 0 || fstat(fd_, &st) != 0)
+            return;
+        status_ = st;
+        if (owned_ && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
             irregular_ = true;
+        if (owned_ && S_ISREG(st.st_mode) && open_watch != nullptr)
+            open_watch->opened(static_cast<size_t>(st.st_size));
     }
     ~FileByName() {
         if (owned_)
@@ -82,11 +92,14 @@ class FileByName {
     int fd() const { return fd_; }
     // Whether the name is open but names something that is not read (see above).
     bool irregular() const { return irregular_; }
+    // The status of the open descriptor, when the system gave it.
+    const std::optional<struct stat>& status() const { return status_; }
 
   private:
     int fd_ = -1;
     bool owned_ = false;
     bool irregular_ = false;
+    std::optional<struct stat> status_;
 };
 
 // A name that libxml2's loader opens as it stands (no escapes, no scheme).
@@ -148,6 +161,12 @@ thread_local const ParseNotes* active_notes = nullptr;
 
 } // namespace
 
+OpenWatch* watch_opens(OpenWatch* watch) {
+    OpenWatch* before = open_watch;
+    open_watch = watch;
+    return before;
+}
+
 ParseNotes::ParseNotes(ElementLines* lines_to, OffsetRecorder* recorder_to)
     : lines(lines_to), recorder(recorder_to), saved_(active_notes) {
     active_notes = this;
@@ -189,11 +208,16 @@ namespace {
 
 // Opens `path` (the name rules and messages above) and returns what `parse` makes of the open
 // descriptor, which it must not close; gives null without calling it where the name is not
-// read. With no document, `outcome` fails with why (as ReadDocument's).
+// read. With no document, `outcome` fails with why (as ReadDocument's). `status` is set, before
+// `parse` is called, to the status of the open descriptor (none when it was not opened): the
+// one the read asks the system for.
 XmlDoc read_by_name(const std::string& path, int options,
-                    const std::function<XmlDoc(int fd)>& parse, Result& outcome) {
+                    const std::function<XmlDoc(int fd)>& parse, Result& outcome,
+                    std::optional<struct stat>* status) {
     SilentFileLayer silent(options);
     FileByName file(path);
+    if (status != nullptr)
+        *status = file.status();
     if (file.fd() < 0) {
         int error = errno;
         XmlDoc doc = report_unopened(path, options, error);
@@ -313,9 +337,11 @@ XmlDoc parse_bytes(std::string bytes, const std::string& name, const ReadOptions
     return parse_with(options, name, -1, bytes, nullptr, out, parser);
 }
 
-// Parses the open file `fd` named `path` as `options` ask: read whole into memory first where
-// they keep its bytes and it can be, else from the descriptor.
-XmlDoc parse_file(int fd, const std::string& path, const ReadOptions& options, ReadDocument& out) {
+// Parses the open file `fd` named `path`, of the status `st` (none when the system gave none),
+// as `options` ask: read whole into memory first where they keep its bytes and it can be, else
+// from the descriptor.
+XmlDoc parse_file(int fd, const std::string& path, const std::optional<struct stat>& st,
+                  const ReadOptions& options, ReadDocument& out) {
     static const char* const too_large = "the file is too large to be parsed from memory";
     bool spans = options.keep == Keep::SPANS;
     if (!spans && (options.keep != Keep::BYTES || path == "-"))
@@ -323,18 +349,17 @@ XmlDoc parse_file(int fd, const std::string& path, const ReadOptions& options, R
     // The parser takes at most INT_MAX bytes from memory. A regular file's size tells before
     // anything is read whether it fits; what has no size (standard input, with spans) is read
     // up to that much, never further, and a file that grows while it is read no further.
-    struct stat st;
-    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool regular = st && S_ISREG(st->st_mode);
     if (!regular && !spans)
         return parse_descriptor(fd, path, options, out);
-    if (regular && st.st_size > INT_MAX) {
+    if (regular && st->st_size > INT_MAX) {
         if (spans)
             out.offsets.set_unusable(too_large);
         return parse_descriptor(fd, path, options, out);
     }
     std::string bytes;
     if (regular)
-        bytes.reserve(static_cast<size_t>(st.st_size));
+        bytes.reserve(static_cast<size_t>(st->st_size));
     Result read = read_to_end(fd, bytes, INT_MAX);
     if (read)
         return parse_bytes(std::move(bytes), path, options, out);
@@ -353,15 +378,15 @@ XmlDoc parse_file(int fd, const std::string& path, const ReadOptions& options, R
 
 ReadDocument read_xml(const std::string& path, const ReadOptions& options) {
     ReadDocument out;
+    std::optional<struct stat> status;
     out.doc = read_by_name(
         path, options.parser,
         [&](int fd) {
-            struct stat st;
-            if (fstat(fd, &st) == 0)
-                out.stamp = FileStamp::of(st);
-            return parse_file(fd, path, options, out);
+            if (status)
+                out.stamp = FileStamp::of(*status);
+            return parse_file(fd, path, status, options, out);
         },
-        out.outcome);
+        out.outcome, &status);
     return out;
 }
 

@@ -71,6 +71,21 @@ struct ReadDocument {
     explicit operator bool() const { return doc != nullptr; }
 };
 
+// What a thread's reads tell about the files they open by name: the run's pipeline counts an
+// object's size against its budget once the object's file is open, from the status the read
+// takes of it anyway, rather than looking every name up before it is read.
+class OpenWatch {
+  public:
+    // The read on the watching thread has opened a regular file of `bytes` bytes by its name.
+    virtual void opened(size_t bytes) = 0;
+
+  protected:
+    ~OpenWatch() = default;
+};
+
+// Makes `watch` the calling thread's (null: none) and returns the one it replaces.
+OpenWatch* watch_opens(OpenWatch* watch);
+
 // Why a name is not read: it names a FIFO, a device or a socket, not a regular file.
 inline constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
 
