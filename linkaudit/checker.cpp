@@ -74,9 +74,7 @@ std::vector<xmlNode*> addresses_of(xmlDoc* doc, bool external, bool comments = f
     return {address};
 }
 
-// libxml2 reads a name that names no file as a URI ("DMC-%41.XML" as DMC-A.XML); the target
-// must be the very file that is written back, so such a name is not read. Fails with the
-// system's reason.
+// Whether the name `path` is there ("-" always is); fails with the system's reason.
 Result names_file(const std::string& path) {
     struct stat st;
     if (path != "-" && stat(path.c_str(), &st) != 0)
@@ -486,12 +484,8 @@ void Checker::resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* r
 }
 
 TargetReport Checker::read_target(Worker& worker, const std::string& path) const {
-    TargetReport report;
-    report.path = path;
-    if (Result named = names_file(path); !named) {
-        report.unreadable = named.reason();
-        return report;
-    }
+    // The name is not looked up before it is read: the read opens it under that very name and
+    // fails with the same reason where a lookup would (a stat per target besides the read's).
     if (streams_source(true)) {
         // Read as the tree reading below reads it: whole into memory where it can be.
         std::optional<TargetReport> streamed = stream_target(
@@ -683,8 +677,10 @@ bool Checker::commit_target(TargetReport& report) {
 }
 
 bool Checker::must_finish_writes_before(const std::string& path) const {
-    return names_file(path) && (written_.holds(path) || (settings_.recode_object &&
-                                                         written_.holds(*settings_.recode_object)));
+    // The name is looked up only where a write is waiting.
+    return (written_.holds(path) ||
+            (settings_.recode_object && written_.holds(*settings_.recode_object))) &&
+           names_file(path);
 }
 
 bool Checker::write_bytes(const std::string& data, const std::string& path,
