@@ -283,9 +283,13 @@ inline std::string describe(const linkaudit::SourceRecord& record, bool updates)
             text += " ref " + std::to_string(refs.line(i)) + " " +
                     std::to_string(static_cast<int>(id.kind)) + " " + id.code + " " + id.bare +
                     " " + id.issue.value_or("-") + " " + id.language.value_or("-");
-            if (updates)
-                text += " items " + std::to_string(refs.item_mask(i)) + " " +
-                        std::string(refs.item_forms(i));
+            if (updates) {
+                text += " items " + std::to_string(refs.item_mask(i));
+                for (size_t slot = 0; slot < linkaudit::ItemForms().size(); ++slot) {
+                    if ((refs.item_mask(i) & (1u << slot)) != 0)
+                        text += " " + std::string(refs.item_form(i, slot));
+                }
+            }
         }
     }
     return text;

@@ -75,9 +75,7 @@ std::vector<xmlNode*> addresses_of(xmlDoc* doc, bool external, bool comments = f
     return {address};
 }
 
-// libxml2 reads a name that names no file as a URI ("DMC-%41.XML" as DMC-A.XML); the target
-// must be the very file that is written back, so such a name is not read. Fails with the
-// system's reason.
+// Whether the name `path` is there ("-" always is); fails with the system's reason.
 Result names_file(const std::string& path) {
     struct stat st;
     if (path != "-" && stat(path.c_str(), &st) != 0)
@@ -107,10 +105,12 @@ bool record_reference(xmlNode* ref, const ElementLines& lines, const CheckerSett
     }
     AddressItems items = reference_items(id.kind, ref);
     uint8_t mask = item_mask(items);
-    std::optional<std::string> forms = item_forms(items, mask, likeness_of(settings));
-    if (!forms)
-        return false;
-    refs.add(id, element_line(ref, lines), mask, *forms);
+    ItemForms forms = item_forms_by_slot(items, likeness_of(settings));
+    for (size_t slot = 0; slot < forms.size(); ++slot) {
+        if ((mask & (1u << slot)) != 0 && !forms[slot])
+            return false;
+    }
+    refs.add(id, element_line(ref, lines), mask, forms);
     return true;
 }
 
@@ -579,12 +579,8 @@ void Checker::resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* r
 }
 
 TargetReport Checker::read_target(Worker& worker, const std::string& path) const {
-    TargetReport report;
-    report.path = path;
-    if (Result named = names_file(path); !named) {
-        report.unreadable = named.reason();
-        return report;
-    }
+    // The name is not looked up before it is read: the read opens it under that very name and
+    // fails with the same reason where a lookup would (a stat per target besides the read's).
     // A target that an update may change is read as a tree, to be changed.
     if (!settings_.update_refs && streams_source(true)) {
         std::optional<TargetReport> streamed = stream_target(
@@ -607,10 +603,16 @@ std::optional<TargetReport> Checker::stream_target(
     report.path = path;
     StreamedFile file;
     Expected<StreamOutcome> outcome = read(stream, stream.lines(), &file);
+    // A name that is not read at all (not there, not a regular file) is not read by the tree
+    // reading either, for the same reason.
+    if (!outcome && !file.stamp) {
+        report.unreadable = outcome.reason();
+        return report;
+    }
     // The stream reads from the descriptor, which keeps no copy of a big file in memory; the
     // tree reading parses a file from memory where it can, which passes some documents that a
     // read from the descriptor fails on (a text or a name past libxml2's limits on what it
-    // looks ahead at). So what the stream cannot read is left to the tree reading, which says
+    // looks ahead at). So what the stream cannot parse is left to the tree reading, which says
     // why, or reads it after all.
     if (!outcome || *outcome == StreamOutcome::USE_TREE)
         return std::nullopt;
@@ -776,8 +778,10 @@ bool Checker::commit_target(TargetReport& report) {
 }
 
 bool Checker::must_finish_writes_before(const std::string& path) const {
-    return names_file(path) && (written_.holds(path) || (settings_.recode_object &&
-                                                         written_.holds(*settings_.recode_object)));
+    // The name is looked up only where a write is waiting.
+    return (written_.holds(path) ||
+            (settings_.recode_object && written_.holds(*settings_.recode_object))) &&
+           names_file(path);
 }
 
 bool Checker::write_bytes(const std::string& data, const std::string& path,

@@ -116,8 +116,9 @@ class Checker {
     TargetReport read_target(Worker& worker, const std::string& path) const;
     // What read_target makes of the target `path` as `read` streams it to the reading it is
     // given, with where to note the true lines and what it finds of the file: its references
-    // recorded as a source's and resolved as check_recorded resolves them. Nullopt when the
-    // read leaves it to the tree reading or fails (the tree reading then says why).
+    // recorded as a source's and resolved as check_recorded resolves them; an unchecked report
+    // with the reason when the name is not read at all. Nullopt when the read leaves it to the
+    // tree reading or fails to parse it (the tree reading then says why).
     std::optional<TargetReport> stream_target(
         const std::string& path,
         const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&
