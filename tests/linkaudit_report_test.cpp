@@ -6,6 +6,8 @@
 #include "tests/linkaudit_fixtures.hpp"
 #include "tests/support/in_process.hpp"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 using namespace pellux::test;
@@ -127,6 +129,8 @@ TEST(LinkauditReport, StrictWithEachKindOfProblem) {
                       "in tag dmodule line 1\n";
     std::string none =
         "pellux-linkaudit: ERROR: Could not read DMC-NONE.XML: No such file or directory\n";
+    // A link to itself: the name cannot be looked up.
+    ASSERT_EQ(symlink("DMC-LOOP.XML", (dir / "DMC-LOOP.XML").c_str()), 0);
     const RunCase cases[] = {
         {{"--strict", "DMC-A.XML", "DMC-B.XML"}, "", "", 0},
         {{"--strict", "DMC-C.XML", "DMC-A.XML", "DMC-B.XML"}, "", invalid, 1},
@@ -142,6 +146,16 @@ TEST(LinkauditReport, StrictWithEachKindOfProblem) {
         {{"--strict", "DMC-A.XML", "DMC-BAD.XML", "DMC-B.XML"}, "", bad, 1},
         {{"DMC-A.XML", "DMC-BAD.XML", "DMC-B.XML"}, "", "", 0},
         {{"--strict", "-t", "DMC-NONE.XML", "DMC-B.XML"}, "", none, 1},
+        // A target that is not read under its name says why, in the system's words.
+        {{"--strict", "-t", "DMC-B.XML/DMC-X.XML", "DMC-B.XML"},
+         "",
+         "pellux-linkaudit: ERROR: Could not read DMC-B.XML/DMC-X.XML: Not a directory\n",
+         1},
+        {{"--strict", "-t", "DMC-LOOP.XML", "DMC-B.XML"},
+         "",
+         "pellux-linkaudit: ERROR: Could not read DMC-LOOP.XML: Too many levels of symbolic "
+         "links\n",
+         1},
         {{"--strict", "-s", "DMC-B.XML", "DMC-NONE.XML", "DMC-A.XML"}, "", none, 1},
         // A list that cannot be read is named as always, and counts.
         {{"--strict", "-L", "nolist"},
