@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 namespace pellux {
 
@@ -50,6 +51,10 @@ Result write_all(int fd, std::string_view data) {
 
 Expected<DirHandle> open_directory(const std::string& path) {
     DirHandle dir(opendir(path.c_str()));
+    // Memory for the stream's buffer that cannot be had is a fault of resources, as for any
+    // allocation, not a directory that cannot be read (which a caller reports as missing).
+    if (!dir && errno == ENOMEM)
+        throw std::bad_alloc();
     if (!dir)
         return Cause::of_errno(errno, "opendir");
     return dir;

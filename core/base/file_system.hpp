@@ -55,7 +55,7 @@ struct DirCloser {
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 // Opens `path` for reading its entries; fails with the system's reason when it cannot be
-// opened.
+// opened, and throws std::bad_alloc when memory for the stream runs out.
 Expected<DirHandle> open_directory(const std::string& path);
 
 } // namespace pellux
