@@ -54,7 +54,7 @@ bool related(const xmlNode* a, const xmlNode* b) {
 std::optional<std::string> form(xmlNode* node, Likeness likeness) {
     AddressItems items{};
     items[0] = node;
-    return item_forms(items, 1, likeness);
+    return item_forms_by_slot(items, likeness)[0];
 }
 
 // Replaces element number `old` of a copy of `doc` by a copy of `replacement` and tells

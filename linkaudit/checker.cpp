@@ -380,10 +380,12 @@ bool Checker::record_references_of(xmlDoc* doc, const ElementLines& lines,
         }
         AddressItems items = reference_items(id.kind, ref);
         uint8_t mask = item_mask(items);
-        std::optional<std::string> forms = item_forms(items, mask, likeness_of(settings_));
-        if (!forms)
-            return false;
-        refs.add(id, element_line(ref, lines), mask, *forms);
+        ItemForms forms = item_forms_by_slot(items, likeness_of(settings_));
+        for (size_t slot = 0; slot < forms.size(); ++slot) {
+            if ((mask & (1u << slot)) != 0 && !forms[slot])
+                return false;
+        }
+        refs.add(id, element_line(ref, lines), mask, forms);
     }
     return true;
 }

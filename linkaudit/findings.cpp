@@ -1,5 +1,6 @@
 #include "linkaudit/findings.hpp"
 
+#include <bit>
 #include <stdexcept>
 #include <string_view>
 
@@ -44,15 +45,31 @@ void RecordedReferences::add(const ReferenceIdentity& id, long line) {
 }
 
 void RecordedReferences::add(const ReferenceIdentity& id, long line, uint8_t item_mask,
-                             const std::string& item_forms) {
+                             const std::array<std::optional<std::string>, 5>& item_forms) {
     add(id, line);
-    more().items.push_back({own_->intern(item_forms), item_mask});
+    More& more = this->more();
+    if (more.forms.size() >= UINT32_MAX - item_forms.size())
+        throw std::length_error("too many references");
+    more.items.push_back({static_cast<uint32_t>(more.forms.size()), item_mask});
+    for (size_t slot = 0; slot < item_forms.size(); ++slot) {
+        if ((item_mask & (1u << slot)) != 0)
+            more.forms.push_back(own_->intern(item_forms[slot].value_or("")));
+    }
+}
+
+std::string_view RecordedReferences::item_form(size_t i, size_t slot) const {
+    const Items& items = more_->items[i];
+    // The forms of the slots of the mask below `slot` come first.
+    auto before = static_cast<uint32_t>(
+        std::popcount(static_cast<unsigned>(items.mask & ((1u << slot) - 1))));
+    return pool_->text(more_->forms[items.forms + before]);
 }
 
 void RecordedReferences::shrink() {
     entries_.shrink_to_fit();
     if (more_) {
         more_->items.shrink_to_fit();
+        more_->forms.shrink_to_fit();
         more_->wide.shrink_to_fit();
     }
 }
@@ -66,8 +83,8 @@ void RecordedReferences::intern(CodePool& pool) {
             entry.bare = pool.intern(own_->text(entry.bare));
     }
     if (more_) {
-        for (Items& items : more_->items)
-            items.forms = pool.intern(own_->text(items.forms));
+        for (uint32_t& form : more_->forms)
+            form = pool.intern(own_->text(form));
     }
     if (citing_ != NO_CITING)
         citing_ = pool.intern(own_->text(citing_));

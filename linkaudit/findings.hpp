@@ -7,6 +7,7 @@
 #include "linkaudit/identity.hpp"
 #include "linkaudit/publication_tree.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -111,10 +112,12 @@ class RecordedReferences {
     ~RecordedReferences();
 
     void add(const ReferenceIdentity& id, long line);
-    // The same in update mode, with the forms (see item_forms) of the address items an
-    // update would replace in the reference, whose slots are `item_mask`.
+    // The same in update mode, with the forms (see item_forms_by_slot) of the address items
+    // an update would replace in the reference, whose slots are `item_mask`: each slot of the
+    // mask has its form. Each form is kept by itself, so that the records share the forms of
+    // the items they name with each other and with the registry.
     void add(const ReferenceIdentity& id, long line, uint8_t item_mask,
-             const std::string& item_forms);
+             const std::array<std::optional<std::string>, 5>& item_forms);
     // Frees the room kept for more references.
     void shrink();
     // Keeps the record's texts in `pool` from now on (each once there), giving up its own:
@@ -137,7 +140,8 @@ class RecordedReferences {
     // Update mode: the slots and the forms of reference i's address items, as added (every
     // reference of a record is added with its items, or none is).
     uint8_t item_mask(size_t i) const { return more_->items[i].mask; }
-    std::string_view item_forms(size_t i) const { return pool_->text(more_->items[i].forms); }
+    // The form of reference i's item in `slot`, one of its mask's.
+    std::string_view item_form(size_t i, size_t slot) const;
 
   private:
     // 16 bytes: a record of ten references is 160 bytes. A line or an issue part too large for
@@ -159,7 +163,8 @@ class RecordedReferences {
     static constexpr uint8_t OLDER = 4; // written in the older vocabulary
     static constexpr uint8_t BARE_IN_CODE = 8;
     static constexpr uint8_t WIDE = 16;
-    // Update mode, per reference: the slots of its items and the number of their forms.
+    // Update mode, per reference: the slots of its items, and where the numbers of their
+    // forms begin in More::forms (one a slot of the mask, in slot order).
     struct Items {
         uint32_t forms;
         uint8_t mask;
@@ -171,6 +176,7 @@ class RecordedReferences {
     // What few records have, kept apart so that the others do without its room.
     struct More {
         std::vector<Items> items; // empty unless added with items
+        std::vector<uint32_t> forms;
         std::vector<Wide> wide;
         std::unique_ptr<KindScan> kinds; // null while nothing is found
     };

@@ -107,41 +107,6 @@ ItemForms item_forms_by_slot(const AddressItems& items, Likeness likeness) {
     return forms;
 }
 
-std::optional<std::string> item_forms(const AddressItems& items, uint8_t mask, Likeness likeness) {
-    ItemForms by_slot = item_forms_by_slot(items, likeness);
-    std::string forms;
-    for (size_t slot = 0; slot < by_slot.size(); ++slot) {
-        if ((mask & (1u << slot)) == 0)
-            continue;
-        if (!by_slot[slot])
-            return std::nullopt;
-        forms += std::to_string(by_slot[slot]->size());
-        forms += ':';
-        forms += *by_slot[slot];
-    }
-    return forms;
-}
-
-bool same_forms(std::string_view recorded, uint8_t mask, const ItemFormViews& forms) {
-    for (size_t slot = 0; slot < forms.size(); ++slot) {
-        if ((mask & (1u << slot)) == 0)
-            continue;
-        if (!forms[slot])
-            return false;
-        size_t colon = recorded.find(':');
-        if (colon == std::string_view::npos)
-            return false;
-        size_t size = 0;
-        for (char digit : recorded.substr(0, colon))
-            size = size * 10 + static_cast<size_t>(digit - '0');
-        recorded.remove_prefix(colon + 1);
-        if (size > recorded.size() || recorded.substr(0, size) != *forms[slot])
-            return false;
-        recorded.remove_prefix(size);
-    }
-    return recorded.empty();
-}
-
 uint8_t item_mask(const AddressItems& items) {
     uint8_t mask = 0;
     for (size_t slot = 0; slot < items.size(); ++slot) {

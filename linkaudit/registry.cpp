@@ -108,7 +108,10 @@ void Registry::add(RegistryEntry&& entry) {
     kinds_.push_back(entry.kind);
     recoded_.push_back(entry.recoded);
     older_.push_back(entry.vocabulary == Vocabulary::OLDER);
-    copies_.push_back(entry.copy.empty() ? NONE : codes_.intern(entry.copy) + 1);
+    if (!entry.copy.empty()) {
+        copies_.resize(position + 1, NONE);
+        copies_.back() = codes_.intern(entry.copy) + 1;
+    }
     if (entry.forms) {
         forms_.resize(position + 1);
         Forms& forms = forms_.back();
@@ -126,7 +129,7 @@ void Registry::add(RegistryEntry&& entry) {
 }
 
 XmlNode Registry::copy(size_t position) const {
-    uint32_t id = copies_[position];
+    uint32_t id = position < copies_.size() ? copies_[position] : NONE;
     return id == NONE ? XmlNode() : unpack_tree(codes_.text(id - 1));
 }
 

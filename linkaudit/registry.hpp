@@ -122,7 +122,8 @@ class Registry {
     std::vector<bool> recoded_;
     std::vector<bool> older_; // per entry: its address is of the older vocabulary
     CodePool codes_;
-    // Per entry: its packed copy's number in codes_ + 1, NONE without one.
+    // Per entry up to the last prepared with a copy: its packed copy's number in codes_ + 1,
+    // NONE without one.
     std::vector<uint32_t> copies_;
     // Per entry up to the last prepared with forms: the numbers of its items' forms in codes_
     // + 1 by slot (NONE where there is no form), or all NONE and not `held`.

@@ -273,8 +273,15 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
             // does an entry of the other vocabulary than the reference's: its items are
             // translated, which forms do not tell.
             std::optional<ItemFormViews> forms = registry_.forms(position);
-            return forms && registry_.vocabulary(position) == id.vocabulary &&
-                   same_forms(refs.item_forms(i), refs.item_mask(i), *forms);
+            if (!forms || registry_.vocabulary(position) != id.vocabulary)
+                return false;
+            // Each item the reference has must have its form in the entry.
+            for (size_t slot = 0; slot < forms->size(); ++slot) {
+                if ((refs.item_mask(i) & (1u << slot)) != 0 &&
+                    (*forms)[slot] != refs.item_form(i, slot))
+                    return false;
+            }
+            return true;
         });
         if (!found)
             return false;

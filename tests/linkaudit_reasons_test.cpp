@@ -231,6 +231,15 @@ TEST(LinkauditReasons, RecordedReferencesKeepIssueAndLanguage) {
         direct.push_back(identify_reference(ref));
     CodePool pool;
     pool.intern("a code of another record");
+    // The forms of the slots of a mask: one text a slot, which references share.
+    auto forms_of = [](uint8_t mask) {
+        std::array<std::optional<std::string>, 5> forms;
+        for (size_t slot = 0; slot < forms.size(); ++slot) {
+            if ((mask & (1u << slot)) != 0)
+                forms[slot] = "form of slot " + std::to_string(slot);
+        }
+        return forms;
+    };
     for (int interned = 0; interned < 2; ++interned) {
         // Two records of the same references: the second shares the first one's codes.
         RecordedReferences recorded;
@@ -238,7 +247,7 @@ TEST(LinkauditReasons, RecordedReferencesKeepIssueAndLanguage) {
         for (RecordedReferences* record : {&recorded, &again}) {
             for (size_t i = 0; i < direct.size(); ++i)
                 record->add(direct[i], static_cast<long>(100 + i), static_cast<uint8_t>(i),
-                            "forms " + std::to_string(i % 4));
+                            forms_of(static_cast<uint8_t>(i)));
             record->set_citing("BNCH-A_en-US");
             record->shrink();
             if (interned == 1)
@@ -256,7 +265,11 @@ TEST(LinkauditReasons, RecordedReferencesKeepIssueAndLanguage) {
             EXPECT_EQ(id.switches.index(), direct[i].switches.index());
             EXPECT_EQ(moved.line(i), static_cast<long>(100 + i));
             EXPECT_EQ(moved.item_mask(i), i);
-            EXPECT_EQ(moved.item_forms(i), "forms " + std::to_string(i % 4));
+            for (size_t slot = 0; slot < 5; ++slot) {
+                if ((i & (1u << slot)) != 0) {
+                    EXPECT_EQ(moved.item_form(i, slot), *forms_of(static_cast<uint8_t>(i))[slot]);
+                }
+            }
             EXPECT_EQ(again.identity(i).code, id.code);
         }
         EXPECT_EQ(moved.citing(), "BNCH-A_en-US");
@@ -265,8 +278,9 @@ TEST(LinkauditReasons, RecordedReferencesKeepIssueAndLanguage) {
         EXPECT_EQ(moved.identity(1).language, "en-US");
         EXPECT_FALSE(moved.identity(3).issue || moved.identity(3).language);
     }
-    // The four codes, the four forms and the citing code once, beside the other record's.
-    EXPECT_EQ(pool.size(), 10u);
+    // The four codes, the three forms (of slots 0, 1 and 2) and the citing code once, beside
+    // the other record's.
+    EXPECT_EQ(pool.size(), 9u);
 }
 
 // Lines and issue parts of any size: those too large for an entry's own fields are kept
