@@ -6,6 +6,8 @@
 
 #include "citations/lister.hpp"
 #include "core/run/worker.hpp"
+#include "core/xml/packed_tree.hpp"
+#include "core/xml/serialize.hpp"
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_io.hpp"
 #include "inventory/columns.hpp"
@@ -117,6 +119,9 @@ inline std::string describe(const citations::ObjectCitations& listed) {
 struct Outcome {
     std::vector<std::string> differences; // described; empty when the readings agree
     bool left_to_tree = false; // whether the stream left the document to the tree reading
+    // Whether an update run's walk of the form left the document to the tree reading (it cannot
+    // tell whether the file holds what the whole write gives).
+    bool form_left_to_tree = false;
 
     // The differences, a line each.
     std::string described() const {
@@ -237,13 +242,34 @@ struct CheckedFile {
     }
 };
 
-inline std::string describe(const linkaudit::SourceRecord& record) {
+// A node as libxml2 writes it (a copy that belongs to no document included).
+inline std::string node_text(xmlNode* node) {
+    xmlBuffer* buffer = xmlBufferCreate();
+    if (buffer == nullptr)
+        throw std::bad_alloc();
+    xmlNodeDump(buffer, node->doc, node, 0, 0);
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                     static_cast<size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return text;
+}
+
+// `updates`: the references were recorded with their items, as in update mode.
+inline std::string describe(const linkaudit::SourceRecord& record, bool updates) {
     std::string text = record.readable ? "readable" : "unreadable";
     for (const linkaudit::RegistryEntry& entry : record.entries) {
         text += " entry " + std::to_string(static_cast<int>(entry.kind)) +
                 (entry.recoded ? " recoded" : "");
         for (const std::string& code : entry.codes)
             text += " [" + code + "]";
+        if (!entry.copy.empty()) {
+            XmlNode copy = unpack_tree(entry.copy);
+            text += " copy " + (copy ? node_text(copy.get()) : "(not unpacked)");
+        }
+        if (entry.forms) {
+            for (const std::optional<std::string>& form : *entry.forms)
+                text += " form " + form.value_or("-");
+        }
     }
     for (const linkaudit::GraphNode& node : record.nodes)
         text += " node " + node.file + " " + node.code + " " + node.issue.value_or("-") + " " +
@@ -257,6 +283,13 @@ inline std::string describe(const linkaudit::SourceRecord& record) {
             text += " ref " + std::to_string(refs.line(i)) + " " +
                     std::to_string(static_cast<int>(id.kind)) + " " + id.code + " " + id.bare +
                     " " + id.issue.value_or("-") + " " + id.language.value_or("-");
+            if (updates) {
+                text += " items " + std::to_string(refs.item_mask(i));
+                for (size_t slot = 0; slot < linkaudit::ItemForms().size(); ++slot) {
+                    if ((refs.item_mask(i) & (1u << slot)) != 0)
+                        text += " " + std::string(refs.item_form(i, slot));
+                }
+            }
         }
     }
     return text;
@@ -292,11 +325,11 @@ inline void target_differences(const linkaudit::Checker& checker, const std::str
     reader.worker.take_messages();
     std::optional<linkaudit::TargetReport> from_stream = checker.stream_target(
         path, [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
-            return reader.worker.stream(
-                path, {.parser = linkaudit::CHECKER_READ_OPTIONS, .keep = Keep::BYTES}, reading,
-                lines, file);
+            return reader.worker.stream(path, {.parser = linkaudit::CHECKER_READ_OPTIONS}, reading,
+                                        lines, file);
         });
     reader.worker.take_messages();
+    // What the stream cannot read is left to the tree reading; what it reads must be read alike.
     if (from_stream)
         compare(found, setting + " report", describe(from_tree), describe(*from_stream));
 }
@@ -323,6 +356,13 @@ struct Checkers {
         CheckerSettings orphans;
         orphans.query = Query::ORPHANS;
         checkers.push_back(std::make_unique<Checker>(std::move(orphans)));
+        // Update runs: a source's copies and forms, and with --keep-format a target's record.
+        for (bool keep_format : {false, true}) {
+            CheckerSettings update;
+            update.update_refs = true;
+            update.keep_format = keep_format;
+            checkers.push_back(std::make_unique<Checker>(std::move(update)));
+        }
     }
 };
 
@@ -332,43 +372,63 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
     Reader& reader = Reader::get();
     const std::string& path = CheckedFile::holding(bytes);
     for (bool record : {true, false}) {
-        // A target's references are recorded with true lines; one tree serves every setting,
-        // each streams anew.
-        Reading tree;
-        ReadDocument read = reader.worker.read(
-            path, {.parser = linkaudit::CHECKER_READ_OPTIONS, .true_lines = record});
-        const XmlDoc& doc = read.doc;
-        tree.messages = reader.worker.take_messages();
-        if (!doc)
-            tree.failure = read.outcome.reason();
+        // A target's references are recorded with true lines; one tree serves every setting
+        // that reads the file so (its bytes kept or not), each streams anew.
+        Reading trees[2];
+        ReadDocument reads[2];
+        for (Keep keep : {Keep::NOTHING, Keep::BYTES}) {
+            Reading& tree = trees[keep == Keep::BYTES];
+            ReadDocument& read = reads[keep == Keep::BYTES];
+            read = reader.worker.read(
+                path,
+                {.parser = linkaudit::CHECKER_READ_OPTIONS, .true_lines = record, .keep = keep});
+            tree.messages = reader.worker.take_messages();
+            if (!read.doc)
+                tree.failure = read.outcome.reason();
+        }
         for (size_t i = 0; i < all.checkers.size(); ++i) {
             const linkaudit::Checker& checker = *all.checkers[i];
             if (!checker.streams_source(record))
                 continue;
             const std::string setting =
                 "checker " + std::to_string(i) + (record ? " target" : " source");
+            const Keep keep = checker.source_keep(record);
+            const Reading& tree = trees[keep == Keep::BYTES];
+            const ReadDocument& read = reads[keep == Keep::BYTES];
             Reading stream;
             linkaudit::SourceRecord from_tree;
-            if (doc)
-                from_tree =
-                    checker.document_record(doc.get(), read.lines, path, record, record, "");
+            if (read.doc)
+                from_tree = checker.document_record(read.doc.get(), read.lines, path, record,
+                                                    record, read.bytes);
+            // Not the reading's: the serializer's, comparing an update's write with the bytes.
+            reader.worker.take_messages();
             std::optional<linkaudit::SourceRecord> from_stream = checker.stream_source(
-                path, record, record, [&](StreamReading& reading, ElementLines* lines) {
-                    return reader.worker.stream(path, {.parser = linkaudit::CHECKER_READ_OPTIONS},
-                                                reading, lines);
+                path, record, record,
+                [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
+                    return reader.worker.stream(
+                        path, {.parser = linkaudit::CHECKER_READ_OPTIONS, .keep = keep}, reading,
+                        lines, file);
                 });
             stream.messages = reader.worker.take_messages();
             if (!from_stream) {
-                outcome.left_to_tree = true;
+                // An update's walk of the form leaves to the tree what it cannot tell (a
+                // document that declares no encoding, say).
+                if (record && checker.settings().update_refs && !checker.settings().keep_format)
+                    outcome.form_left_to_tree = true;
+                else
+                    outcome.left_to_tree = true;
                 continue;
             }
-            // A target the source phase did not record is read again, and streamed too.
-            if (record)
+            // A target the source phase did not record is read again, and streamed too in a
+            // run that writes nothing.
+            if (record && !checker.settings().update_refs)
                 target_differences(checker, path, setting, found);
             if (!from_stream->readable)
                 stream.failure = from_stream->read_failure;
             compare(found, setting, tree, stream);
-            compare(found, setting + " record", describe(from_tree), describe(*from_stream));
+            const bool updates = checker.settings().update_refs;
+            compare(found, setting + " record", describe(from_tree, updates),
+                    describe(*from_stream, updates));
         }
     }
 }
@@ -380,6 +440,20 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
 inline Outcome check_checker(std::string_view bytes) {
     Outcome outcome;
     detail::checker_differences(bytes, outcome);
+    return outcome;
+}
+
+// The same for the document `bytes` as an update run writes it whole (when it can be read
+// and written, and those are other bytes): what a run that updates again reads.
+inline Outcome check_checker_as_written(std::string_view bytes) {
+    Outcome outcome;
+    ReadDocument read =
+        parse_xml(std::string(bytes), DOCUMENT_NAME,
+                  {.parser = linkaudit::CHECKER_READ_OPTIONS | WORKER_READ_OPTIONS});
+    detail::Reader::get().worker.take_messages();
+    std::string written;
+    if (read.doc && serialize_document(read.doc.get(), written) && written != bytes)
+        detail::checker_differences(written, outcome);
     return outcome;
 }
 

@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         found.push_back(std::move(difference));
     for (std::string& difference : stream_check::check_checker(bytes).differences)
         found.push_back(std::move(difference));
+    for (std::string& difference : stream_check::check_checker_as_written(bytes).differences)
+        found.push_back(std::move(difference));
     for (const std::string& difference : found)
         std::fprintf(stderr, "%s\n", difference.c_str());
     FUZZ_CHECK(found.empty());

@@ -11,6 +11,7 @@
 #include "core/xml/serialize.hpp"
 #include "core/xml/source_offsets.hpp"
 #include "core/xml/stream_reader.hpp"
+#include "core/xml/streamed_form.hpp"
 #include "core/xml/xml_io.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/format_keeper.hpp"
@@ -93,6 +94,26 @@ void read_file_bytes(const std::string& path, std::string& bytes) {
     close(fd);
 }
 
+// Records the reference `ref` (its true line in `lines`) into `refs`, in update mode with the
+// forms of its address items; false when an item cannot be judged by its form.
+bool record_reference(xmlNode* ref, const ElementLines& lines, const CheckerSettings& settings,
+                      RecordedReferences& refs) {
+    ReferenceIdentity id = identify_reference(ref);
+    if (!settings.update_refs) {
+        refs.add(id, element_line(ref, lines));
+        return true;
+    }
+    AddressItems items = reference_items(id.kind, ref);
+    uint8_t mask = item_mask(items);
+    ItemForms forms = item_forms_by_slot(items, likeness_of(settings));
+    for (size_t slot = 0; slot < forms.size(); ++slot) {
+        if ((mask & (1u << slot)) != 0 && !forms[slot])
+            return false;
+    }
+    refs.add(id, element_line(ref, lines), mask, forms);
+    return true;
+}
+
 // What a read-only run takes from a source as its stream passes: the subtrees of its address
 // (the one addresses_of would give) and, when its references are recorded, of each reference
 // (those select_references would give, in document order), each handed to the checker's own
@@ -102,12 +123,105 @@ class SourceStream final : public StreamReading {
     SourceStream(const CheckerSettings& settings, bool record_references)
         : settings_(settings), record_(record_references),
           comments_(settings.checks_kind(CHECK_COMMENTS)),
-          references_(record_references && settings.checks_kind(CHECK_REFERENCES)) {}
+          references_(record_references && settings.checks_kind(CHECK_REFERENCES)) {
+        // An update run settles a target from its record only when its file is left as it is
+        // unless a reference changes: with --keep-format when it is read whole, else when it
+        // holds what its whole write gives, which the walk of its form tells as it passes.
+        if (record_references && settings.update_refs && !settings.keep_format)
+            form_.emplace();
+    }
 
     // Where the read notes the true lines of the elements built.
     ElementLines* lines() { return &lines_; }
 
+    void parsing(std::string_view bytes) override {
+        if (form_)
+            judged([&] { form_->parsing(bytes); });
+    }
+
     Build started(const StreamElement& element) override {
+        Build build = wanted(element);
+        // Elements inside a subtree come to the walk with it.
+        if (form_ && element.node == nullptr)
+            judged([&] { form_->started(element, build == Build::SUBTREE); });
+        return build;
+    }
+
+    void ended(const StreamName& name, size_t depth) override {
+        if (form_)
+            judged([&] { form_->ended(name, depth); });
+    }
+    void text(const xmlChar* text, int length) override {
+        if (form_)
+            judged([&] { form_->text(text, length); });
+    }
+    void cdata(const xmlChar* text, int length) override {
+        if (form_)
+            judged([&] { form_->cdata(text, length); });
+    }
+    void comment(const xmlChar* text, size_t depth) override {
+        if (form_)
+            judged([&] { form_->comment(text, depth); });
+    }
+    void instruction(const xmlChar* target, const xmlChar* data, size_t depth) override {
+        if (form_)
+            judged([&] { form_->instruction(target, data, depth); });
+    }
+    void reference(const xmlChar* name) override {
+        if (form_)
+            judged([&] { form_->reference(name); });
+    }
+
+    // Whether the walk of the form, once the document was read whole, tells that the file
+    // holds what its whole write gives (true where no walk is made).
+    bool saved_as_read() const { return !form_ || form_->verdict() == StreamedForm::Verdict::SAME; }
+
+    void built(xmlNode* root) override {
+        if (form_)
+            judged([&] { form_->built(root); });
+        for (const auto& [what, node] : waiting_)
+            take(what, node != nullptr ? node : root);
+        waiting_.clear();
+    }
+
+    // The record of the source, as read_source makes it from the tree; in update mode its
+    // references only when `left_as_it_is` (its file is left as it is unless a reference
+    // changes).
+    void finish(SourceRecord& record, const std::string& path, bool recoded,
+                bool left_as_it_is = true) {
+        record.readable = true;
+        if (module_)
+            external_.insert(external_.begin(), std::move(*module_));
+        else if (comment_)
+            external_.insert(external_.begin(), std::move(*comment_));
+        for (Address& address : external_) {
+            if (settings_.query != Query::NONE) {
+                address.node.file = path;
+                record.nodes.push_back(std::move(address.node));
+                if (settings_.query == Query::GRAPH)
+                    record.graph_lines +=
+                        graph_node_line(record.nodes.back(), settings_.report.format);
+            }
+            address.entry.recoded = recoded;
+            record.entries.push_back(std::move(address.entry));
+        }
+        if (record_ && left_as_it_is && !unjudged_) {
+            refs_.shrink();
+            if (settings_.fingerprints())
+                refs_.set_citing(citing_);
+            record.references = std::move(refs_);
+        }
+    }
+
+  private:
+    // Runs a step of the walk of the form; where it cannot tell, the tree reading must.
+    template <typename Step> void judged(Step&& step) {
+        step();
+        if (form_->so_far() == StreamedForm::Verdict::CANNOT_TELL)
+            leave_to_tree();
+    }
+
+    Build wanted(const StreamElement& element) {
         // The content elements enclosing this one (their depths).
         while (!content_.empty() && content_.back() >= element.depth)
             content_.pop_back();
@@ -135,7 +249,10 @@ class SourceStream final : public StreamReading {
             comment_seen_ = true;
             wait(What::COMMENT_ADDRESS);
         }
-        if (references_ && (!settings_.content_only || in_content) &&
+        // A target whose file would change anyway is read again: its references are not
+        // recorded.
+        bool recorded = !form_ || form_->so_far() != StreamedForm::Verdict::DIFFERS;
+        if (references_ && recorded && (!settings_.content_only || in_content) &&
             (element.named("dmRef") || element.named("pmRef") || element.named("refpm") ||
              element.named("refdm") ||
              (settings_.check_external_pubs && element.named("externalPubRef"))))
@@ -143,39 +260,6 @@ class SourceStream final : public StreamReading {
         return build ? Build::SUBTREE : Build::NONE;
     }
 
-    void built(xmlNode* root) override {
-        for (const auto& [what, node] : waiting_)
-            take(what, node != nullptr ? node : root);
-        waiting_.clear();
-    }
-
-    // The record of the source, as read_source makes it from the tree.
-    void finish(SourceRecord& record, const std::string& path, bool recoded) {
-        record.readable = true;
-        if (module_)
-            external_.insert(external_.begin(), std::move(*module_));
-        else if (comment_)
-            external_.insert(external_.begin(), std::move(*comment_));
-        for (Address& address : external_) {
-            if (settings_.query != Query::NONE) {
-                address.node.file = path;
-                record.nodes.push_back(std::move(address.node));
-                if (settings_.query == Query::GRAPH)
-                    record.graph_lines +=
-                        graph_node_line(record.nodes.back(), settings_.report.format);
-            }
-            address.entry.recoded = recoded;
-            record.entries.push_back(std::move(address.entry));
-        }
-        if (record_) {
-            refs_.shrink();
-            if (settings_.fingerprints())
-                refs_.set_citing(citing_);
-            record.references = std::move(refs_);
-        }
-    }
-
-  private:
     enum class What { MODULE_ADDRESS, COMMENT_ADDRESS, EXTERNAL_ADDRESS, REFERENCE };
     struct Address {
         RegistryEntry entry;
@@ -187,7 +271,8 @@ class SourceStream final : public StreamReading {
             // A refdm is a reference only with a child element.
             if (std::strcmp(node_name(node), "refdm") == 0 && !has_child_element(node))
                 return;
-            refs_.add(identify_reference(node), element_line(node, lines_));
+            if (!record_reference(node, lines_, settings_, refs_))
+                unjudged_ = true;
             return;
         }
         if (what == What::MODULE_ADDRESS && settings_.fingerprints()) {
@@ -199,7 +284,12 @@ class SourceStream final : public StreamReading {
         }
         if (what == What::MODULE_ADDRESS && external_root_)
             return;
-        Expected<RegistryEntry> entry = prepare_entry(node, AddressCopy::NONE, false);
+        // Updates copy the items; without -m, targets may be settled from their records,
+        // which compare the forms of the items.
+        Expected<RegistryEntry> entry =
+            settings_.update_refs
+                ? prepare_entry(node, AddressCopy::ITEMS, false, likeness_of(settings_))
+                : prepare_entry(node, AddressCopy::NONE, false);
         if (!entry)
             return;
         Address address{std::move(*entry), {}};
@@ -225,6 +315,8 @@ class SourceStream final : public StreamReading {
     std::optional<Address> module_, comment_;
     std::vector<Address> external_;
     RecordedReferences refs_;
+    bool unjudged_ = false; // update mode: a reference's items cannot be judged by their form
+    std::optional<StreamedForm> form_;
     std::string citing_;
     ElementLines lines_;
 };
@@ -248,18 +340,22 @@ bool Checker::checks_added_kinds() const {
 }
 
 bool Checker::streams_source(bool record_references) const {
-    // What copies items, compares forms or bytes, or walks the whole tree reads it as a tree.
-    return !settings_.update_refs && !settings_.recode_object &&
-           settings_.report.format != Format::HTML &&
-           !(record_references && checks_added_kinds()) && !settings_.checks_kind(CHECK_FRAGMENTS);
+    // What walks the whole tree, or recodes, reads it as a tree.
+    if (settings_.recode_object || settings_.report.format == Format::HTML ||
+        (record_references && checks_added_kinds()) || settings_.checks_kind(CHECK_FRAGMENTS))
+        return false;
+    return true;
 }
 
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
                                   bool record_references) const {
     if (streams_source(record_references)) {
         std::optional<SourceRecord> streamed = stream_source(
-            path, recoded, record_references, [&](StreamReading& reading, ElementLines* lines) {
-                return worker.stream(path, {.parser = CHECKER_READ_OPTIONS}, reading, lines);
+            path, recoded, record_references,
+            [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
+                return worker.stream(
+                    path, {.parser = CHECKER_READ_OPTIONS, .keep = source_keep(record_references)},
+                    reading, lines, file);
             });
         if (streamed) {
             worker.take_messages();
@@ -267,12 +363,9 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
         }
     }
     SourceRecord record;
-    // A target that may be settled from its record is read once, for the parse and for what
-    // tells whether its file is left as it is.
-    bool compared = record_references && settings_.update_refs && !settings_.recode_object;
     ReadDocument read = worker.read(path, {.parser = CHECKER_READ_OPTIONS,
                                            .true_lines = record_references,
-                                           .keep = compared ? Keep::BYTES : Keep::NOTHING});
+                                           .keep = source_keep(record_references)});
     if (!read.doc)
         record.read_failure = read.outcome.reason();
     worker.take_messages();
@@ -282,19 +375,32 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
                            read.bytes);
 }
 
+Keep Checker::source_keep(bool record_references) const {
+    // A target that may be settled from its record is read once, for the parse and for what
+    // tells whether its file is left as it is.
+    bool compared = record_references && settings_.update_refs && !settings_.recode_object;
+    return compared ? Keep::BYTES : Keep::NOTHING;
+}
+
 std::optional<SourceRecord> Checker::stream_source(
     const std::string& path, bool recoded, bool record_references,
-    const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*)>& read) const {
+    const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&
+        read) const {
     SourceStream stream(settings_, record_references);
     SourceRecord record;
-    Expected<StreamOutcome> outcome = read(stream, record_references ? stream.lines() : nullptr);
+    StreamedFile file;
+    Expected<StreamOutcome> outcome =
+        read(stream, record_references ? stream.lines() : nullptr, &file);
     if (!outcome) {
         record.read_failure = outcome.reason();
         return record;
     }
     switch (*outcome) {
     case StreamOutcome::READ:
-        stream.finish(record, path, recoded);
+        // A target of an update run is left as it is when it was read whole and, without
+        // --keep-format, holds what its whole write gives (see left_as_it_is).
+        stream.finish(record, path, recoded,
+                      !settings_.update_refs || (!file.bytes.empty() && stream.saved_as_read()));
         return record;
     case StreamOutcome::USE_TREE:
         break;
@@ -373,19 +479,8 @@ bool Checker::record_references_of(xmlDoc* doc, const ElementLines& lines,
         return true;
     for (xmlNode* ref :
          select_references(doc, settings_.content_only, settings_.check_external_pubs)) {
-        ReferenceIdentity id = identify_reference(ref);
-        if (!settings_.update_refs) {
-            refs.add(id, element_line(ref, lines));
-            continue;
-        }
-        AddressItems items = reference_items(id.kind, ref);
-        uint8_t mask = item_mask(items);
-        ItemForms forms = item_forms_by_slot(items, likeness_of(settings_));
-        for (size_t slot = 0; slot < forms.size(); ++slot) {
-            if ((mask & (1u << slot)) != 0 && !forms[slot])
-                return false;
-        }
-        refs.add(id, element_line(ref, lines), mask, forms);
+        if (!record_reference(ref, lines, settings_, refs))
+            return false;
     }
     return true;
 }
@@ -486,12 +581,11 @@ void Checker::resolve_document(xmlDoc* doc, const ElementLines& lines, xmlDoc* r
 TargetReport Checker::read_target(Worker& worker, const std::string& path) const {
     // The name is not looked up before it is read: the read opens it under that very name and
     // fails with the same reason where a lookup would (a stat per target besides the read's).
-    if (streams_source(true)) {
-        // Read as the tree reading below reads it: whole into memory where it can be.
+    // A target that an update may change is read as a tree, to be changed.
+    if (!settings_.update_refs && streams_source(true)) {
         std::optional<TargetReport> streamed = stream_target(
             path, [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
-                return worker.stream(path, {.parser = CHECKER_READ_OPTIONS, .keep = Keep::BYTES},
-                                     reading, lines, file);
+                return worker.stream(path, {.parser = CHECKER_READ_OPTIONS}, reading, lines, file);
             });
         worker.take_messages();
         if (streamed)
@@ -509,11 +603,18 @@ std::optional<TargetReport> Checker::stream_target(
     report.path = path;
     StreamedFile file;
     Expected<StreamOutcome> outcome = read(stream, stream.lines(), &file);
-    if (!outcome) {
+    // A name that is not read at all (not there, not a regular file) is not read by the tree
+    // reading either, for the same reason.
+    if (!outcome && !file.stamp) {
         report.unreadable = outcome.reason();
         return report;
     }
-    if (*outcome == StreamOutcome::USE_TREE)
+    // The stream reads from the descriptor, which keeps no copy of a big file in memory; the
+    // tree reading parses a file from memory where it can, which passes some documents that a
+    // read from the descriptor fails on (a text or a name past libxml2's limits on what it
+    // looks ahead at). So what the stream cannot parse is left to the tree reading, which says
+    // why, or reads it after all.
+    if (!outcome || *outcome == StreamOutcome::USE_TREE)
         return std::nullopt;
     report.read_as = file.stamp;
     report.cut_short = file.cut_short;

@@ -71,22 +71,26 @@ class Checker {
     SourceRecord read_source(Worker& worker, const std::string& path, bool recoded,
                              bool record_references) const;
     // What read_source makes of the source `path` as `read` streams it to the reading it is
-    // given with where to note the true lines (no tree is built but the subtrees of its
-    // address and references): what
+    // given with where to note the true lines and what it finds of the file (no tree is built
+    // but the subtrees of its address and references): what
     // document_record gives for its tree, an unreadable record with the reason when it cannot
     // be read. Nullopt when the read leaves it to the tree reading.
     std::optional<SourceRecord> stream_source(
         const std::string& path, bool recoded, bool record_references,
-        const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*)>& read) const;
+        const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&
+            read) const;
     // What read_source makes of the parsed source `doc` (`bytes`: its file's bytes, when they
     // were kept for an update run to compare its whole write with).
     SourceRecord document_record(xmlDoc* doc, const ElementLines& lines, const std::string& path,
                                  bool recoded, bool record_references,
                                  const std::string& bytes) const;
-    // Whether read_source streams a source (see core/xml/stream_reader.hpp): in a run that
-    // writes nothing and copies no items, unless the source's tree is walked for the kinds
-    // of --check (its ids, or its references with the kinds).
+    // Whether read_source streams a source (see core/xml/stream_reader.hpp): in a run without
+    // -m nor the html report, unless the source's tree is walked for the kinds of --check
+    // (its ids, or its references with the kinds), and in update mode, for a target, only
+    // with --keep-format (which tells from its bytes alone that it is left as it is).
     bool streams_source(bool record_references) const;
+    // What read_source keeps of a source's bytes, streamed or not.
+    Keep source_keep(bool record_references) const;
 
     // Committer side: registers the record's entries in order, printing "Registering
     // <path>..." with -v for a readable source (an unreadable one registers nothing), and
@@ -107,13 +111,14 @@ class Checker {
     // (true line numbers past 65535) and the -m object afresh, checks it and, in update
     // mode, serializes the changed target and tells whether the file holds those bytes
     // already. Unreadable targets and names that name no file give an unchecked report.
-    // In a run where sources stream (streams_source), so do targets, as stream_target.
+    // In a run that writes nothing and streams its sources (streams_source), targets stream
+    // too, as stream_target.
     TargetReport read_target(Worker& worker, const std::string& path) const;
     // What read_target makes of the target `path` as `read` streams it to the reading it is
     // given, with where to note the true lines and what it finds of the file: its references
     // recorded as a source's and resolved as check_recorded resolves them; an unchecked report
-    // with the reason when it cannot be read. Nullopt when the read leaves it to the tree
-    // reading.
+    // with the reason when the name is not read at all. Nullopt when the read leaves it to the
+    // tree reading or fails to parse it (the tree reading then says why).
     std::optional<TargetReport> stream_target(
         const std::string& path,
         const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&

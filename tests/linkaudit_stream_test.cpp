@@ -1,7 +1,9 @@
-// The checker's streaming reading of sources held to its tree reading (fuzz/stream_check.hpp):
-// what a read-only run registers and records of each object of the example CSDB and the
-// sample CSDBs, which must all stream, and of documents where the two could part: where the
-// address stands, references of both vocabularies, lines past libxml2's 16 bits, -c and -e.
+// The checker's streaming readings held to its tree readings (fuzz/stream_check.hpp): what a
+// run registers and records of each object of the example CSDB and the sample CSDBs as a
+// source (with the copies and forms of an update run), what it reports of it as a target read
+// again, which must all stream, and of documents where the two could part: where the address
+// stands, references of both vocabularies, lines past libxml2's 16 bits, -c and -e, items an
+// update cannot judge.
 #include "fuzz/hostile_files.hpp"
 #include "fuzz/stream_check.hpp"
 #include "tests/support/cli_harness.hpp"
@@ -19,6 +21,25 @@ namespace {
 
 TEST(LinkauditStream, AgreesWithTheTreeOnEverySampleObject) {
     test::expect_every_sample_streams(stream_check::check_checker);
+}
+
+// What an update run reads again: every sample object as the update writes it, which the
+// walk of its form tells from the bytes without the tree where it declares UTF-8.
+TEST(LinkauditStream, AgreesWithTheTreeOnEverySampleObjectAsWritten) {
+    size_t walked = 0;
+    const std::vector<std::string> objects = test::sample_objects();
+    for (const std::string& object : objects) {
+        const std::string bytes = test::read_file(object);
+        stream_check::Outcome outcome = stream_check::check_checker_as_written(bytes);
+        EXPECT_EQ(outcome.described(), "") << object;
+        EXPECT_FALSE(outcome.left_to_tree) << object;
+        if (bytes.find("encoding=\"UTF-8\"") != std::string::npos ||
+            bytes.find("encoding=\"utf-8\"") != std::string::npos) {
+            EXPECT_FALSE(outcome.form_left_to_tree) << object;
+            ++walked;
+        }
+    }
+    EXPECT_GT(walked, 20u);
 }
 
 const std::string ref = dm_ref("EX", "041");
@@ -54,6 +75,10 @@ const StreamCase cases[] = {
     {"EntitiesInCodes",
      data_module("040", "&t;", old_dm_ref("&m;", "041"),
                  "<!DOCTYPE dmodule [<!ENTITY m \"EN\"><!ENTITY t \"Title\">]>\n")},
+    // An update cannot judge an item that holds an entity reference by its form.
+    {"EntityInAReferencesItems",
+     data_module("040", "T", ref + std::string(ref).replace(ref.find("old"), 3, "&t;") + ref,
+                 "<!DOCTYPE dmodule [<!ENTITY t \"Title\">]>\n")},
     {"LinesPast65535", data_module("040", "T", std::string(70000, '\n') + ref + "\n" + ref)},
     {"Truncated", data_module("040", "T", ref).substr(0, 500)},
     {"Garbage", garbage(2048)},

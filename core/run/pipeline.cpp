@@ -205,8 +205,15 @@ class Dispatcher {
     bool ready() const {
         if (stopped_ || next_ >= count_)
             return true;
-        size_t batch = std::min(std::max<size_t>(1, limits_.batch_items), count_ - next_);
-        return next_ - committed_ + batch <= window() && fits(reserve_now());
+        size_t reserve = reserve_now();
+        // Objects of no cost go out in batches of CHEAP_BATCHES batches' worth, and wait for
+        // room for one: woken for each batch's worth of room that the commits made, the
+        // workers took the cheap objects a batch at a time, and waking them was most of what
+        // the committer did in a list of missing names.
+        size_t whole =
+            std::max<size_t>(1, limits_.batch_items) * (reserve == 0 ? CHEAP_BATCHES : 1);
+        size_t batch = std::min({whole, window(), count_ - next_});
+        return next_ - committed_ + batch <= window() && fits(reserve);
     }
 
     // What an item not yet opened counts for: the mean size of the items sized so far, or,

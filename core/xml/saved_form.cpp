@@ -29,54 +29,58 @@ const char* escape(char c) {
     }
 }
 
-// The bytes still to be matched, consumed from the front.
-class Cursor {
-  public:
-    explicit Cursor(std::string_view bytes) : rest_(bytes) {}
+} // namespace
 
-    bool take(std::string_view part) {
-        if (rest_.substr(0, part.size()) != part)
-            return false;
-        rest_.remove_prefix(part.size());
-        return true;
-    }
-    // Most of the syntax matched is a single character, compared without a call.
-    bool take(char c) {
-        if (rest_.empty() || rest_.front() != c)
-            return false;
-        rest_.remove_prefix(1);
-        return true;
-    }
-    bool take(const xmlChar* text) {
-        return take(std::string_view(reinterpret_cast<const char*>(text)));
-    }
+bool SavedFormCursor::take(std::string_view part) {
+    if (rest_.substr(0, part.size()) != part)
+        return false;
+    rest_.remove_prefix(part.size());
+    return true;
+}
 
-    // Text as the serializer escapes it in content (xmlEscapeContent) or in an attribute
-    // value (xmlBufAttrSerializeTxtContent, in a document with a declared encoding).
-    bool take_escaped(const xmlChar* text, bool in_attribute) {
-        const char* c = reinterpret_cast<const char*>(text);
-        const char* specials = in_attribute ? "<>&\r\"\n\t" : "<>&\r";
-        for (;;) {
-            // The run up to the next character that is escaped is written as it is.
-            size_t plain = std::strcspn(c, specials);
-            if (!take(std::string_view(c, plain)))
-                return false;
-            c += plain;
-            if (*c == 0)
-                return true;
-            if (!take(escape(*c)))
-                return false;
-            ++c;
-        }
+namespace {
+
+// The characters the serializer escapes in content (bit 1) and in attribute values (bit 2).
+struct Specials {
+    unsigned char bits[256] = {};
+    Specials() {
+        for (char c : {'<', '>', '&', '\r'})
+            bits[static_cast<unsigned char>(c)] = 3;
+        for (char c : {'"', '\n', '\t'})
+            bits[static_cast<unsigned char>(c)] = 2;
     }
-
-    bool done() const { return rest_.empty(); }
-
-  private:
-    std::string_view rest_;
 };
 
-bool take_name(Cursor& at, const xmlNs* ns, const xmlChar* name) {
+} // namespace
+
+bool SavedFormCursor::take_escaped(const xmlChar* text, size_t length, bool in_attribute) {
+    static const Specials specials;
+    const unsigned char mask = in_attribute ? 2 : 1;
+    const char* c = reinterpret_cast<const char*>(text);
+    const char* const end = c + length;
+    while (c < end) {
+        // The run up to the next character that is escaped is written as it is.
+        const char* plain = c;
+        while (plain < end && (specials.bits[static_cast<unsigned char>(*plain)] & mask) == 0)
+            ++plain;
+        if (!take(std::string_view(c, static_cast<size_t>(plain - c))))
+            return false;
+        if (plain == end)
+            return true;
+        if (!take(escape(*plain)))
+            return false;
+        c = plain + 1;
+    }
+    return true;
+}
+
+bool SavedFormCursor::take_escaped(const xmlChar* text, bool in_attribute) {
+    return take_escaped(text, std::strlen(reinterpret_cast<const char*>(text)), in_attribute);
+}
+
+namespace {
+
+bool take_name(SavedFormCursor& at, const xmlNs* ns, const xmlChar* name) {
     if (ns != nullptr && ns->prefix != nullptr && !(at.take(ns->prefix) && at.take(':')))
         return false;
     return at.take(name);
@@ -84,9 +88,9 @@ bool take_name(Cursor& at, const xmlNs* ns, const xmlChar* name) {
 
 // Whether the bytes at `at` are how the serializer writes `node`, consuming them; false also
 // where the walk cannot tell.
-bool walk(Cursor& at, const xmlNode* node);
+bool walk(SavedFormCursor& at, const xmlNode* node);
 
-bool walk_children(Cursor& at, const xmlNode* node) {
+bool walk_children(SavedFormCursor& at, const xmlNode* node) {
     for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
         if (!walk(at, child))
             return false;
@@ -94,7 +98,7 @@ bool walk_children(Cursor& at, const xmlNode* node) {
     return true;
 }
 
-bool walk_element(Cursor& at, const xmlNode* node) {
+bool walk_element(SavedFormCursor& at, const xmlNode* node) {
     if (!at.take('<') || !take_name(at, node->ns, node->name))
         return false;
     for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
@@ -105,7 +109,7 @@ bool walk_element(Cursor& at, const xmlNode* node) {
             continue;
         // A name with a quote in it is written in other quotes.
         if (std::strchr(reinterpret_cast<const char*>(ns->href), '"') != nullptr)
-            return false;
+            return at.cannot_tell();
         bool same =
             ns->prefix != nullptr ? at.take(" xmlns:") && at.take(ns->prefix) : at.take(" xmlns");
         if (!same || !at.take('=') || !at.take('"') || !at.take(ns->href) || !at.take('"'))
@@ -122,7 +126,7 @@ bool walk_element(Cursor& at, const xmlNode* node) {
                 if (!at.take('&') || !at.take(part->name) || !at.take(';'))
                     return false;
             } else {
-                return false;
+                return at.cannot_tell();
             }
         }
         if (!at.take('"'))
@@ -134,7 +138,7 @@ bool walk_element(Cursor& at, const xmlNode* node) {
            take_name(at, node->ns, node->name) && at.take('>');
 }
 
-bool walk(Cursor& at, const xmlNode* node) {
+bool walk(SavedFormCursor& at, const xmlNode* node) {
     bool same = true;
     switch (node->type) {
     case XML_ELEMENT_NODE:
@@ -154,7 +158,7 @@ bool walk(Cursor& at, const xmlNode* node) {
         }
         // The serializer splits a section that holds its own end.
         if (std::strstr(reinterpret_cast<const char*>(node->content), "]]>") != nullptr)
-            return false;
+            return at.cannot_tell();
         same = at.take("<![CDATA[") && at.take(node->content) && at.take("]]>");
         break;
     case XML_COMMENT_NODE:
@@ -170,12 +174,16 @@ bool walk(Cursor& at, const xmlNode* node) {
         same = at.take('&') && at.take(node->name) && at.take(';');
         break;
     default:
-        return false;
+        return at.cannot_tell();
     }
     return same;
 }
 
 } // namespace
+
+bool walk_saved_form(SavedFormCursor& at, const xmlNode* node) {
+    return walk(at, node);
+}
 
 bool written_unescaped(const xmlNode* text) {
     // The serializer's own test: the name is libxml2's very string, not one equal to it.
@@ -187,7 +195,7 @@ bool written_as(const xmlNode* element, std::string_view bytes) {
     if (doc == nullptr || element->type != XML_ELEMENT_NODE || doc->encoding == nullptr ||
         strcasecmp(reinterpret_cast<const char*>(doc->encoding), "UTF-8") != 0)
         return false;
-    Cursor at(bytes);
+    SavedFormCursor at(bytes);
     return walk(at, element) && at.done();
 }
 

@@ -169,32 +169,46 @@ Result serialize_document(xmlDoc* doc, std::string& out) {
     return {};
 }
 
-bool walked_as_serialized(xmlDoc* doc, std::string_view bytes) {
+std::optional<SavedAround> saved_around_root(xmlDoc* doc) {
     xmlNode* root = xmlDocGetRootElement(doc);
-    if (root == nullptr)
-        return false;
     // The serializer writes an XHTML document otherwise.
     xmlDtd* dtd = xmlGetIntSubset(doc);
     if (dtd != nullptr && xmlIsXHTML(dtd->SystemID, dtd->ExternalID) == 1)
-        return false;
+        return std::nullopt;
     // What stands around the root element (declaration, DOCTYPE, comments, processing
     // instructions) is what the serializer writes with a mark in the root's place.
     static const char* const mark_text = "pellux-linkaudit root element here 5d1e0b47";
     XmlNode mark(xmlNewDocComment(doc, to_xml(mark_text)));
     if (!mark)
-        return false;
-    xmlReplaceNode(root, mark.get());
+        return std::nullopt;
+    if (root != nullptr)
+        xmlReplaceNode(root, mark.get());
+    else
+        xmlAddChild(reinterpret_cast<xmlNode*>(doc), mark.get());
     std::string around;
     bool serialized = serialize_document(doc, around).ok();
-    xmlReplaceNode(mark.get(), root);
+    if (root != nullptr)
+        xmlReplaceNode(mark.get(), root);
+    else
+        xmlUnlinkNode(mark.get());
     if (!serialized)
-        return false;
+        return std::nullopt;
     const std::string marker = std::string("<!--") + mark_text + "-->";
     size_t at = around.find(marker);
     if (at == std::string::npos || around.find(marker, at + 1) != std::string::npos)
+        return std::nullopt;
+    return SavedAround{around.substr(0, at), around.substr(at + marker.size())};
+}
+
+bool walked_as_serialized(xmlDoc* doc, std::string_view bytes) {
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (root == nullptr)
         return false;
-    std::string_view before = std::string_view(around).substr(0, at);
-    std::string_view after = std::string_view(around).substr(at + marker.size());
+    std::optional<SavedAround> around = saved_around_root(doc);
+    if (!around)
+        return false;
+    const std::string& before = around->before;
+    const std::string& after = around->after;
     if (bytes.size() < before.size() + after.size() || bytes.substr(0, before.size()) != before ||
         bytes.substr(bytes.size() - after.size()) != after)
         return false;

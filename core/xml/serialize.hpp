@@ -4,6 +4,7 @@
 #include "core/base/result.hpp"
 #include "core/xml/xml_handles.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,17 @@ bool file_serializes_to(xmlDoc* doc, const std::string& path);
 // element) shows that `bytes` are what serialize_document gives for `doc`; false when they
 // differ or the walk cannot tell. The root element is put back in place before it returns.
 bool walked_as_serialized(xmlDoc* doc, std::string_view bytes);
+
+// What serialize_document writes for a document before and after its root element.
+struct SavedAround {
+    std::string before;
+    std::string after;
+};
+// What serialize_document writes around the root element of `doc`, or of the root element it
+// does not hold yet (a document being read: as if its root followed what it holds); nullopt
+// when it cannot be written, or is written as XHTML (where a walk cannot tell). The document
+// is left as it was (it is changed for a moment).
+std::optional<SavedAround> saved_around_root(xmlDoc* doc);
 
 // Serializes `node` as libxml2 writes it inside `doc`, in `encoding` (as libxml2 names a
 // handler; "" for UTF-8), characters the encoding lacks written as character references.

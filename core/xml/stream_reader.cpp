@@ -37,23 +37,36 @@ std::string StreamElement::attribute_value(int index) const {
     const xmlChar* const* a = attributes + 5 * index;
     const xmlChar* value = a[3];
     const xmlChar* end = a[4];
-    // The parser hands a value that holds an entity reference as a copy ending in a NUL byte,
-    // any other as it stands in its input (ended by its quote); the tree builder gives the
-    // first the nodes of its references and the second one text node (xmlSAX2AttributeNs).
-    if (*end != 0 || end == value)
+    if (!attribute_copied(index))
         return std::string(reinterpret_cast<const char*>(value), static_cast<size_t>(end - value));
+    XmlNode attribute = attribute_node(index);
+    return pellux::attribute_value(reinterpret_cast<xmlAttr*>(attribute.get()))
+        .value_or(std::string());
+}
+
+bool StreamElement::attribute_copied(int index) const {
+    const xmlChar* const* a = attributes + 5 * index;
+    // The parser hands a value that holds an entity reference (or that it normalized) as a
+    // copy ending in a NUL byte, any other as it stands in its input (ended by its quote);
+    // the tree builder gives the first the nodes of its references and the second one text
+    // node (xmlSAX2AttributeNs).
+    return *a[4] == 0 && a[4] != a[3];
+}
+
+XmlNode StreamElement::attribute_node(int index) const {
+    const xmlChar* const* a = attributes + 5 * index;
     xmlAttr* attribute = xmlNewDocProp(doc, a[0], nullptr);
     XmlNode owned(reinterpret_cast<xmlNode*>(attribute));
     if (attribute == nullptr)
         throw std::bad_alloc();
-    attribute->children = xmlStringLenGetNodeList(doc, value, static_cast<int>(end - value));
+    attribute->children = xmlStringLenGetNodeList(doc, a[3], static_cast<int>(a[4] - a[3]));
     for (xmlNode* c = attribute->children; c != nullptr; c = c->next) {
         c->parent = reinterpret_cast<xmlNode*>(attribute);
         c->doc = doc;
         if (c->next == nullptr)
             attribute->last = c;
     }
-    return pellux::attribute_value(attribute).value_or(std::string());
+    return owned;
 }
 
 namespace {
@@ -127,7 +140,10 @@ template <typename Step> void guarded(StreamState& state, Step&& step) {
         if (!state.failure)
             state.failure = std::current_exception();
         xmlStopParser(state.parser);
+        return;
     }
+    if (state.reading.leaves_to_tree() && !state.use_tree)
+        give_up(state);
 }
 
 // Frees the subtree being built below the holder, if any; `handed` says whether the reading
@@ -188,6 +204,8 @@ void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, c
                           state->open.empty() ? StreamName() : state->open.back().name,
                           count,
                           attributes,
+                          nb_namespaces,
+                          namespaces,
                           state->open.size() + 1,
                           parser->myDoc,
                           nullptr};
@@ -250,6 +268,8 @@ void end_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, con
         xmlSAX2EndElementNs(ctx, localname, prefix, uri);
     if (level == StreamState::Level::SUBTREE && state->open.size() == state->root_depth)
         finish_subtree(*state, true);
+    else if (level == StreamState::Level::NONE || level == StreamState::Level::KEPT)
+        guarded(*state, [&] { state->reading.ended(state->open.back().name, state->open.size()); });
     state->open.pop_back();
     state->last = StreamState::Last::OTHER;
 }
@@ -274,40 +294,58 @@ void text_outside(StreamState& state, StreamState::Last kind, int length) {
 
 void characters(void* ctx, const xmlChar* text, int length) {
     StreamState* state = document_state(ctx);
-    if (state == nullptr || state->builds_all())
+    if (state == nullptr || state->builds_all()) {
         xmlSAX2Characters(ctx, text, length);
-    else
-        text_outside(*state, StreamState::Last::TEXT, length);
+        return;
+    }
+    text_outside(*state, StreamState::Last::TEXT, length);
+    // Text outside the root element is no node.
+    if (!state->open.empty())
+        guarded(*state, [&] { state->reading.text(text, length); });
 }
 
 void cdata_block(void* ctx, const xmlChar* text, int length) {
     StreamState* state = document_state(ctx);
-    if (state == nullptr || state->builds_all())
+    if (state == nullptr || state->builds_all()) {
         xmlSAX2CDataBlock(ctx, text, length);
-    else
-        text_outside(*state, StreamState::Last::CDATA, length);
+        return;
+    }
+    text_outside(*state, StreamState::Last::CDATA, length);
+    if (!state->open.empty())
+        guarded(*state, [&] { state->reading.cdata(text, length); });
 }
 
 // Any other node ends a run of text; it is built where the innermost element keeps more
-// than its text.
-template <typename Build> void other_node(void* ctx, Build&& build) {
+// than its text, and outside the root element (where the document holds it, or its internal
+// subset), and shown to the reading outside the subtrees being built.
+template <typename Build, typename Show> void other_node(void* ctx, Build&& build, Show&& show) {
     StreamState* state = document_state(ctx);
-    if (state == nullptr || state->builds_others())
+    if (state == nullptr || state->builds_others() || state->open.empty())
         build();
-    if (state != nullptr && !state->open.empty())
+    if (state == nullptr)
+        return;
+    if (!state->open.empty())
         state->last = StreamState::Last::OTHER;
+    if (!state->builds_all())
+        guarded(*state, [&] { show(*state); });
 }
 
 void comment(void* ctx, const xmlChar* text) {
-    other_node(ctx, [&] { xmlSAX2Comment(ctx, text); });
+    other_node(
+        ctx, [&] { xmlSAX2Comment(ctx, text); },
+        [&](StreamState& state) { state.reading.comment(text, state.open.size()); });
 }
 
 void processing_instruction(void* ctx, const xmlChar* target, const xmlChar* data) {
-    other_node(ctx, [&] { xmlSAX2ProcessingInstruction(ctx, target, data); });
+    other_node(
+        ctx, [&] { xmlSAX2ProcessingInstruction(ctx, target, data); },
+        [&](StreamState& state) { state.reading.instruction(target, data, state.open.size()); });
 }
 
 void reference(void* ctx, const xmlChar* name) {
-    other_node(ctx, [&] { xmlSAX2Reference(ctx, name); });
+    other_node(
+        ctx, [&] { xmlSAX2Reference(ctx, name); },
+        [&](StreamState& state) { state.reading.reference(name); });
 }
 
 // A declared attribute can have a type (an ID, registered by the tree builder, with messages
@@ -371,11 +409,14 @@ Expected<StreamOutcome> stream_with(const ReadOptions& asked, ElementLines* line
     if (parser == nullptr || parser->sax == nullptr)
         return last_parse_failure();
     std::optional<StreamState> state;
-    options.around = [&](xmlParserCtxt* context, const std::function<XmlDoc()>& parse) {
-        // The tree builder's start handler as the read set it.
+    options.around = [&](xmlParserCtxt* context, std::string_view memory,
+                         const std::function<XmlDoc()>& parse) {
         state.emplace(context, reading,
                       lines != nullptr ? start_element_noting : xmlSAX2StartElementNs,
                       (options.parser & XML_PARSE_HUGE) != 0);
+        guarded(*state, [&] { reading.parsing(memory); });
+        if (state->failure || state->use_tree)
+            return XmlDoc();
         stream_handlers(context->sax);
         XmlDoc doc;
         {

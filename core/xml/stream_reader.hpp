@@ -36,6 +36,8 @@ struct StreamElement {
     StreamName parent; // all null for the root element
     int attribute_count = 0;
     const xmlChar** attributes = nullptr; // localname, prefix, URI, value, end: five per attribute
+    int namespace_count = 0;              // the namespaces it declares
+    const xmlChar** namespaces = nullptr; // prefix (null for none) and URI: two per declaration
     size_t depth = 0;                     // 1 for the root element
     xmlDoc* doc = nullptr;                // the read's document: its DTD and the kept elements
     // The element as built, when it lies inside a subtree being built; null otherwise.
@@ -48,6 +50,13 @@ struct StreamElement {
     // The value of attribute `index` as node_content gives it for the attribute in the tree
     // (the replacement text of its entity references included).
     std::string attribute_value(int index) const;
+    // Whether the parser made a copy of the value of attribute `index` (with entity references
+    // or normalized white space in it), of which the tree builder makes nodes; else the value
+    // is one text node, as it stands.
+    bool attribute_copied(int index) const;
+    // The attribute `index` as the tree builder builds the nodes of a copied value (in no
+    // element, belonging to `doc`).
+    XmlNode attribute_node(int index) const;
 };
 
 // What is built of an element that started outside a subtree being built.
@@ -71,6 +80,9 @@ class StreamReading {
   public:
     virtual ~StreamReading() = default;
 
+    // Whether the reading asked to be left to the tree reading.
+    bool leaves_to_tree() const { return leaves_; }
+
     // An element has started. Outside a subtree being built, the answer says what is built of
     // it (KEEP and KEEP_SUBTREE count as NONE where the parent is not kept); inside one, the
     // element is built whatever the answer.
@@ -82,8 +94,32 @@ class StreamReading {
     virtual void built(xmlNode*) {}
 
     // The document was read whole and is well-formed: `doc` holds the kept elements (under
-    // its root element, when that was kept). It is freed after the call.
+    // its root element, when that was kept), and the comments and processing instructions
+    // outside the root element and in the internal subset. It is freed after the call.
     virtual void finished(xmlDoc*) {}
+
+    // What a reading that follows the document's text (the walk of its saved form) is shown
+    // besides: the bytes about to be parsed, when they are parsed from memory (before any
+    // other call), and, outside the subtrees being built, each element's end (not that of a
+    // subtree's root: built() comes instead) and the nodes but elements, as the parser meets
+    // them (text may come in several runs). The comments and processing instructions outside
+    // the root element and in the internal subset come too, with `depth` 0 (they are built).
+    virtual void parsing(std::string_view /*bytes*/) {}
+    virtual void ended(const StreamName& /*name*/, size_t /*depth*/) {}
+    virtual void text(const xmlChar* /*text*/, int /*length*/) {}
+    virtual void cdata(const xmlChar* /*text*/, int /*length*/) {}
+    virtual void comment(const xmlChar* /*text*/, size_t /*depth*/) {}
+    virtual void instruction(const xmlChar* /*target*/, const xmlChar* /*data*/, size_t /*depth*/) {
+    }
+    virtual void reference(const xmlChar* /*name*/) {}
+
+  protected:
+    // The reading cannot go on (the document is one it cannot take): from its current call
+    // on, the stream stops and gives USE_TREE.
+    void leave_to_tree() { leaves_ = true; }
+
+  private:
+    bool leaves_ = false;
 };
 
 // How a streaming read that did not fail ended. One that fails (the document could not be

@@ -292,8 +292,10 @@ XmlDoc parse_with(const ReadOptions& options, const std::string& name, int fd,
                                                   static_cast<int>(memory.size()), name.c_str(),
                                                   nullptr, options.parser));
     };
-    XmlDoc doc =
-        unless_out_of_memory(parser, options.around ? options.around(parser, parse) : parse());
+    XmlDoc doc = unless_out_of_memory(
+        parser, options.around
+                    ? options.around(parser, fd >= 0 ? std::string_view() : memory, parse)
+                    : parse());
     if (doc)
         out.cut_short = ended_early(parser, fd);
     return doc;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pellux {
 
@@ -31,10 +32,11 @@ enum class Keep {
 };
 
 // How a reader with SAX handlers of its own (the streaming reader) parses: given the context,
-// its SAX table set as the read sets it, it sets its handlers and runs `parse`, the read's own
-// parse, returning its document (or null, to give none).
-using ParseAround =
-    std::function<XmlDoc(xmlParserCtxt* context, const std::function<XmlDoc()>& parse)>;
+// its SAX table set as the read sets it, and the bytes parsed when they are parsed from memory
+// (else none), it sets its handlers and runs `parse`, the read's own parse, returning its
+// document (or null, to give none).
+using ParseAround = std::function<XmlDoc(xmlParserCtxt* context, std::string_view memory,
+                                         const std::function<XmlDoc()>& parse)>;
 
 // How to read a document: libxml2's options (no encoding is given), the true lines of elements
 // past line 65535, what to keep of the bytes, the parser context to read through (one
