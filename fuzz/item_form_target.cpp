@@ -58,14 +58,18 @@ std::optional<std::string> form(xmlNode* node, Likeness likeness) {
 }
 
 // Replaces element number `old` of a copy of `doc` by a copy of `replacement` and tells
-// whether the copy still serializes as `doc` does.
-bool replacing_changes_nothing(xmlDoc* doc, size_t old, xmlNode* replacement,
-                               const std::string& before) {
+// whether the copy still serializes as it did before. (As the copy did, not as `doc` does:
+// xmlCopyDoc leaves out what the internal subset holds beside declarations, processing
+// instructions for one, while the tools replace in the document they read.)
+bool replacing_changes_nothing(xmlDoc* doc, size_t old, xmlNode* replacement) {
     XmlDoc copy(xmlCopyDoc(doc, 1));
     if (!copy)
         return true;
     std::vector<xmlNode*> elements = elements_of(copy.get());
     if (old >= elements.size())
+        return true;
+    std::string before;
+    if (!serialize_document(copy.get(), before))
         return true;
     std::string after;
     {
@@ -99,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 continue;
             std::optional<std::string> exact = form(elements[i], Likeness::EXACT);
             if (serializable && exact && exact == form(elements[j], Likeness::EXACT))
-                FUZZ_CHECK(replacing_changes_nothing(doc.get(), i, elements[j], before));
+                FUZZ_CHECK(replacing_changes_nothing(doc.get(), i, elements[j]));
             std::optional<std::string> blanks = form(elements[i], Likeness::IGNORING_INDENTATION);
             if (offsets.usable() && blanks &&
                 blanks == form(elements[j], Likeness::IGNORING_INDENTATION)) {
