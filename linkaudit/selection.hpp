@@ -1,6 +1,7 @@
 // Which elements of a target are its references.
 #pragma once
 
+#include "core/csdb/element_names.hpp"
 #include "core/xml/xml_handles.hpp"
 
 #include <cstring>
@@ -11,7 +12,7 @@ namespace pellux::linkaudit {
 // Whether `node` is a content element in no namespace.
 inline bool is_content_element(const xmlNode* node) {
     return node->ns == nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), "content") == 0;
+           std::strcmp(reinterpret_cast<const char*>(node->name), CONTENT) == 0;
 }
 
 // Calls visit(element, in_content) for each element of the document tree of `doc` in
