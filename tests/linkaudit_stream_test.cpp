@@ -79,6 +79,10 @@ const StreamCase cases[] = {
     {"EntityInAReferencesItems",
      data_module("040", "T", ref + std::string(ref).replace(ref.find("old"), 3, "&t;") + ref,
                  "<!DOCTYPE dmodule [<!ENTITY t \"Title\">]>\n")},
+    // Items whose names are in namespaces declared above the address, on the root: a copy
+    // declares them as it does from the whole tree.
+    {"ItemsInNamespacesOfTheRoot", "<dmodule xmlns:x='urn:x' xmlns:y='urn:y'>" +
+                                       data_module("040", "<x:b y:a='1'>T</x:b>", ref).substr(9)},
     {"LinesPast65535", data_module("040", "T", std::string(70000, '\n') + ref + "\n" + ref)},
     {"Truncated", data_module("040", "T", ref).substr(0, 500)},
     {"Garbage", garbage(2048)},

@@ -152,11 +152,14 @@ void finish_subtree(StreamState& state, bool handed) {
     if (state.root == nullptr)
         return;
     XmlNode holder = std::move(state.holder);
+    // Handed while still below the holder: a copy of its nodes then finds the namespaces
+    // declared above the subtree, as a copy from the whole tree does (libxml2 declares those
+    // of elements anyway, but drops those of attributes it cannot find).
+    if (handed)
+        guarded(state, [&] { state.reading.built(state.root); });
     xmlUnlinkNode(state.root);
     XmlNode root(state.root);
     state.root = nullptr;
-    if (handed)
-        guarded(state, [&] { state.reading.built(root.get()); });
 }
 
 // A parent for a subtree about to be built, declaring every namespace in scope of its root

@@ -88,9 +88,10 @@ class StreamReading {
     // element is built whatever the answer.
     virtual Build started(const StreamElement& element) = 0;
 
-    // The subtree that started() asked for is complete. `root` has no parent and belongs to
-    // the read's document; it and the nodes started() was shown inside it are freed after
-    // the call.
+    // The subtree that started() asked for is complete. `root` belongs to the read's
+    // document and hangs below a parent of no document order (an element that declares the
+    // namespaces in scope around it); it and the nodes started() was shown inside it are freed
+    // after the call.
     virtual void built(xmlNode*) {}
 
     // The document was read whole and is well-formed: `doc` holds the kept elements (under
