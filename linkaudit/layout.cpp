@@ -85,8 +85,12 @@ std::optional<Layout> layout_of(const xmlNode* element) {
     }
     layout.after_last = text_of(last->next);
     layout.own_lines = layout.before_first.find('\n') != std::string::npos;
-    if (layout.between.empty())
-        layout.between = "\n" + indentation(layout.before_first);
+    if (layout.between.empty()) {
+        // Built in place: g++ 12 warns of an overlap that cannot be in "\n" + a string
+        // (-Wrestrict, a false alarm of its Release optimiser).
+        layout.between = indentation(layout.before_first);
+        layout.between.insert(layout.between.begin(), '\n');
+    }
     return layout;
 }
 
