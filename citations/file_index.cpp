@@ -10,33 +10,6 @@
 
 namespace pellux::citations {
 
-namespace {
-
-// Whether `a` sorts before `b`, ASCII letter case ignored.
-bool folded_less(std::string_view a, std::string_view b) {
-    size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i) {
-        char x = fold_ascii(a[i]);
-        char y = fold_ascii(b[i]);
-        if (x != y)
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    }
-    return a.size() < b.size();
-}
-
-// Whether `name` begins with `key` (lower-cased), ASCII letter case ignored.
-bool begins_with_folded(std::string_view name, std::string_view key) {
-    if (name.size() < key.size())
-        return false;
-    for (size_t i = 0; i < key.size(); ++i) {
-        if (fold_ascii(name[i]) != key[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 DirectoryIndex::DirectoryIndex(const std::string& directory) {
     Expected<DirHandle> dir = open_directory(directory);
     if (!dir)
@@ -47,12 +20,14 @@ DirectoryIndex::DirectoryIndex(const std::string& directory) {
     }
     names_.shrink_to_fit();
     ends_.shrink_to_fit();
+    folded_ = fold_ascii(names_);
 
     sorted_.resize(ends_.size());
     std::iota(sorted_.begin(), sorted_.end(), size_t{0});
     // Equal folded names keep reading order, though the range minimum makes ties harmless.
+    // Compared as bytes, as the folded key is: unsigned, as std::string_view compares.
     std::stable_sort(sorted_.begin(), sorted_.end(),
-                     [&](size_t a, size_t b) { return folded_less(name(a), name(b)); });
+                     [&](size_t a, size_t b) { return folded(a) < folded(b); });
 
     // The first-read entry of any sorted range: the blocks it covers whole from a sparse table
     // over the blocks' minimums, in constant time, and at most two blocks' entries at its ends,
@@ -73,6 +48,11 @@ DirectoryIndex::DirectoryIndex(const std::string& directory) {
 std::string_view DirectoryIndex::name(size_t position) const {
     size_t begin = position == 0 ? 0 : ends_[position - 1];
     return std::string_view(names_).substr(begin, ends_[position] - begin);
+}
+
+std::string_view DirectoryIndex::folded(size_t position) const {
+    size_t begin = position == 0 ? 0 : ends_[position - 1];
+    return std::string_view(folded_).substr(begin, ends_[position] - begin);
 }
 
 size_t DirectoryIndex::min_position(size_t first, size_t last) const {
@@ -97,14 +77,15 @@ size_t DirectoryIndex::min_position(size_t first, size_t last) const {
 }
 
 std::optional<std::string> DirectoryIndex::find(const std::string& code) const {
-    std::string key = fold_ascii(code);
+    const std::string key = fold_ascii(code);
+    const std::string_view k(key);
     // The names that begin with key are contiguous in sorted order, starting at the first
     // name not less than key.
     auto first =
-        std::lower_bound(sorted_.begin(), sorted_.end(), key,
-                         [&](size_t at, const std::string& k) { return folded_less(name(at), k); });
+        std::lower_bound(sorted_.begin(), sorted_.end(), k,
+                         [&](size_t at, std::string_view wanted) { return folded(at) < wanted; });
     auto last = std::partition_point(first, sorted_.end(),
-                                     [&](size_t at) { return begins_with_folded(name(at), key); });
+                                     [&](size_t at) { return folded(at).starts_with(k); });
     if (first == last)
         return std::nullopt;
     size_t from = static_cast<size_t>(first - sorted_.begin());

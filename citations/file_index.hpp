@@ -25,14 +25,17 @@ class DirectoryIndex {
     std::optional<std::string> find(const std::string& code) const;
 
   private:
-    // The name read at `position`.
+    // The name read at `position`, and the same with ASCII letters lower-cased.
     std::string_view name(size_t position) const;
+    std::string_view folded(size_t position) const;
     // The smallest reading position among sorted entries [first, last).
     size_t min_position(size_t first, size_t last) const;
 
     // Kept compactly, as a directory may hold a million names: the names one after another in
-    // reading order, and where each ends.
+    // reading order, the same lower-cased (so that a lookup compares bytes, not letters folded
+    // one by one), and where each ends.
     std::string names_;
+    std::string folded_;
     std::vector<size_t> ends_;
     std::vector<size_t> sorted_; // the reading positions, by the names lower-cased
     // The smallest reading position of each block of BLOCK sorted entries, and
