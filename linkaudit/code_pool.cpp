@@ -50,13 +50,8 @@ std::optional<uint32_t> CodePool::find(std::string_view text) const {
 }
 
 const char* CodePool::keep(std::string_view text) {
-    char size[10];
-    size_t size_bytes = 0;
-    for (size_t n = text.size();; n >>= 7) {
-        size[size_bytes++] = static_cast<char>((n & 0x7f) | (n >= 0x80 ? 0x80 : 0));
-        if (n < 0x80)
-            break;
-    }
+    char size[VARINT_MAX_BYTES];
+    size_t size_bytes = write_varint(size, text.size());
     size_t whole = size_bytes + text.size();
     char* at;
     if (whole > room_ && whole >= next_block_) {

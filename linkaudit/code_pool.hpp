@@ -3,6 +3,8 @@
 // a pool instead of the text.
 #pragma once
 
+#include "core/base/varint.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,16 +27,9 @@ class CodePool {
     std::optional<uint32_t> find(std::string_view text) const;
     // The text of number `id`; it stays where it is for the life of the pool.
     std::string_view text(uint32_t id) const {
-        // Each text follows its size, seven bits a byte, low bits first, the high bit set on
-        // every byte but the last: a number is then one pointer.
+        // Each text follows its size (a varint): a number is then one pointer.
         const auto* at = reinterpret_cast<const unsigned char*>(texts_[id]);
-        size_t size = 0;
-        for (unsigned shift = 0;; shift += 7) {
-            unsigned char byte = *at++;
-            size |= static_cast<size_t>(byte & 0x7f) << shift;
-            if ((byte & 0x80) == 0)
-                break;
-        }
+        size_t size = read_varint(at);
         return {reinterpret_cast<const char*>(at), size};
     }
     size_t size() const { return texts_.size(); }

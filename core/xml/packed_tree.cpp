@@ -1,5 +1,6 @@
 #include "core/xml/packed_tree.hpp"
 
+#include "core/base/varint.hpp"
 #include "core/xml/saved_form.hpp"
 
 #include <libxml/parserInternals.h>
@@ -14,9 +15,8 @@ namespace pellux {
 
 namespace {
 
-// Each node starts with its kind; numbers are written seven bits a byte, low bits first, the
-// high bit set on every byte but the last; a text is its length and its bytes, an optional
-// text (libxml2's null) a 0 or its length + 1.
+// Each node starts with its kind; numbers are varints; a text is its length and its bytes, an
+// optional text (libxml2's null) a 0 or its length + 1.
 enum Tag : char {
     ELEMENT = 'E',
     TEXT = 'T',
@@ -27,21 +27,13 @@ enum Tag : char {
     ENTITY_REF = 'R',
 };
 
-void put_number(std::string& out, size_t n) {
-    while (n >= 0x80) {
-        out += static_cast<char>((n & 0x7f) | 0x80);
-        n >>= 7;
-    }
-    out += static_cast<char>(n);
-}
-
 void put_text(std::string& out, const xmlChar* text) {
     if (text == nullptr) {
         out += '\0';
         return;
     }
     size_t size = std::strlen(reinterpret_cast<const char*>(text));
-    put_number(out, size + 1);
+    append_varint(out, size + 1);
     out.append(reinterpret_cast<const char*>(text), size);
 }
 
@@ -71,19 +63,19 @@ class Packer {
             break;
         case XML_PI_NODE:
             out_ += PI;
-            put_number(out_, node->line);
+            append_varint(out_, node->line);
             put_text(out_, node->name);
             put_text(out_, node->content);
             return true;
         case XML_ENTITY_REF_NODE:
             out_ += ENTITY_REF;
-            put_number(out_, node->line);
+            append_varint(out_, node->line);
             put_text(out_, node->name);
             return true;
         default:
             return false;
         }
-        put_number(out_, node->line);
+        append_varint(out_, node->line);
         put_text(out_, node->content);
         return true;
     }
@@ -91,25 +83,25 @@ class Packer {
   private:
     bool element(const xmlNode* node) {
         out_ += ELEMENT;
-        put_number(out_, node->line);
+        append_varint(out_, node->line);
         put_text(out_, node->name);
         open_.push_back(node);
-        put_number(out_, count(node->nsDef));
+        append_varint(out_, count(node->nsDef));
         for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
             put_text(out_, ns->prefix);
             put_text(out_, ns->href);
         }
         bool packed = put_namespace(node->ns);
-        put_number(out_, count(node->properties));
+        append_varint(out_, count(node->properties));
         for (const xmlAttr* attr = node->properties; packed && attr != nullptr; attr = attr->next) {
             put_text(out_, attr->name);
             packed = put_namespace(attr->ns);
-            put_number(out_, count(attr->children));
+            append_varint(out_, count(attr->children));
             for (const xmlNode* part = attr->children; packed && part != nullptr; part = part->next)
                 packed = (part->type == XML_TEXT_NODE || part->type == XML_ENTITY_REF_NODE) &&
                          this->node(part);
         }
-        put_number(out_, count(node->children));
+        append_varint(out_, count(node->children));
         for (const xmlNode* child = node->children; packed && child != nullptr; child = child->next)
             packed = this->node(child);
         open_.pop_back();
@@ -128,8 +120,8 @@ class Packer {
             for (const xmlNs* def = open_[open_.size() - 1 - up]->nsDef; def != nullptr;
                  def = def->next, ++place) {
                 if (def == ns) {
-                    put_number(out_, up + 1);
-                    put_number(out_, place + 1);
+                    append_varint(out_, up + 1);
+                    append_varint(out_, place + 1);
                     return true;
                 }
             }
