@@ -45,14 +45,9 @@ DirectoryIndex::DirectoryIndex(const std::string& directory) {
     }
 }
 
-std::string_view DirectoryIndex::name(size_t position) const {
+std::string_view DirectoryIndex::entry(const std::string& all, size_t position) const {
     size_t begin = position == 0 ? 0 : ends_[position - 1];
-    return std::string_view(names_).substr(begin, ends_[position] - begin);
-}
-
-std::string_view DirectoryIndex::folded(size_t position) const {
-    size_t begin = position == 0 ? 0 : ends_[position - 1];
-    return std::string_view(folded_).substr(begin, ends_[position] - begin);
+    return std::string_view(all).substr(begin, ends_[position] - begin);
 }
 
 size_t DirectoryIndex::min_position(size_t first, size_t last) const {

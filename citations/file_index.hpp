@@ -26,8 +26,10 @@ class DirectoryIndex {
 
   private:
     // The name read at `position`, and the same with ASCII letters lower-cased.
-    std::string_view name(size_t position) const;
-    std::string_view folded(size_t position) const;
+    std::string_view name(size_t position) const { return entry(names_, position); }
+    std::string_view folded(size_t position) const { return entry(folded_, position); }
+    // The entry at `position` of `all` (names_ or folded_, which end where ends_ says).
+    std::string_view entry(const std::string& all, size_t position) const;
     // The smallest reading position among sorted entries [first, last).
     size_t min_position(size_t first, size_t last) const;
 
