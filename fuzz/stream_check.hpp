@@ -309,9 +309,10 @@ inline std::string describe(const linkaudit::TargetReport& report) {
                 std::to_string(f.with_language) + " " + f.issue.value_or("-") + " " +
                 f.language.value_or("-") + " " + f.detail;
     for (const linkaudit::ResolvedReference& r : report.resolved) {
-        text += " resolved " + std::to_string(r.line) + " " + r.id.code + " cites";
+        text.append(" resolved ").append(std::to_string(r.line)).append(" ");
+        text.append(r.id.code).append(" cites");
         for (uint32_t position : r.cited)
-            text += " " + std::to_string(position);
+            text.append(" ").append(std::to_string(position));
     }
     return text + " graph \"" + report.graph_lines + "\"";
 }
