@@ -346,9 +346,10 @@ inline std::string describe(const linkaudit::TargetReport& report) {
         text += describe(f);
     text += describe(report.graphics);
     for (const linkaudit::ResolvedReference& r : report.resolved) {
-        text += " resolved " + std::to_string(r.line) + " " + r.id.code + " cites";
+        text.append(" resolved ").append(std::to_string(r.line)).append(" ");
+        text.append(r.id.code).append(" cites");
         for (uint32_t position : r.cited)
-            text += " " + std::to_string(position);
+            text.append(" ").append(std::to_string(position));
     }
     return text + " graph \"" + report.graph_lines + "\"";
 }
