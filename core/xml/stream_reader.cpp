@@ -210,6 +210,7 @@ void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, c
                           nb_namespaces,
                           namespaces,
                           state->open.size() + 1,
+                          parser->input != nullptr ? long{parser->input->line} : 0,
                           parser->myDoc,
                           nullptr};
     state->last = StreamState::Last::NONE;
