@@ -3,13 +3,16 @@
 // issue date) or missing (it matches no registered object).
 #pragma once
 
+#include "core/base/result.hpp"
 #include "core/xml/element_lines.hpp"
+#include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -75,6 +78,22 @@ EntryItems entry_items(Kind kind, xmlNode* address);
 PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const std::string& path,
                                  const Registry& registry, const CheckerSettings& settings,
                                  const std::vector<EntryItems>* items = nullptr);
+
+// What stream_publication_tree found of a document.
+struct StreamedTree {
+    bool use_tree = false; // the read left the document to the tree reading
+    // What publication_tree gives for the tree of the document, when it is a publication
+    // module that could be read; nullopt otherwise.
+    std::optional<PublicationTree> tree;
+};
+
+// The same as `read` streams the document `path` to the reading it is given, with where to
+// note the true lines: only the subtrees of the module's title, its entries' titles and their
+// references are built, each judged and freed as it comes.
+StreamedTree stream_publication_tree(
+    const std::string& path, const Registry& registry, const CheckerSettings& settings,
+    const std::vector<EntryItems>* items,
+    const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*)>& read);
 
 // Whether the target `path` may be a publication module whose tree the html report draws:
 // named as one ("PMC-..." or "PME-...") or among `sources`, those registered as one.
