@@ -312,9 +312,9 @@ inline std::string describe(const linkaudit::SourceRecord& record, bool updates)
             text += " id " + id;
     }
     for (const linkaudit::EntryItems& items : record.items) {
-        text += items.held ? " views" : " no views";
-        for (const linkaudit::ItemViews& views : items.by_vocabulary) {
-            for (const linkaudit::ItemView& view : views)
+        text += items.held() ? " views" : " no views";
+        for (Vocabulary vocabulary : {Vocabulary::CURRENT, Vocabulary::OLDER}) {
+            for (const linkaudit::ItemView& view : items.views(vocabulary))
                 text += view.present
                             ? " [" + view.form.value_or("-") + "|" + view.text.value_or("-") + "]"
                             : " [none]";

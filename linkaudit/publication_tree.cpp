@@ -1,5 +1,6 @@
 #include "linkaudit/publication_tree.hpp"
 
+#include "core/base/varint.hpp"
 #include "core/csdb/element_names.hpp"
 #include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
@@ -150,9 +151,9 @@ class TreeReader {
     std::optional<ItemViews> source_views(const ReferenceIdentity& id, size_t at) const {
         if (items_ != nullptr) {
             const EntryItems& entry = (*items_)[at];
-            if (!entry.held)
+            if (!entry.held())
                 return std::nullopt;
-            return entry.by_vocabulary[static_cast<size_t>(id.vocabulary)];
+            return entry.views(id.vocabulary);
         }
         XmlNode address = registry_.copy(at);
         if (!address)
@@ -304,18 +305,87 @@ bool is_publication_module(xmlDoc* doc) {
     return PUB_MODULE_ROOT.name(root);
 }
 
+namespace {
+
+// A view's bits in EntryItems' bytes, before its form and text (each a size and its bytes).
+enum : unsigned char {
+    PRESENT = 1,
+    FORM = 2,      // it has a form
+    TEXT = 4,      // it has a text
+    SAME_FORM = 8, // the form is that of the same slot in the first vocabulary, not repeated
+    SAME_TEXT = 16,
+};
+
+void pack(std::string& out, const std::optional<std::string>& piece,
+          const std::optional<std::string>* first) {
+    if (piece && !(first != nullptr && *first == piece)) {
+        append_varint(out, piece->size());
+        out += *piece;
+    }
+}
+
+std::optional<std::string> unpack(const unsigned char*& at, unsigned char bits, unsigned char has,
+                                  unsigned char same, const std::optional<std::string>* first) {
+    if ((bits & has) == 0)
+        return std::nullopt;
+    if ((bits & same) != 0)
+        return *first;
+    size_t size = read_varint(at);
+    std::string piece(reinterpret_cast<const char*>(at), size);
+    at += size;
+    return piece;
+}
+
+} // namespace
+
+EntryItems::EntryItems(const std::array<ItemViews, 2>& by_vocabulary) {
+    for (size_t vocabulary = 0; vocabulary < by_vocabulary.size(); ++vocabulary) {
+        for (size_t slot = 0; slot < by_vocabulary[vocabulary].size(); ++slot) {
+            const ItemView& view = by_vocabulary[vocabulary][slot];
+            const ItemView* first = vocabulary > 0 ? &by_vocabulary[0][slot] : nullptr;
+            unsigned char bits =
+                (view.present ? PRESENT : 0) | (view.form ? FORM : 0) | (view.text ? TEXT : 0);
+            if (first != nullptr && view.form && first->form == view.form)
+                bits |= SAME_FORM;
+            if (first != nullptr && view.text && first->text == view.text)
+                bits |= SAME_TEXT;
+            packed_ += static_cast<char>(bits);
+            pack(packed_, view.form, first != nullptr ? &first->form : nullptr);
+            pack(packed_, view.text, first != nullptr ? &first->text : nullptr);
+        }
+    }
+    packed_.shrink_to_fit();
+}
+
+ItemViews EntryItems::views(Vocabulary vocabulary) const {
+    ItemViews first;
+    ItemViews views;
+    if (packed_.empty())
+        return views;
+    const auto* at = reinterpret_cast<const unsigned char*>(packed_.data());
+    for (size_t v = 0; v <= static_cast<size_t>(vocabulary); ++v) {
+        ItemViews& into = v == 0 ? first : views;
+        for (size_t slot = 0; slot < into.size(); ++slot) {
+            unsigned char bits = *at++;
+            into[slot].present = (bits & PRESENT) != 0;
+            into[slot].form = unpack(at, bits, FORM, SAME_FORM, &first[slot].form);
+            into[slot].text = unpack(at, bits, TEXT, SAME_TEXT, &first[slot].text);
+        }
+    }
+    return vocabulary == Vocabulary::CURRENT ? first : views;
+}
+
 EntryItems entry_items(Kind kind, xmlNode* address) {
-    EntryItems items;
-    items.held = true;
+    std::array<ItemViews, 2> by_vocabulary;
     Vocabulary own = address_vocabulary(address);
     Vocabulary other = own == Vocabulary::CURRENT ? Vocabulary::OLDER : Vocabulary::CURRENT;
-    items.by_vocabulary[static_cast<size_t>(own)] = views_of(source_items(kind, address));
+    by_vocabulary[static_cast<size_t>(own)] = views_of(source_items(kind, address));
     // An address that cannot be translated is copied as it is.
     XmlNode translated = translated_address(kind, address);
-    items.by_vocabulary[static_cast<size_t>(other)] =
-        translated ? views_of(source_items(kind, translated.get()))
-                   : items.by_vocabulary[static_cast<size_t>(own)];
-    return items;
+    by_vocabulary[static_cast<size_t>(other)] = translated
+                                                    ? views_of(source_items(kind, translated.get()))
+                                                    : by_vocabulary[static_cast<size_t>(own)];
+    return EntryItems(by_vocabulary);
 }
 
 PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const std::string& path,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/base/result.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/xml/element_lines.hpp"
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
@@ -61,10 +62,23 @@ struct ItemView {
 using ItemViews = std::array<ItemView, 5>;
 
 // What the trees need of a registered entry instead of a copy of its items: the views of its
-// items in each vocabulary (Vocabulary order), in the other as an update translates them.
-struct EntryItems {
-    bool held = false; // false for an entry registered without its items
-    std::array<ItemViews, 2> by_vocabulary;
+// items in each vocabulary, in the other as an update translates them. Kept in a few bytes, as
+// one is kept for every registered object until the trees are drawn: each view's presence, its
+// form and its text, those of the other vocabulary by reference where they are the same.
+class EntryItems {
+  public:
+    // The items of an entry registered without them.
+    EntryItems() = default;
+    // `by_vocabulary` in Vocabulary order.
+    explicit EntryItems(const std::array<ItemViews, 2>& by_vocabulary);
+
+    // Whether the entry was registered with its items.
+    bool held() const { return !packed_.empty(); }
+    // The views in `vocabulary` (none present where the items are not held).
+    ItemViews views(Vocabulary vocabulary) const;
+
+  private:
+    std::string packed_;
 };
 
 // The views of the items of `address` (an entry's copy of them, of `kind`) in each vocabulary.
