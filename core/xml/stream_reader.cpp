@@ -13,11 +13,6 @@
 
 namespace pellux {
 
-bool StreamName::named(const char* name) const {
-    return uri == nullptr && prefix == nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(localname), name) == 0;
-}
-
 bool StreamName::tree_named(const char* name) const {
     return (prefix == nullptr || uri != nullptr) &&
            std::strcmp(reinterpret_cast<const char*>(localname), name) == 0;
@@ -211,7 +206,8 @@ void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, c
                           namespaces,
                           state->open.size() + 1,
                           parser->myDoc,
-                          nullptr};
+                          nullptr,
+                          parser->input != nullptr ? parser->input->line : 0};
     state->last = StreamState::Last::NONE;
     state->run = 0;
     if (state->builds_all()) {
