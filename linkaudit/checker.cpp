@@ -20,6 +20,7 @@
 #include "linkaudit/linkaudit.hpp"
 #include "linkaudit/preview.hpp"
 #include "linkaudit/reference_graph.hpp"
+#include "linkaudit/reference_sketch.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
@@ -124,7 +125,8 @@ class SourceStream final : public StreamReading {
                  bool record_references)
         : settings_(settings), graph_lines_(graph_lines), record_(record_references),
           comments_(settings.checks_kind(CHECK_COMMENTS)),
-          references_(record_references && settings.checks_kind(CHECK_REFERENCES)) {
+          references_(record_references && settings.checks_kind(CHECK_REFERENCES)),
+          sketches_(references_ && !settings.update_refs) {
         // An update run settles a target from its record only when its file is left as it is
         // unless a reference changes: with --keep-format when it is read whole, else when it
         // holds what its whole write gives, which the walk of its form tells as it passes.
@@ -149,26 +151,40 @@ class SourceStream final : public StreamReading {
     }
 
     void ended(const StreamName& name, size_t depth) override {
+        if (sketch_.open()) {
+            sketch_.end();
+            if (!sketch_.open())
+                take_sketch();
+        }
         if (form_)
             judged([&] { form_->ended(name, depth); });
     }
     void text(const xmlChar* text, int length) override {
+        if (sketch_.open())
+            sketch_.text(text, length);
         if (form_)
             judged([&] { form_->text(text, length); });
     }
     void cdata(const xmlChar* text, int length) override {
+        if (sketch_.open())
+            sketch_.text(text, length);
         if (form_)
             judged([&] { form_->cdata(text, length); });
     }
     void comment(const xmlChar* text, size_t depth) override {
+        // The lookups of a reference pass over its comments, as over those of its tree.
         if (form_)
             judged([&] { form_->comment(text, depth); });
     }
     void instruction(const xmlChar* target, const xmlChar* data, size_t depth) override {
+        if (sketch_.open())
+            sketch_.instruction(target);
         if (form_)
             judged([&] { form_->instruction(target, data, depth); });
     }
     void reference(const xmlChar* name) override {
+        if (sketch_.open())
+            sketch_.entity(name, doc_);
         if (form_)
             judged([&] { form_->reference(name); });
     }
@@ -178,6 +194,9 @@ class SourceStream final : public StreamReading {
     bool saved_as_read() const { return !form_ || form_->verdict() == StreamedForm::Verdict::SAME; }
 
     void built(xmlNode* root) override {
+        // A subtree inside a reference is part of the reference's sketch too.
+        if (sketch_.open())
+            sketch_.add_subtree(root);
         if (form_)
             judged([&] { form_->built(root); });
         for (const auto& [what, node] : waiting_)
@@ -252,12 +271,48 @@ class SourceStream final : public StreamReading {
         // A target whose file would change anyway is read again: its references are not
         // recorded.
         bool recorded = !form_ || form_->so_far() != StreamedForm::Verdict::DIFFERS;
+        bool module_reference = named(element, DATA_MODULE_NAMES.reference) ||
+                                named(element, PUB_MODULE_NAMES.reference);
+        bool sketched = false;
         if (references_ && recorded && (!settings_.content_only || in_content) &&
-            (named(element, DATA_MODULE_NAMES.reference) ||
-             named(element, PUB_MODULE_NAMES.reference) ||
-             (settings_.check_external_pubs && element.named(EXTERNAL_PUB_NAMES.reference))))
-            wait(What::REFERENCE);
+            (module_reference ||
+             (settings_.check_external_pubs && element.named(EXTERNAL_PUB_NAMES.reference)))) {
+            // A module reference outside the subtrees being built is sketched as it passes.
+            sketched = sketches_ && module_reference && element.node == nullptr;
+            if (sketched)
+                sketched_.push_back({sketch_.size(), element.line});
+            else if (sketch_.open())
+                leave_to_tree(); // a reference inside a subtree inside a reference: its
+                                 // sketch would come after the outer one
+            else
+                wait(What::REFERENCE);
+        }
+        // Inside a reference, what is not built is sketched; a subtree comes whole to built().
+        if ((sketched || sketch_.open()) && element.node == nullptr && !build)
+            sketch_.start(element);
+        doc_ = element.doc;
         return build ? Build::SUBTREE : Build::NONE;
+    }
+
+    // Records the references of the sketch just closed, as take() records them from nodes.
+    void take_sketch() {
+        for (const auto& [index, line] : sketched_) {
+            if (leaves_to_tree())
+                break;
+            ReferenceSketch::Node node = ReferenceSketch::element(index);
+            // A refdm is a reference only with a child element.
+            if (sketch_.is(node, DATA_MODULE_NAMES.reference.older) &&
+                !sketch_.has_child_element(node))
+                continue;
+            ReferenceIdentity id = identify_module_reference(sketch_, node);
+            if (sketch_.refused()) {
+                leave_to_tree();
+                break;
+            }
+            refs_.add(id, line);
+        }
+        sketched_.clear();
+        sketch_.clear();
     }
 
     enum class What { MODULE_ADDRESS, COMMENT_ADDRESS, EXTERNAL_ADDRESS, REFERENCE };
@@ -308,6 +363,11 @@ class SourceStream final : public StreamReading {
     const bool record_;
     const bool comments_;
     const bool references_;
+    // A run that writes nothing records its module references from their sketches.
+    const bool sketches_;
+    ReferenceSketch sketch_;
+    xmlDoc* doc_ = nullptr; // the read's, which declares the entities a reference refers to
+    std::vector<std::pair<size_t, long>> sketched_; // the references in it, with their lines
     std::vector<size_t> content_;
     bool external_root_ = false;
     bool module_seen_ = false;
