@@ -3,6 +3,7 @@
 #include "citations/citations.hpp"
 #include "core/csdb/codes.hpp"
 #include "core/csdb/element_names.hpp"
+#include "core/csdb/streamed_codes.hpp"
 #include "core/run/frame.hpp"
 #include "core/run/output.hpp"
 #include "core/xml/xml_io.hpp"
@@ -99,17 +100,25 @@ ReferenceLister::ReferenceLister(const CitationSettings& settings, const std::st
 }
 
 // The references an object's stream shows, in the order of the tree reading's selection:
-// an element before its attributes, those in their order, then what lies below it.
+// an element before its attributes, those in their order, then what lies below it. Nothing is
+// built: each element reference's code is read from the events below it.
 class CitationStream final : public StreamReading {
   public:
-    CitationStream(const ReferenceLister& lister, CitationList& out) : lister_(lister), out_(out) {}
+    CitationStream(const ReferenceLister& lister, CitationList& out)
+        : lister_(lister), out_(out), codes_(lister.settings_.omit_issue) {}
 
     Build started(const StreamElement& element) override {
-        Build build = Build::NONE;
-        if (in_context(element) && is_reference(element)) {
-            // Its code is built from its own elements, once they are all there.
-            waiting_.push_back({out_.hold(), element.node});
-            build = Build::SUBTREE;
+        codes_.started(element);
+        if (in_context(element)) {
+            // Its code is known once it ends; its place is taken now.
+            if (named_any(element, DATA_MODULE_CITATIONS))
+                codes_.begin(element, CodeKind::DATA_MODULE, out_.hold());
+            else if (named(element, PUB_MODULE_CITATION))
+                codes_.begin(element, CodeKind::PUB_MODULE, out_.hold());
+            else if (element.named(ICN_REFERENCE))
+                out_.add(streamed_icn_code(element));
+            else if (element.named(COMMENT_REFERENCE))
+                codes_.begin(element, CodeKind::COMMENT, out_.hold());
         }
         // ICN attributes count anywhere in the document.
         for (int i = 0; i < element.attribute_count; ++i) {
@@ -119,15 +128,16 @@ class CitationStream final : public StreamReading {
                  xmlStrEqual(name, to_xml(ICN_ATTRIBUTE.older))))
                 out_.add(element.attribute_value(i));
         }
-        return build;
+        return Build::NONE;
     }
 
-    void built(xmlNode* root) override {
-        // Each is an element reference (is_reference), which has a code.
-        for (const auto& [held, node] : waiting_)
-            out_.set(held, lister_.code_of(node != nullptr ? node : root).value_or(""));
-        waiting_.clear();
+    void ended(const StreamName&, size_t depth) override {
+        codes_.ended(depth,
+                     [&](size_t held, std::string code) { out_.set(held, std::move(code)); });
     }
+    void text(const xmlChar* text, int length) override { codes_.text(text, length); }
+    void cdata(const xmlChar* text, int length) override { codes_.text(text, length); }
+    void reference(const xmlChar* name) override { codes_.reference(name); }
 
   private:
     // Element references count below the context element: the root, or with -c the first
@@ -149,11 +159,6 @@ class CitationStream final : public StreamReading {
         return in_context(element);
     }
 
-    static bool is_reference(const StreamElement& element) {
-        return named_any(element, DATA_MODULE_CITATIONS) || named(element, PUB_MODULE_CITATION) ||
-               element.named(ICN_REFERENCE) || element.named(COMMENT_REFERENCE);
-    }
-
     template <size_t N>
     static bool named_any(const StreamElement& element, const char* const (&names)[N]) {
         return std::any_of(std::begin(names), std::end(names),
@@ -162,9 +167,7 @@ class CitationStream final : public StreamReading {
 
     const ReferenceLister& lister_;
     CitationList& out_;
-    // The references of the subtree being built: their places in out_ and their nodes (null
-    // for the subtree's root).
-    std::vector<std::pair<size_t, xmlNode*>> waiting_;
+    StreamedCodes codes_;
     bool context_seen_ = false;
     size_t context_depth_ = 0;
 };

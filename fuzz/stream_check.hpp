@@ -234,8 +234,13 @@ struct CheckedFile {
         std::filesystem::remove_all(folder, ignored);
     }
 
-    static const std::string& holding(std::string_view bytes) {
+    static const CheckedFile& get() {
         thread_local CheckedFile file;
+        return file;
+    }
+
+    static const std::string& holding(std::string_view bytes) {
+        const CheckedFile& file = get();
         std::ofstream(file.path, std::ios::binary | std::ios::trunc)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return file.path;
@@ -254,6 +259,39 @@ inline std::string node_text(xmlNode* node) {
     return text;
 }
 
+inline std::string describe(const linkaudit::ReferenceIdentity& id) {
+    return std::to_string(static_cast<int>(id.kind)) + " " + id.code + " " + id.bare + " " +
+           id.issue.value_or("-") + " " + id.language.value_or("-") + " " +
+           std::to_string(id.switches.with_issue) + std::to_string(id.switches.with_language);
+}
+
+inline std::string describe(const linkaudit::Finding& f) {
+    return " finding " + std::to_string(static_cast<int>(f.type)) + " " +
+           std::to_string(static_cast<int>(f.kind)) + " " + f.code + " " + f.full_code + " " +
+           std::to_string(f.line) + " " + std::to_string(f.with_issue) +
+           std::to_string(f.with_language) + " " + f.issue.value_or("-") + " " +
+           f.language.value_or("-") + " " + f.detail + " " +
+           (f.reason ? std::to_string(static_cast<int>(*f.reason)) : "-") + " " + f.type_name;
+}
+
+inline std::string describe(const std::vector<linkaudit::FoundGraphic>& graphics) {
+    std::string text;
+    for (const linkaudit::FoundGraphic& graphic : graphics)
+        text += " graphic " + graphic.icn + " " + graphic.file;
+    return text;
+}
+
+// What the kinds that --check adds found in a document.
+inline std::string describe(const linkaudit::KindScan& scan) {
+    std::string text = " kinds " + std::to_string(scan.references);
+    for (const linkaudit::Finding& finding : scan.findings)
+        text += describe(finding);
+    for (const linkaudit::PendingReference& ref : scan.pending)
+        text +=
+            " pending " + std::to_string(ref.line) + " " + describe(ref.id) + " #" + ref.fragment;
+    return text + describe(scan.graphics);
+}
+
 // `updates`: the references were recorded with their items, as in update mode.
 inline std::string describe(const linkaudit::SourceRecord& record, bool updates) {
     std::string text = record.readable ? "readable" : "unreadable";
@@ -270,6 +308,8 @@ inline std::string describe(const linkaudit::SourceRecord& record, bool updates)
             for (const std::optional<std::string>& form : *entry.forms)
                 text += " form " + form.value_or("-");
         }
+        for (const std::string& id : entry.ids)
+            text += " id " + id;
     }
     for (const linkaudit::GraphNode& node : record.nodes)
         text += " node " + node.file + " " + node.code + " " + node.issue.value_or("-") + " " +
@@ -277,7 +317,7 @@ inline std::string describe(const linkaudit::SourceRecord& record, bool updates)
     text += " graph \"" + record.graph_lines + "\"";
     if (record.references) {
         const linkaudit::RecordedReferences& refs = *record.references;
-        text += " citing " + refs.citing();
+        text += " citing " + refs.citing() + describe(refs.kinds());
         for (size_t i = 0; i < refs.size(); ++i) {
             linkaudit::ReferenceIdentity id = refs.identity(i);
             text += " ref " + std::to_string(refs.line(i)) + " " +
@@ -303,15 +343,13 @@ inline std::string describe(const linkaudit::TargetReport& report) {
         std::to_string(report.references) + " excluded " + std::to_string(report.excluded) +
         (report.cut_short ? " cut short" : "") + (report.read_as ? " stamped" : "");
     for (const linkaudit::Finding& f : report.findings)
-        text += " finding " + std::to_string(static_cast<int>(f.type)) + " " +
-                std::to_string(static_cast<int>(f.kind)) + " " + f.code + " " + f.full_code + " " +
-                std::to_string(f.line) + " " + std::to_string(f.with_issue) +
-                std::to_string(f.with_language) + " " + f.issue.value_or("-") + " " +
-                f.language.value_or("-") + " " + f.detail;
+        text += describe(f);
+    text += describe(report.graphics);
     for (const linkaudit::ResolvedReference& r : report.resolved) {
-        text += " resolved " + std::to_string(r.line) + " " + r.id.code + " cites";
+        text.append(" resolved ").append(std::to_string(r.line)).append(" ");
+        text.append(r.id.code).append(" cites");
         for (uint32_t position : r.cited)
-            text += " " + std::to_string(position);
+            text.append(" ").append(std::to_string(position));
     }
     return text + " graph \"" + report.graph_lines + "\"";
 }
@@ -335,7 +373,9 @@ inline void target_differences(const linkaudit::Checker& checker, const std::str
 }
 
 // Checkers under the settings that change what a read-only run takes from a source: -c, -e,
-// --check with comments (a source that is no target), fingerprints, the queries.
+// --check with comments, every kind that --check adds (with -c, and the files of graphics that
+// --closure lists), fingerprints, the queries; graphics are looked up beside the checked file.
+// One set per thread, as the checked file is.
 struct Checkers {
     std::vector<std::unique_ptr<linkaudit::Checker>> checkers;
 
@@ -351,23 +391,43 @@ struct Checkers {
                 s.report.format = Format::SARIF;
                 s.query = Query::GRAPH;
             }
-            checkers.push_back(std::make_unique<Checker>(std::move(s)));
+            add(std::move(s));
         }
         CheckerSettings orphans;
         orphans.query = Query::ORPHANS;
-        checkers.push_back(std::make_unique<Checker>(std::move(orphans)));
-        // Update runs: a source's copies and forms, and with --keep-format a target's record.
-        for (bool keep_format : {false, true}) {
+        add(std::move(orphans));
+        for (int bits = 0; bits < 3; ++bits) {
+            CheckerSettings kinds;
+            kinds.checks = CHECK_ALL;
+            kinds.content_only = bits == 1;
+            if (bits == 2)
+                kinds.query = Query::CLOSURE;
+            add(std::move(kinds));
+        }
+        CheckerSettings fragments; // the ids alone, with no other added kind
+        fragments.checks = CHECK_FRAGMENTS;
+        add(std::move(fragments));
+        // Update runs: a source's copies and forms, and with --keep-format a target's record;
+        // and the kinds an update records.
+        for (int bits = 0; bits < 3; ++bits) {
             CheckerSettings update;
             update.update_refs = true;
-            update.keep_format = keep_format;
-            checkers.push_back(std::make_unique<Checker>(std::move(update)));
+            update.keep_format = bits == 1;
+            if (bits == 2)
+                update.checks = CHECK_ALL;
+            add(std::move(update));
         }
+    }
+
+  private:
+    void add(linkaudit::CheckerSettings settings) {
+        checkers.push_back(std::make_unique<linkaudit::Checker>(std::move(settings)));
+        checkers.back()->prepare_graphics(CheckedFile::get().path);
     }
 };
 
 inline void checker_differences(std::string_view bytes, Outcome& outcome) {
-    static const Checkers all;
+    thread_local const Checkers all;
     std::vector<std::string>& found = outcome.differences;
     Reader& reader = Reader::get();
     const std::string& path = CheckedFile::holding(bytes);
@@ -388,7 +448,7 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
         }
         for (size_t i = 0; i < all.checkers.size(); ++i) {
             const linkaudit::Checker& checker = *all.checkers[i];
-            if (!checker.streams_source(record))
+            if (!checker.streams_source())
                 continue;
             const std::string setting =
                 "checker " + std::to_string(i) + (record ? " target" : " source");

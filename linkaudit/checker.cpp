@@ -122,11 +122,17 @@ bool record_reference(xmlNode* ref, const ElementLines& lines, const CheckerSett
 class SourceStream final : public StreamReading {
   public:
     SourceStream(const CheckerSettings& settings, const GraphLines* graph_lines,
-                 bool record_references)
+                 bool record_references, const std::string& path, const GraphicsIndex& graphics)
         : settings_(settings), graph_lines_(graph_lines), record_(record_references),
           comments_(settings.checks_kind(CHECK_COMMENTS)),
           references_(record_references && settings.checks_kind(CHECK_REFERENCES)),
+          added_kinds_(record_references && (settings.checks & ADDED_CHECKS) != 0),
+          ids_(settings.checks_kind(CHECK_FRAGMENTS)),
           sketches_(references_ && !settings.update_refs) {
+        // The kinds that --check adds, found in the same stream, and the ids that fragments
+        // name, registered with the module entry (a source that is no target: its ids alone).
+        if (added_kinds_ || ids_)
+            kinds_.emplace(path, settings, graphics, added_kinds_ ? settings.checks : 0u, ids_);
         // An update run settles a target from its record only when its file is left as it is
         // unless a reference changes: with --keep-format when it is read whole, else when it
         // holds what its whole write gives, which the walk of its form tells as it passes.
@@ -202,6 +208,13 @@ class SourceStream final : public StreamReading {
         for (const auto& [what, node] : waiting_)
             take(what, node != nullptr ? node : root);
         waiting_.clear();
+        if (kinds_)
+            kinds_->built(root);
+    }
+
+    void finished(xmlDoc* doc) override {
+        if (kinds_)
+            kinds_->read(doc);
     }
 
     // The record of the source, as read_source makes it from the tree; in update mode its
@@ -229,6 +242,18 @@ class SourceStream final : public StreamReading {
             if (settings_.fingerprints())
                 refs_.set_citing(citing_);
             record.references = std::move(refs_);
+        }
+        // As document_record finds them in the tree.
+        bool with_ids = ids_ && !record.entries.empty();
+        bool with_kinds = added_kinds_ && record.references;
+        if (with_kinds || with_ids) {
+            KindScan scan;
+            std::vector<std::string> ids;
+            kinds_->finish(with_kinds ? &scan : nullptr, with_ids ? &ids : nullptr);
+            if (with_kinds)
+                record.references->kinds() = std::move(scan);
+            if (with_ids)
+                record.entries.front().ids = std::move(ids);
         }
     }
 
@@ -273,20 +298,24 @@ class SourceStream final : public StreamReading {
         bool recorded = !form_ || form_->so_far() != StreamedForm::Verdict::DIFFERS;
         bool module_reference = named(element, DATA_MODULE_NAMES.reference) ||
                                 named(element, PUB_MODULE_NAMES.reference);
-        bool sketched = false;
-        if (references_ && recorded && (!settings_.content_only || in_content) &&
-            (module_reference ||
-             (settings_.check_external_pubs && element.named(EXTERNAL_PUB_NAMES.reference)))) {
-            // A module reference outside the subtrees being built is sketched as it passes.
-            sketched = sketches_ && module_reference && element.node == nullptr;
-            if (sketched)
-                sketched_.push_back({sketch_.size(), element.line});
-            else if (sketch_.open())
-                leave_to_tree(); // a reference inside a subtree inside a reference: its
-                                 // sketch would come after the outer one
-            else
-                wait(What::REFERENCE);
-        }
+        const bool reference = references_ && recorded && (!settings_.content_only || in_content) &&
+                               (module_reference || (settings_.check_external_pubs &&
+                                                     element.named(EXTERNAL_PUB_NAMES.reference)));
+        const bool for_kinds =
+            kinds_ && kinds_->started(element, !settings_.content_only || in_content);
+        // A module reference outside the subtrees being built, and built for nothing else, is
+        // sketched as it passes.
+        const bool sketched = reference && sketches_ && module_reference &&
+                              element.node == nullptr && !build && !for_kinds;
+        if (sketched)
+            sketched_.push_back({sketch_.size(), element.line});
+        else if (reference && sketch_.open())
+            leave_to_tree(); // a reference inside a subtree inside a reference: its sketch
+                             // would come after the outer one
+        else if (reference)
+            wait(What::REFERENCE);
+        if (for_kinds)
+            build = true;
         // Inside a reference, what is not built is sketched; a subtree comes whole to built().
         if ((sketched || sketch_.open()) && element.node == nullptr && !build)
             sketch_.start(element);
@@ -363,6 +392,9 @@ class SourceStream final : public StreamReading {
     const bool record_;
     const bool comments_;
     const bool references_;
+    const bool added_kinds_; // the kinds that --check adds are recorded
+    const bool ids_;         // the ids of the document are registered
+    std::optional<KindWalk> kinds_;
     // A run that writes nothing records its module references from their sketches.
     const bool sketches_;
     ReferenceSketch sketch_;
@@ -401,17 +433,14 @@ bool Checker::checks_added_kinds() const {
     return (settings_.checks & ADDED_CHECKS) != 0;
 }
 
-bool Checker::streams_source(bool record_references) const {
-    // What walks the whole tree, or recodes, reads it as a tree.
-    if (settings_.recode_object || settings_.report.format == Format::HTML ||
-        (record_references && checks_added_kinds()) || settings_.checks_kind(CHECK_FRAGMENTS))
-        return false;
-    return true;
+bool Checker::streams_source() const {
+    // What recodes, or draws the publication trees, reads a tree.
+    return !settings_.recode_object && settings_.report.format != Format::HTML;
 }
 
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
                                   bool record_references) const {
-    if (streams_source(record_references)) {
+    if (streams_source()) {
         std::optional<SourceRecord> streamed = stream_source(
             path, recoded, record_references,
             [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
@@ -448,7 +477,7 @@ std::optional<SourceRecord> Checker::stream_source(
     const std::string& path, bool recoded, bool record_references,
     const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&
         read) const {
-    SourceStream stream(settings_, graph_lines_.get(), record_references);
+    SourceStream stream(settings_, graph_lines_.get(), record_references, path, graphics_);
     SourceRecord record;
     StreamedFile file;
     Expected<StreamOutcome> outcome =
@@ -644,7 +673,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     // The name is not looked up before it is read: the read opens it under that very name and
     // fails with the same reason where a lookup would (a stat per target besides the read's).
     // A target that an update may change is read as a tree, to be changed.
-    if (!settings_.update_refs && streams_source(true)) {
+    if (!settings_.update_refs && streams_source()) {
         std::optional<TargetReport> streamed = stream_target(
             path, [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
                 return worker.stream(path, {.parser = CHECKER_READ_OPTIONS}, reading, lines, file);
@@ -660,7 +689,8 @@ std::optional<TargetReport> Checker::stream_target(
     const std::string& path,
     const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&
         read) const {
-    SourceStream stream(settings_, nullptr, true); // a target's, whose nodes are no lines
+    // A target's, whose nodes are no lines.
+    SourceStream stream(settings_, nullptr, true, path, graphics_);
     TargetReport report;
     report.path = path;
     StreamedFile file;
@@ -689,6 +719,10 @@ std::optional<TargetReport> Checker::stream_target(
         report.citing = references.citing();
     report.checked = true;
     resolver_.resolve_recorded(references, report);
+    if (checks_added_kinds()) {
+        resolver_.resolve_kinds(references.kinds(), report);
+        report.graphics = references.kinds().graphics;
+    }
     note_found_kinds(report);
     render_graph(report);
     return report;

@@ -84,11 +84,10 @@ class Checker {
     SourceRecord document_record(xmlDoc* doc, const ElementLines& lines, const std::string& path,
                                  bool recoded, bool record_references,
                                  const std::string& bytes) const;
-    // Whether read_source streams a source (see core/xml/stream_reader.hpp): in a run without
-    // -m nor the html report, unless the source's tree is walked for the kinds of --check
-    // (its ids, or its references with the kinds), and in update mode, for a target, only
-    // with --keep-format (which tells from its bytes alone that it is left as it is).
-    bool streams_source(bool record_references) const;
+    // Whether read_source streams its sources (see core/xml/stream_reader.hpp): in a run
+    // without -m nor the html report (the kinds of --check and their ids are found in the
+    // stream too).
+    bool streams_source() const;
     // What read_source keeps of a source's bytes, streamed or not.
     Keep source_keep(bool record_references) const;
 

@@ -113,9 +113,29 @@ ReferenceIdentity module_identity(Kind kind, bool older, Switches switches,
     return id;
 }
 
+namespace {
+
+// libxml2's nodes as identify_module_reference reads them.
+struct NodeTree {
+    using Node = xmlNode*;
+    Node first(Node context, const XPathExpr& expr) const {
+        return first_xpath_node(nullptr, context, expr);
+    }
+    Node child(Node parent, const char* name) const { return find_child(parent, name); }
+    bool is(Node node, const char* name) const {
+        return node != nullptr && node->type == XML_ELEMENT_NODE &&
+               std::strcmp(node_name(node), name) == 0;
+    }
+    CodeParts code_parts(CodeKind kind, Node ident) const {
+        return kind == CodeKind::DATA_MODULE ? dm_code_parts(ident) : pm_code_parts(ident);
+    }
+};
+
+} // namespace
+
 ReferenceIdentity identify_reference(xmlNode* ref) {
     if (reference_kind(ref) != Kind::EXTERNAL_PUB)
-        return identify_module_reference(code_parts::NodeTree(), ref);
+        return identify_module_reference(NodeTree(), ref);
     ReferenceIdentity id;
     id.kind = Kind::EXTERNAL_PUB;
     xmlNode* ident = reference_ident(id.kind, ref);

@@ -2,9 +2,10 @@
 // and the code under which a reference is looked up in the registry.
 #pragma once
 
-#include "core/csdb/code_parts.hpp"
+#include "core/csdb/codes.hpp"
 #include "core/csdb/element_names.hpp"
 #include "core/xml/xml_handles.hpp"
+#include "core/xml/xpath.hpp"
 
 #include <optional>
 #include <string>
@@ -75,8 +76,14 @@ ReferenceIdentity identify_reference(xmlNode* ref);
 // older vocabulary) whose switches and code parts are these.
 ReferenceIdentity module_identity(Kind kind, bool older, Switches switches, const CodeParts& parts);
 
-// What identify_reference reads of a data or publication module reference `ref` on any tree
-// (see core/csdb/code_parts.hpp); kind is Kind::NONE for any other element.
+// What identify_reference reads of a data or publication module reference `ref` on any form
+// of tree. A `Tree` gives, for its `Node` (a small value; `Node{}` is none):
+//   first(context, expr)     the first node `expr` selects, as first_xpath_node;
+//   child(parent, name)      the first child of that name, as find_child;
+//   is(node, name)           whether it is an element of that name, as Names::name;
+//   code_parts(kind, ident)  the parts of the identification's code, as dm_code_parts and
+//                            pm_code_parts (none for none).
+// Kind is Kind::NONE for any other element.
 template <typename Tree>
 ReferenceIdentity identify_module_reference(const Tree& tree, typename Tree::Node ref) {
     using Node = typename Tree::Node;
@@ -93,7 +100,7 @@ ReferenceIdentity identify_module_reference(const Tree& tree, typename Tree::Nod
         switches.with_issue = tree.first(ref, issue) != Node{};
         switches.with_language = tree.first(ref, language) != Node{};
         return module_identity(Kind::DATA_MODULE, older, switches,
-                               code_parts::dm_code_parts_in(tree, ident));
+                               tree.code_parts(CodeKind::DATA_MODULE, ident));
     }
     if (tree.is(ref, pm.current) || tree.is(ref, pm.older)) {
         static const XPathExpr ident_lookup(PUB_MODULE_NAMES.reference_ident_lookup);
@@ -103,7 +110,7 @@ ReferenceIdentity identify_module_reference(const Tree& tree, typename Tree::Nod
         switches.with_issue = tree.first(ident, issue) != Node{};
         switches.with_language = tree.child(ident, LANGUAGE) != Node{};
         return module_identity(Kind::PUB_MODULE, older, switches,
-                               code_parts::pm_code_parts_in(tree, ident));
+                               tree.code_parts(CodeKind::PUB_MODULE, ident));
     }
     return {};
 }

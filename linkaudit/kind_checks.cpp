@@ -5,6 +5,7 @@
 #include "core/csdb/element_names.hpp"
 #include "core/xml/attribute_value.hpp"
 #include "core/xml/element_lines.hpp"
+#include "core/xml/stream_reader.hpp"
 #include "core/xml/xpath.hpp"
 #include "linkaudit/selection.hpp"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <unordered_map>
@@ -96,6 +98,103 @@ struct LocalReference {
     std::string value; // the id or the ICN
     std::string type;  // an internal reference's target type, when it gives one
     long line;
+    // A graphic: the system identifier of the external entity of its ICN's name, which names
+    // its file (see Scan::entities); nullopt when the document declares none.
+    std::optional<std::string> entity_system_id = std::nullopt;
+};
+
+// An element of the tree, as the scan visits it.
+class TreeElement {
+  public:
+    TreeElement(xmlNode* node, const ElementLines& lines) : node_(node), lines_(lines) {}
+
+    // Calls take(name, value) for each attribute in no namespace, value() giving its value.
+    template <class Take> void attributes(Take&& take) const {
+        for (xmlAttr* attr = node_->properties; attr != nullptr; attr = attr->next) {
+            if (attr->ns == nullptr)
+                take(attr->name, [attr] { return attribute_value(attr); });
+        }
+    }
+    // Its name when it is in no namespace, else null.
+    const xmlChar* plain_name() const { return node_->ns == nullptr ? node_->name : nullptr; }
+    bool parent_named(const char* name) const {
+        const xmlNode* parent = node_->parent;
+        return parent != nullptr && parent->type == XML_ELEMENT_NODE && parent->ns == nullptr &&
+               is(parent->name, name);
+    }
+    std::optional<std::string> prop(const char* name) const { return get_prop(node_, name); }
+    long line() const { return element_line(node_, lines_); }
+    std::string name() const { return node_name(node_); }
+    // Whether it may be a module reference, whose fragment is checked.
+    bool may_cite_a_module() const {
+        Kind kind = reference_kind(node_);
+        return kind == Kind::DATA_MODULE || kind == Kind::PUB_MODULE;
+    }
+    // Hands its subtree to `take`, at once.
+    void with_subtree(std::function<void(xmlNode*)> take) const { take(node_); }
+
+  private:
+    xmlNode* node_;
+    const ElementLines& lines_;
+};
+
+// An element as the stream meets it: the same answers from its start tag, its subtree handed
+// on once the stream has built it (see KindWalk::started).
+class StreamedElement {
+  public:
+    using Waits = std::vector<std::pair<xmlNode*, std::function<void(xmlNode*)>>>;
+    StreamedElement(const StreamElement& element, Waits& waits)
+        : element_(element), waits_(waits) {}
+
+    template <class Take> void attributes(Take&& take) const {
+        for (int i = 0; i < element_.attribute_count; ++i) {
+            // A prefix the document never declared stays part of the name in the tree, which
+            // then names none of the attributes looked for.
+            if (element_.attributes[5 * i + 1] == nullptr)
+                take(element_.attributes[5 * i],
+                     [this, i] { return std::optional<std::string>(element_.attribute_value(i)); });
+        }
+    }
+    const xmlChar* plain_name() const {
+        return element_.name.uri == nullptr && element_.name.prefix == nullptr
+                   ? element_.name.localname
+                   : nullptr;
+    }
+    bool parent_named(const char* name) const {
+        return element_.parent.localname != nullptr && element_.parent.named(name);
+    }
+    // As xmlHasProp finds it: the first attribute of that name in the tree, whatever its
+    // namespace.
+    std::optional<std::string> prop(const char* name) const {
+        for (int i = 0; i < element_.attribute_count; ++i) {
+            const xmlChar* const* a = element_.attributes + 5 * i;
+            if ((a[1] == nullptr || a[2] != nullptr) && is(a[0], name))
+                return element_.attribute_value(i);
+        }
+        return std::nullopt;
+    }
+    long line() const { return element_.line; }
+    std::string name() const {
+        std::string name = reinterpret_cast<const char*>(element_.name.localname);
+        if (element_.name.prefix != nullptr && element_.name.uri == nullptr)
+            name.insert(0, std::string(reinterpret_cast<const char*>(element_.name.prefix)) + ":");
+        return name;
+    }
+    bool may_cite_a_module() const {
+        return tree_named(DATA_MODULE_NAMES.reference) || tree_named(PUB_MODULE_NAMES.reference);
+    }
+    void with_subtree(std::function<void(xmlNode*)> take) const {
+        waits_.emplace_back(element_.node, std::move(take));
+    }
+
+  private:
+    bool tree_named(const Names& names) const {
+        return element_.name.tree_named(names.current) ||
+               (names.older != nullptr && element_.name.tree_named(names.older));
+    }
+
+    const StreamElement& element_;
+    Waits& waits_;
 };
 
 Finding invalid(Kind kind, const std::string& code, long line, Reason reason,
@@ -127,86 +226,105 @@ std::optional<std::string> entity_file(const std::string& path, const std::strin
     return directory_of(path) + "/" + file;
 }
 
-class Scan {
+} // namespace
+
+class KindWalk::Scan {
   public:
-    Scan(xmlDoc* doc, const ElementLines& lines, const std::string& path,
-         const GraphicsIndex& graphics, unsigned kinds, bool want_ids, bool want_files)
-        : doc_(doc), lines_(lines), path_(path), graphics_(graphics), kinds_(kinds & ADDED_CHECKS),
+    Scan(const std::string& path, const GraphicsIndex& graphics, unsigned kinds, bool want_ids,
+         bool want_files)
+        : path_(path), graphics_(graphics), kinds_(kinds & ADDED_CHECKS),
           want_ids_(want_ids || (kinds_ & (CHECK_INTERNAL | CHECK_APPLICABILITY)) != 0),
           want_files_(want_files) {}
 
     // One element; `in_scope` when its references count (-c: inside a content element).
-    void visit(xmlNode* node, bool in_scope) {
+    template <class Element> void visit(const Element& element, bool in_scope) {
         long line = -1;
-        auto line_of = [&] { return line >= 0 ? line : (line = element_line(node, lines_)); };
-        for (xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
-            if (attr->ns != nullptr)
-                continue;
-            switch (attribute_name(attr->name)) {
+        auto line_of = [&] { return line >= 0 ? line : (line = element.line()); };
+        element.attributes([&](const xmlChar* name, auto value) {
+            switch (attribute_name(name)) {
             case Name::ID:
                 if (want_ids_) {
-                    if (std::optional<std::string> id = attribute_value(attr))
-                        by_id_.try_emplace(std::move(*id), node);
+                    if (std::optional<std::string> id = value())
+                        by_id_.try_emplace(std::move(*id), element.name());
                 }
                 break;
             case Name::APPLIC_REF_ID:
                 if (in_scope && (kinds_ & CHECK_APPLICABILITY))
-                    add_local(Kind::APPLICABILITY, attribute_value(attr), {}, line_of());
+                    add_local(Kind::APPLICABILITY, value(), {}, line_of());
                 break;
             case Name::INFO_ENTITY_IDENT:
             case Name::BOARDNO:
                 if (in_scope && (kinds_ & CHECK_GRAPHICS))
-                    add_local(Kind::GRAPHIC, attribute_value(attr), {}, line_of());
+                    add_local(Kind::GRAPHIC, value(), {}, line_of());
                 break;
             case Name::REFERRED_FRAGMENT:
                 if (in_scope && (kinds_ & CHECK_FRAGMENTS))
-                    add_fragment(node, attribute_value(attr), line_of());
+                    add_fragment(element, value(), line_of());
                 break;
             default:
                 break;
             }
-        }
-        if (!in_scope || node->ns != nullptr)
+        });
+        const xmlChar* name = element.plain_name();
+        if (!in_scope || name == nullptr)
             return;
-        switch (element_name(node->name)) {
+        switch (element_name(name)) {
         case Name::INTERNAL_REF:
             if (kinds_ & CHECK_INTERNAL)
-                add_local(Kind::INTERNAL, get_prop(node, INTERNAL_REFERENCE_ID.current),
-                          get_prop(node, INTERNAL_REFERENCE_TYPE.current), line_of());
+                add_local(Kind::INTERNAL, element.prop(INTERNAL_REFERENCE_ID.current),
+                          element.prop(INTERNAL_REFERENCE_TYPE.current), line_of());
             break;
         case Name::XREF:
             if (kinds_ & CHECK_INTERNAL)
-                add_local(Kind::INTERNAL, get_prop(node, INTERNAL_REFERENCE_ID.older),
-                          get_prop(node, INTERNAL_REFERENCE_TYPE.older), line_of());
+                add_local(Kind::INTERNAL, element.prop(INTERNAL_REFERENCE_ID.older),
+                          element.prop(INTERNAL_REFERENCE_TYPE.older), line_of());
             break;
         case Name::INFO_ENTITY_REF:
             if (kinds_ & CHECK_GRAPHICS)
-                add_local(Kind::GRAPHIC, get_prop(node, ICN_REFERENCE_IDENT), {}, line_of());
+                add_local(Kind::GRAPHIC, element.prop(ICN_REFERENCE_IDENT), {}, line_of());
             break;
         case Name::IMF_CODE:
-            if ((kinds_ & CHECK_GRAPHICS) && node->parent != nullptr &&
-                node->parent->type == XML_ELEMENT_NODE && node->parent->ns == nullptr &&
-                is(node->parent->name, ICN_METADATA_IDENT))
-                add_metadata_graphic(get_prop(node, ICN_METADATA_ICN), line_of());
+            if ((kinds_ & CHECK_GRAPHICS) && element.parent_named(ICN_METADATA_IDENT))
+                add_metadata_graphic(element.prop(ICN_METADATA_ICN), line_of());
             break;
         case Name::COMMENT_REF:
             if (kinds_ & CHECK_COMMENTS)
-                add_comment(node, line_of());
+                add_comment(element, line_of());
             break;
         default:
             break;
         }
     }
 
-    // Decides the local references, in document order, into `scan`; the ids into `ids`.
-    void finish(KindScan& scan, std::vector<std::string>* ids) {
-        for (const LocalReference& ref : local_) {
-            ++scan.references;
-            if (std::optional<Finding> finding = decide(ref))
-                scan.findings.push_back(std::move(*finding));
+    // Notes the file that the external entity of each graphic's name declares, from the
+    // declarations of `doc`.
+    void entities(xmlDoc* doc) {
+        for (LocalReference& ref : local_) {
+            if (ref.kind != Kind::GRAPHIC)
+                continue;
+            xmlEntity* entity = xmlGetDocEntity(doc, to_xml(ref.value.c_str()));
+            if (entity != nullptr && entity->SystemID != nullptr &&
+                (entity->etype == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY ||
+                 entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY))
+                ref.entity_system_id = reinterpret_cast<const char*>(entity->SystemID);
         }
-        scan.graphics = std::move(graphics_found_);
-        scan.pending = std::move(pending_);
+    }
+
+    // Decides the local references, in document order, into `scan`; the ids into `ids`.
+    // (Null `scan`: the ids alone.)
+    void finish(KindScan* scan, std::vector<std::string>* ids) {
+        if (scan != nullptr) {
+            for (const LocalReference& ref : local_) {
+                ++scan->references;
+                if (std::optional<Finding> finding = decide(ref))
+                    scan->findings.push_back(std::move(*finding));
+            }
+            scan->graphics = std::move(graphics_found_);
+            for (std::optional<PendingReference>& ref : pending_) {
+                if (ref)
+                    scan->pending.push_back(std::move(*ref));
+            }
+        }
         if (ids != nullptr) {
             ids->clear();
             ids->reserve(by_id_.size());
@@ -234,23 +352,33 @@ class Scan {
         local_.push_back({Kind::GRAPHIC, std::move(*icn), {}, line});
     }
 
-    void add_fragment(xmlNode* node, std::optional<std::string> fragment, long line) {
-        Kind kind = reference_kind(node);
-        if ((kind != Kind::DATA_MODULE && kind != Kind::PUB_MODULE) || !fragment ||
-            fragment->empty())
+    // A fragment or a comment reference is identified from its element's subtree: its place
+    // in document order is taken now, and filled once the subtree is at hand.
+    template <class Element>
+    void add_fragment(const Element& element, std::optional<std::string> fragment, long line) {
+        if (!fragment || fragment->empty() || !element.may_cite_a_module())
             return;
-        pending_.push_back({identify_reference(node), std::move(*fragment), line});
+        size_t slot = pending_.size();
+        pending_.emplace_back();
+        element.with_subtree([this, slot, line, fragment = std::move(*fragment)](xmlNode* node) {
+            Kind kind = reference_kind(node);
+            if (kind == Kind::DATA_MODULE || kind == Kind::PUB_MODULE)
+                pending_[slot] = PendingReference{identify_reference(node), fragment, line};
+        });
     }
 
-    void add_comment(xmlNode* node, long line) {
-        PendingReference ref;
-        ref.id.kind = Kind::COMMENT;
-        xmlNode* ident = find_child(node, COMMENT_NAMES.reference_ident);
-        ref.id.switches.with_language = find_child(ident, LANGUAGE) != nullptr;
-        build_comment_code(ref.id.code, ident, ref.id.switches.with_language);
-        build_comment_code(ref.id.bare, ident, false);
-        ref.line = line;
-        pending_.push_back(std::move(ref));
+    template <class Element> void add_comment(const Element& element, long line) {
+        size_t slot = pending_.size();
+        pending_.emplace_back();
+        element.with_subtree([this, slot, line](xmlNode* node) {
+            PendingReference& ref = pending_[slot].emplace();
+            ref.id.kind = Kind::COMMENT;
+            xmlNode* ident = find_child(node, COMMENT_NAMES.reference_ident);
+            ref.id.switches.with_language = find_child(ident, LANGUAGE) != nullptr;
+            build_comment_code(ref.id.code, ident, ref.id.switches.with_language);
+            build_comment_code(ref.id.bare, ident, false);
+            ref.line = line;
+        });
     }
 
     std::optional<Finding> decide(const LocalReference& ref) {
@@ -261,7 +389,7 @@ class Scan {
                                                     : Reason::APPLICABILITY_UNKNOWN_ID;
         if (found == by_id_.end())
             return invalid(ref.kind, ref.value, ref.line, unknown);
-        std::string_view name = node_name(found->second);
+        std::string_view name = found->second;
         if (ref.kind == Kind::APPLICABILITY) {
             if (std::find(std::begin(APPLICABILITY_TARGETS), std::end(APPLICABILITY_TARGETS),
                           name) != std::end(APPLICABILITY_TARGETS))
@@ -278,12 +406,8 @@ class Scan {
 
     // A declared entity names its file; otherwise a file of the ICN's name is looked for.
     std::optional<Finding> decide_graphic(const LocalReference& ref) {
-        xmlEntity* entity = xmlGetDocEntity(doc_, to_xml(ref.value.c_str()));
-        bool external = entity != nullptr && entity->SystemID != nullptr &&
-                        (entity->etype == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY ||
-                         entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY);
-        if (external) {
-            std::string system_id = reinterpret_cast<const char*>(entity->SystemID);
+        if (ref.entity_system_id) {
+            const std::string& system_id = *ref.entity_system_id;
             std::optional<std::string> file = entity_file(path_, system_id);
             struct stat st;
             if (!file)
@@ -316,21 +440,18 @@ class Scan {
             graphics_found_.push_back({icn, file});
     }
 
-    xmlDoc* doc_;
-    const ElementLines& lines_;
     const std::string& path_;
     const GraphicsIndex& graphics_;
     unsigned kinds_;
     bool want_ids_;
-    bool want_files_;                                       // graphics_found_ is wanted
-    std::unordered_map<std::string, const xmlNode*> by_id_; // the first element of each id
+    bool want_files_; // graphics_found_ is wanted
+    // The name of the first element of each id, as the tree names it.
+    std::unordered_map<std::string, std::string> by_id_;
     std::vector<FoundGraphic> graphics_found_;
     std::unordered_set<std::string> files_seen_;
     std::vector<LocalReference> local_;
-    std::vector<PendingReference> pending_;
+    std::vector<std::optional<PendingReference>> pending_; // empty: no reference after all
 };
-
-} // namespace
 
 std::vector<std::string_view> target_type_elements(std::string_view type) {
     std::vector<std::string_view> elements;
@@ -341,17 +462,45 @@ std::vector<std::string_view> target_type_elements(std::string_view type) {
     return elements;
 }
 
+KindWalk::KindWalk(const std::string& path, const CheckerSettings& settings,
+                   const GraphicsIndex& graphics, unsigned kinds, bool want_ids)
+    : scan_(std::make_unique<Scan>(path, graphics, kinds, want_ids,
+                                   settings.query == Query::CLOSURE)) {}
+
+KindWalk::~KindWalk() = default;
+
+bool KindWalk::started(const StreamElement& element, bool in_scope) {
+    size_t waiting = waits_.size();
+    scan_->visit(StreamedElement(element, waits_), in_scope);
+    return waits_.size() > waiting && element.node == nullptr;
+}
+
+void KindWalk::built(xmlNode* root) {
+    for (auto& [node, take] : waits_)
+        take(node != nullptr ? node : root);
+    waits_.clear();
+}
+
+void KindWalk::read(xmlDoc* doc) {
+    scan_->entities(doc);
+}
+
+void KindWalk::finish(KindScan* scan, std::vector<std::string>* ids) {
+    scan_->finish(scan, ids);
+}
+
 KindScan scan_kinds(xmlDoc* doc, const ElementLines& lines, const std::string& path,
                     const CheckerSettings& settings, const GraphicsIndex& graphics, unsigned kinds,
                     std::vector<std::string>* ids) {
     KindScan scan;
     if (doc == nullptr)
         return scan;
-    Scan walk(doc, lines, path, graphics, kinds, ids != nullptr, settings.query == Query::CLOSURE);
+    KindWalk::Scan walk(path, graphics, kinds, ids != nullptr, settings.query == Query::CLOSURE);
     walk_elements(doc, [&](xmlNode* node, bool in_content) {
-        walk.visit(node, !settings.content_only || in_content);
+        walk.visit(TreeElement(node, lines), !settings.content_only || in_content);
     });
-    walk.finish(scan, ids);
+    walk.entities(doc);
+    walk.finish(&scan, ids);
     return scan;
 }
 

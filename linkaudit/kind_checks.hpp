@@ -5,12 +5,16 @@
 #pragma once
 
 #include "core/xml/element_lines.hpp"
+#include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/findings.hpp"
 #include "linkaudit/graphics_index.hpp"
 #include "linkaudit/settings.hpp"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellux::linkaudit {
@@ -33,5 +37,37 @@ std::vector<std::string_view> target_type_elements(std::string_view type);
 KindScan scan_kinds(xmlDoc* doc, const ElementLines& lines, const std::string& path,
                     const CheckerSettings& settings, const GraphicsIndex& graphics, unsigned kinds,
                     std::vector<std::string>* ids);
+
+// The walk of scan_kinds made as a stream passes (see core/xml/stream_reader.hpp): shown
+// every element of the document's text in document order, it finds what the walk of its tree
+// finds, from the start tags, and from the subtrees of the references that need theirs.
+class KindWalk {
+  public:
+    // For the document read from `path`, the kinds among `kinds`, with `want_ids` its ids, as
+    // scan_kinds takes them.
+    KindWalk(const std::string& path, const CheckerSettings& settings,
+             const GraphicsIndex& graphics, unsigned kinds, bool want_ids);
+    KindWalk(const KindWalk&) = delete;
+    KindWalk& operator=(const KindWalk&) = delete;
+    ~KindWalk();
+
+    // An element has started (`in_scope`: its references count); true when its subtree must
+    // be built and handed to built() (one inside a subtree being built comes with it).
+    bool started(const StreamElement& element, bool in_scope);
+    // The subtree whose start the stream's reading answered with SUBTREE is complete (`root`,
+    // valid for the call), for what started() asked of it or of elements inside it.
+    void built(xmlNode* root);
+    // The document was read whole: its declarations, which name the files of graphics.
+    void read(xmlDoc* doc);
+    // What scan_kinds gives, into `scan` (null: none) and `ids` (null: none), once the
+    // document was read.
+    void finish(KindScan* scan, std::vector<std::string>* ids);
+
+    class Scan; // what scan_kinds walks the tree with
+
+  private:
+    std::unique_ptr<Scan> scan_;
+    std::vector<std::pair<xmlNode*, std::function<void(xmlNode*)>>> waits_;
+};
 
 } // namespace pellux::linkaudit

@@ -1,9 +1,11 @@
 #include "linkaudit/reference_sketch.hpp"
 
+#include "core/csdb/element_names.hpp"
 #include "core/xml/attribute_value.hpp"
 #include "core/xml/xml_handles.hpp"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace pellux::linkaudit {
@@ -14,6 +16,17 @@ namespace {
 bool before(SketchNode a, SketchNode b) {
     return a.element != b.element ? a.element < b.element : a.attribute < b.attribute;
 }
+
+// The values of a kind's code table (core/csdb/codes.hpp) as lookups the sketch answers:
+// null for a value read as get_prop reads it.
+struct ValueLookups {
+    explicit ValueLookups(CodeKind kind) {
+        for (const ValueLookup& value : code_table(kind).values)
+            lookups.push_back(
+                value.any_namespace ? nullptr : std::make_unique<XPathExpr>(value.lookup.c_str()));
+    }
+    std::vector<std::unique_ptr<XPathExpr>> lookups;
+};
 
 bool has_colon(const xmlChar* name) {
     return std::strchr(reinterpret_cast<const char*>(name), ':') != nullptr;
@@ -270,6 +283,37 @@ std::optional<std::string> ReferenceSketch::prop(Node node, const char* name) co
             return values_.substr(attribute.value, attribute.value_end - attribute.value);
     }
     return std::nullopt;
+}
+
+CodeParts ReferenceSketch::code_parts(CodeKind kind, Node ident) const {
+    // The parts where dm_code_parts and pm_code_parts find them in an identification.
+    static const XPathExpr dm_extension(DATA_MODULE_NAMES.extension_lookup);
+    static const XPathExpr dm_code(DATA_MODULE_NAMES.code_lookup);
+    static const XPathExpr pm_code(PUB_MODULE_NAMES.code_lookup);
+    static const XPathExpr issue(ISSUE_LOOKUP);
+    static const ValueLookups dm_values(CodeKind::DATA_MODULE), pm_values(CodeKind::PUB_MODULE);
+    const bool dm = kind == CodeKind::DATA_MODULE;
+    Node found[PART_COUNT] = {};
+    if (ident != Node{}) {
+        found[EXTENSION_PART] =
+            dm ? first(ident, dm_extension) : child(ident, PUB_MODULE_NAMES.extension.current);
+        found[CODE_PART] = first(ident, dm ? dm_code : pm_code);
+        found[ISSUE_PART] = first(ident, issue);
+        found[LANGUAGE_PART] = child(ident, LANGUAGE);
+    }
+    CodeValues read;
+    for (size_t p = 0; p < PART_COUNT; ++p)
+        read.found[p] = found[p] != Node{};
+    read.older_issue = is(found[ISSUE_PART], ISSUE.older);
+    const std::vector<ValueLookup>& table = code_table(kind).values;
+    const ValueLookups& lookups = dm ? dm_values : pm_values;
+    read.values.reserve(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        Node holder = found[table[i].part];
+        read.values.push_back(lookups.lookups[i] ? text(holder, *lookups.lookups[i])
+                                                 : prop(holder, table[i].lookup.c_str()));
+    }
+    return code_parts_of(kind, read);
 }
 
 bool ReferenceSketch::is(Node node, const char* name) const {

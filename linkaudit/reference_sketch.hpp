@@ -4,6 +4,7 @@
 // more than parsing the whole file did.
 #pragma once
 
+#include "core/csdb/codes.hpp"
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xpath.hpp"
 
@@ -18,8 +19,8 @@
 
 namespace pellux::linkaudit {
 
-// One element of a sketch, or one of its attributes: the Node of the tree the code parts are
-// read from (core/csdb/code_parts.hpp). All zero is none.
+// One element of a sketch, or one of its attributes: the Node of the tree that
+// identify_module_reference reads. All zero is none.
 struct SketchNode {
     uint32_t element = 0;   // the element's number in the sketch + 1
     uint32_t attribute = 0; // its attribute's number + 1; 0 for the element itself
@@ -27,9 +28,10 @@ struct SketchNode {
     bool operator==(const SketchNode&) const = default;
 };
 
-// The elements of one reference, in document order, with the references inside it: what its
-// lookups (core/csdb/code_parts.hpp, identify_module_reference) find in its subtree, found
-// alike (the same names, namespaces, document order and text).
+// The elements of one reference, in document order, with the references inside it: what the
+// lookups of identify_module_reference and of its code's values (core/csdb/codes.hpp's
+// tables) find in its subtree, found alike (the same names, namespaces, document order and
+// text).
 class ReferenceSketch {
   public:
     using Node = SketchNode;
@@ -61,12 +63,13 @@ class ReferenceSketch {
     // a child by a name that other nodes than elements bear).
     bool refused() const { return refused_; }
 
-    // The lookups of code_parts.hpp, answered as on the reference's subtree.
+    // The lookups of identify_module_reference, answered as on the reference's subtree.
     Node first(Node context, const XPathExpr& expr) const;
     std::optional<std::string> text(Node context, const XPathExpr& expr) const;
     Node child(Node parent, const char* name) const;
     std::optional<std::string> prop(Node node, const char* name) const;
     bool is(Node node, const char* name) const;
+    CodeParts code_parts(CodeKind kind, Node ident) const;
 
   private:
     // A name and its size, which settles most comparisons before a byte is compared.

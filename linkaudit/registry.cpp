@@ -144,6 +144,14 @@ std::optional<ItemFormViews> Registry::forms(size_t position) const {
     return views;
 }
 
+std::optional<ItemForms> Registry::translated_forms(size_t position, Likeness likeness) const {
+    XmlNode source = copy(position);
+    XmlNode translated = translated_address(kinds_[position], source.get());
+    if (!translated)
+        return std::nullopt;
+    return item_forms_by_slot(source_items(kinds_[position], translated.get()), likeness);
+}
+
 bool Registry::holds_id(size_t position, const std::string& id) const {
     if (position >= ids_.size())
         return false;

@@ -81,6 +81,12 @@ class Registry {
     // The forms of the items of entry number `position`, when it was prepared with them;
     // nullopt otherwise. Views into the registry.
     std::optional<ItemFormViews> forms(size_t position) const;
+    // The forms, judged by `likeness`, of the items that entry number `position` gives a
+    // reference of the other vocabulary than its address's: those of its copy translated, as
+    // update_address_items translates it. Made from the copy when asked (only references that
+    // match across vocabularies need them, and the translation is kept by none); nullopt for
+    // an entry without a copy or one that is not translated.
+    std::optional<ItemForms> translated_forms(size_t position, Likeness likeness) const;
     // Whether entry number `position` is the -s object's, whose references -m recodes.
     bool recoded(size_t position) const { return recoded_[position]; }
     // Whether entry number `position` was prepared with the id `id` among its source's ids.

@@ -269,16 +269,24 @@ bool Resolver::resolve_recorded_updates(const RecordedReferences& refs,
             return false;
         std::optional<bool> found = walk_matches(id, [&](size_t position) {
             report.findings.push_back(change(FindingType::UPDATED_REFERENCE, id.kind, id.code));
-            // Entries prepared without forms (none in a run that records) mean reading, and so
-            // does an entry of the other vocabulary than the reference's: its items are
-            // translated, which forms do not tell.
+            // Entries prepared without forms (none in a run that records) mean reading.
             std::optional<ItemFormViews> forms = registry_.forms(position);
-            if (!forms || registry_.vocabulary(position) != id.vocabulary)
+            if (!forms)
                 return false;
-            // Each item the reference has must have its form in the entry.
+            // Each item the reference has must have its form in what the entry gives it: an
+            // entry of the other vocabulary than the reference's gives its items translated.
+            std::optional<ItemForms> translated;
+            if (registry_.vocabulary(position) != id.vocabulary) {
+                translated = registry_.translated_forms(position, likeness_of(settings_));
+                if (!translated)
+                    return false;
+            }
             for (size_t slot = 0; slot < forms->size(); ++slot) {
-                if ((refs.item_mask(i) & (1u << slot)) != 0 &&
-                    (*forms)[slot] != refs.item_form(i, slot))
+                if ((refs.item_mask(i) & (1u << slot)) == 0)
+                    continue;
+                bool same = translated ? (*translated)[slot] == refs.item_form(i, slot)
+                                       : (*forms)[slot] == refs.item_form(i, slot);
+                if (!same)
                     return false;
             }
             return true;

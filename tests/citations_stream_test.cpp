@@ -65,6 +65,29 @@ const StreamCase cases[] = {
                            "</dmRef></content>"),
      true},
     {"RootIsAReference", document("<dmRef boardno='ROOT'>", ref), true},
+    // Every value of a code as the stream reads it where the tree looks it up: extensions and
+    // learn codes, the first of two parts, attributes before elements of the same name, an
+    // older issno without inwork, values in prefixed attributes (get_prop's any namespace for
+    // a publication module's extension and a comment's fields, XPath's none elsewhere), text
+    // split by comments and entity references, and parts of no reference kind's lookups.
+    {"EveryPartOfACode",
+     document("<dmodule xmlns:x='urn:x'>",
+              "<dmRef><dmRefIdent><identExtension extensionProducer='P' x:extensionCode='X'/>"
+              "<dmCode x:modelIdentCode='NS' learnCode='H10' learnEventCode='A'/><dmCode "
+              "modelIdentCode='SECOND'/><issueInfo issueNumber='002'/><language "
+              "countryIsoCode='DE'/></dmRefIdent><language languageIsoCode='fr'/></dmRef>"
+              "<refdm><dmcextension><dmeproducer>D<!--c-->E&amp;&model;</dmeproducer>"
+              "</dmcextension><dmc><avee modelic='ATTR'><modelic>TEXT</modelic><sdc><b>S</b>D"
+              "</sdc></avee></dmc><avee><modelic>LATER</modelic></avee><issno issno='003'/>"
+              "</refdm><pmRef><pmRefIdent><identExtension x:extensionProducer='XP' "
+              "extensionCode='C'/><pmCode modelIdentCode='PM' pmIssuer='1' pmNumber='2' "
+              "pmVolume='3'/></pmRefIdent></pmRef><refpm><pmc><modelic>O</modelic></pmc>"
+              "<issno issno='004' inwork='01'/><language language='de' country='AT'/></refpm>"
+              "<commentRef><commentRefIdent><commentCode x:modelIdentCode='CM' senderIdent='S'/>"
+              "<language x:languageIsoCode='sv' countryIsoCode='SE'/></commentRefIdent>"
+              "</commentRef><infoEntityRef x:infoEntityRefIdent='ICN-X'/><infoEntityRef/>",
+              "<!DOCTYPE dmodule [<!ENTITY model \"M<!--in-->&amp;N\">]>\n"),
+     true},
     {"ContextsOfContentOnly",
      document("<dmodule>", ref + "<dml>" + ref + "<content>" + dm_ref("IN", "001") +
                                "</content></dml>" + dm_ref("AFTER", "001") + "<content>" +

@@ -324,6 +324,20 @@ size_t threads_now() {
     return count;
 }
 
+// The threads of this process once those joined have left it: a joined thread can still be
+// listed for a moment after its join returns (the kernel lets its waiter go before it takes it
+// off the list), which on a loaded machine made a count one too many.
+size_t threads_settled() {
+    size_t count = threads_now();
+    for (int same = 0, polls = 0; same < 20 && polls < 5000; ++polls) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        size_t now = threads_now();
+        same = now == count ? same + 1 : 0;
+        count = now;
+    }
+    return count;
+}
+
 } // namespace
 
 // However many workers are asked for, a run starts at most WORKERS_PER_CPU per CPU and one
@@ -331,7 +345,6 @@ size_t threads_now() {
 TEST(Pipeline, StartsBoundedWorkersWhateverTheJobsAsked) {
     // A sanitizer's runtime starts a thread of its own with the first thread started.
     std::thread([] {}).join();
-    const size_t before = threads_now();
     const size_t most = size_t{WORKERS_PER_CPU} * available_cpus();
     struct Case {
         unsigned jobs;
@@ -347,6 +360,7 @@ TEST(Pipeline, StartsBoundedWorkersWhateverTheJobsAsked) {
     EXPECT_EQ(workers_for(1, 4000), 1u);
     for (const Case& c : cases) {
         EXPECT_EQ(workers_for(c.jobs, c.count), c.workers) << c.jobs << " for " << c.count;
+        const size_t before = threads_settled();
         // Every worker has started by the time the first result is committed, and none has
         // ended: there is more work than the window holds.
         size_t during = 0;

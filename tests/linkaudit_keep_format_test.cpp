@@ -268,7 +268,9 @@ TEST(LinkauditKeepFormat, Utf32IsSplicedWhereLibxml2ReadsIt) {
             // The new title's dash, which Latin-1 lacks, is written as itself.
             std::string expected = fixture("iso-8859-1.expected");
             const std::string reference = "&#8211;";
-            expected.replace(expected.find(reference), reference.size(), "\x96");
+            size_t at = expected.find(reference);
+            expected.erase(at, reference.size());
+            expected.insert(at, 1, '\x96');
             EXPECT_TRUE(dir.read("DMC-T.XML") == as(expected, c.encoding, c.in, c.mark));
         } else {
             EXPECT_TRUE(dir.read("DMC-T.XML") == target);

@@ -40,10 +40,10 @@ std::string shown(const PhaseObjects& steps, const PlanFolder& folder) {
         std::string name(step.path);
         if (name.compare(0, prefix.size(), prefix) == 0)
             name.erase(0, prefix.size());
-        text += (text.empty() ? "" : " ") + std::string(step.is_object() ? "" : "!") + name +
-                (step.recoded ? "^" : "") + (step.record_references ? "#" : "");
+        text.append(text.empty() ? "" : " ").append(step.is_object() ? "" : "!").append(name);
+        text.append(step.recoded ? "^" : "").append(step.record_references ? "#" : "");
         if (step.record)
-            text += "@" + std::to_string(*step.record);
+            text.append("@").append(std::to_string(*step.record));
     }
     return text;
 }

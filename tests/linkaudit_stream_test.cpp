@@ -3,7 +3,7 @@
 // source (with the copies and forms of an update run), what it reports of it as a target read
 // again, which must all stream, and of documents where the two could part: where the address
 // stands, references of both vocabularies, lines past libxml2's 16 bits, -c and -e, items an
-// update cannot judge.
+// update cannot judge, the kinds that --check adds.
 #include "fuzz/hostile_files.hpp"
 #include "fuzz/stream_check.hpp"
 #include "tests/support/cli_harness.hpp"
@@ -105,6 +105,35 @@ const StreamCase cases[] = {
                          "issueNumber='003' inWork='00'/></dmRefIdent></dmRef>")
              .substr(9)},
     {"LinesPast65535", data_module("040", "T", std::string(70000, '\n') + ref + "\n" + ref)},
+    // Every kind that --check adds, valid and not: graphics by name and by declared entity
+    // (the checked file itself, or none), internal and applicability references to ids of
+    // elements in no namespace, in a declared one and with a prefix never declared (the
+    // tree names it with its prefix), attributes in a namespace (which name nothing), a
+    // fragment and a comment reference inside another reference (their order), an ICN's
+    // metadata, outside the content (-c) and past line 65535.
+    {"AddedKinds",
+     "<!DOCTYPE dmodule [<!ENTITY ICN-E SYSTEM \"DMC-STREAM.XML\"><!ENTITY ICN-N SYSTEM "
+     "\"none.png\"><!ENTITY ICN-W SYSTEM \"http://x/w.png\">]>\n" +
+         data_module(
+             "040", "T<internalRef internalRefId='nowhere'/>",
+             "<graphic infoEntityIdent='ICN-E'/><graphic infoEntityIdent='ICN-N'/>"
+             "<graphic infoEntityIdent='ICN-W'/><graphic infoEntityIdent='ICN-M' id='g'/>"
+             "<figure id='f'/><x:table xmlns:x='urn:x' id='t'/><p:table id='u'/>"
+             "<applic id='a'/><internalRef internalRefId='f' internalRefTargetType='irtt01'/>"
+             "<internalRef internalRefId='t' internalRefTargetType='irtt02'/>"
+             "<internalRef internalRefId='u' internalRefTargetType='irtt02'/>"
+             "<internalRef x:internalRefId='f' xmlns:x='urn:x'/><internalRef q:internalRefId='f'/>"
+             "<internalRef internalRefId='nowhere'/><xref xrefid='g' xidtype='figure'/>"
+             "<para applicRefId='a'/><para applicRefId='f'/><para p:applicRefId='f' p:id='z'/>"
+             "<dmRef referredFragment='f'><dmRefIdent><dmCode " +
+                 dm_code_attributes("EX", "040") +
+                 "/></dmRefIdent><commentRef><commentRefIdent><commentCode modelIdentCode='EX' "
+                 "senderIdent='1' yearOfDataIssue='2' seqNumber='3' commentType='q'/>"
+                 "</commentRefIdent></commentRef></dmRef><refdm referredFragment='f'/>"
+                 "<icnMetadataIdent><imfCode imfIdentIcn='M'/></icnMetadataIdent>" +
+                 std::string(70000, '\n') + "<graphic boardno='ICN-B'/><xref xrefid='f'/>",
+             "", "EX")},
+
     {"Truncated", data_module("040", "T", ref).substr(0, 500)},
     {"Garbage", garbage(2048)},
 };

@@ -219,3 +219,55 @@ TEST(LinkauditUnchangedTargets, TitlesThatHoldReferencesOrEntities) {
             expect_same_as_read_again(c, options, sources);
     }
 }
+
+TEST(LinkauditUnchangedTargets, ReferencesOfTheOtherVocabularyThanTheirSource) {
+    // A reference takes its source's items translated into its own vocabulary: it is up to
+    // date when it holds the translation, whatever the source's items are in their own names.
+    const std::string current_source =
+        data_module(Module().info("040").title("New").year("2024").content(""));
+    const std::string variant_source =
+        "<dmodule><dmAddress><dmIdent>" + dm_code("041") + "</dmIdent><dmAddressItems>" +
+        date("2024") +
+        "<dmTitle><techName>New</techName><infoName>Parts</infoName>"
+        "<infoNameVariant>A</infoNameVariant></dmTitle></dmAddressItems></dmAddress></dmodule>";
+    const std::string old_source = "<dmodule><dmaddres><dmc>" + avee("043") +
+                                   "</dmc><dmtitle><techname>Addres</techname></dmtitle>"
+                                   "<issdate year=\"2012\"/></dmaddres></dmodule>";
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {"DMC-S.XML", current_source}, {"DMC-S2.XML", variant_source}, {"DMC-S3.XML", old_source}};
+    auto refdm = [](const std::string& info, const std::string& items) {
+        return "<refdm>" + avee(info) + items + "</refdm>";
+    };
+    auto current_items = [](const std::string& title) {
+        return "<dmRefAddressItems><dmTitle>" + title +
+               "</dmTitle><issueDate year=\"2012\"/></dmRefAddressItems>";
+    };
+    const std::string old_040 =
+        "<dmtitle><techname>New</techname></dmtitle><issdate year=\"2024\" month=\"01\" "
+        "day=\"01\"/>";
+    Case cases[] = {
+        {"a refdm up to date with a current source", refdm("040", old_040)},
+        {"a refdm whose title differs",
+         refdm("040", "<dmtitle><techname>Old</techname></dmtitle><issdate year=\"2024\" "
+                      "month=\"01\" day=\"01\"/>")},
+        {"a refdm up to date with the parts its vocabulary has",
+         refdm("041", "<dmtitle><techname>New</techname><infoname>Parts</infoname></dmtitle>"
+                      "<issdate year=\"2024\" month=\"01\" day=\"01\"/>")},
+        {"a refdm with white space between the parts of its title",
+         refdm("040", "<dmtitle>\n<techname>New</techname>\n</dmtitle><issdate year=\"2024\" "
+                      "month=\"01\" day=\"01\"/>")},
+        {"a dmRef up to date with an older source",
+         dm_ref("043", "", current_items("<techName>Addres</techName>"))},
+        {"a dmRef whose title is in its source's names",
+         dm_ref("043", "", current_items("<techname>Addres</techname>"))},
+        {"a dmRef and a refdm, both up to date",
+         dm_ref("043", "", current_items("<techName>Addres</techName>")) + refdm("040", old_040)},
+    };
+    for (const char* format : {"", "--keep-format"}) {
+        std::vector<std::string> options = {"-u", "-v"};
+        if (*format != '\0')
+            options.push_back(format);
+        for (const Case& c : cases)
+            expect_same_as_read_again(c, options, sources);
+    }
+}

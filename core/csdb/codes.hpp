@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace pellux {
 
@@ -59,6 +60,53 @@ struct CodeParts {
     // stem, then the issue and language parts that are both asked for and present.
     void compose(std::string& dst, bool with_issue, bool with_language) const;
 };
+
+// The kinds of code that references name: what the tables below and a reference code's
+// composition are chosen by.
+enum class CodeKind { DATA_MODULE, PUB_MODULE, COMMENT };
+
+// The elements of an identification or reference that hold the values of its code.
+enum CodePart : size_t { EXTENSION_PART, CODE_PART, ISSUE_PART, LANGUAGE_PART, PART_COUNT };
+
+// Where one value of a code stands, relative to the part that holds it.
+struct ValueLookup {
+    CodePart part;
+    // An XPath union of attributes ("@issueNumber|@issno") and at most one child element whose
+    // text is the value ("@modelIdentCode|modelic"); with any_namespace, an attribute's name
+    // alone, read as get_prop reads it (in any namespace).
+    std::string lookup;
+    bool any_namespace = false;
+};
+
+// Where a kind of code keeps its values: the parts as a reference holds them and each value,
+// in the order the code is written from them (an extension's producer and code, the body's
+// fields, a data module's learn code and learn event code, the issue's number and in-work,
+// the language and country).
+struct CodeTable {
+    // From the reference: XPath unions of child steps ("dmRefIdent/dmCode|dmc/avee|avee"),
+    // null for a part the kind has none of.
+    const char* reference_parts[PART_COUNT];
+    std::vector<ValueLookup> values;
+};
+const CodeTable& code_table(CodeKind kind);
+
+// The values a code is written from, however they were read: whether each part was found,
+// whether the issue part has the older name (whose in-work defaults to "00"), and each value
+// of the kind's table (nullopt where it is absent).
+struct CodeValues {
+    bool found[PART_COUNT] = {};
+    bool older_issue = false;
+    std::vector<std::optional<std::string>> values;
+};
+
+// The file-name form of a reference of `kind` from its values: what build_dm_ref_code,
+// build_pm_ref_code and build_comment_ref_code write for the reference they were read from.
+void compose_reference_code(std::string& dst, CodeKind kind, const CodeValues& values,
+                            bool omit_issue);
+
+// The parts of a data or publication module identity (or a comment's) from its values:
+// what dm_code_parts and pm_code_parts give for the identification they were read from.
+CodeParts code_parts_of(CodeKind kind, const CodeValues& values);
 
 // Parts of a data module identity from its identification element (dmIdent, dmRefIdent, or
 // the older dmaddres / refdm itself); ident may be null.

@@ -205,9 +205,9 @@ void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, c
                           nb_namespaces,
                           namespaces,
                           state->open.size() + 1,
+                          parser->input != nullptr ? long{parser->input->line} : 0,
                           parser->myDoc,
-                          nullptr,
-                          parser->input != nullptr ? parser->input->line : 0};
+                          nullptr};
     state->last = StreamState::Last::NONE;
     state->run = 0;
     if (state->builds_all()) {

@@ -44,12 +44,12 @@ struct StreamElement {
     int namespace_count = 0;              // the namespaces it declares
     const xmlChar** namespaces = nullptr; // prefix (null for none) and URI: two per declaration
     size_t depth = 0;                     // 1 for the root element
-    xmlDoc* doc = nullptr;                // the read's document: its DTD and the kept elements
+    // The line on which the parser finished its start tag: the line the tree reading gives the
+    // element with its true lines (ElementLines::of).
+    long line = 0;
+    xmlDoc* doc = nullptr; // the read's document: its DTD and the kept elements
     // The element as built, when it lies inside a subtree being built; null otherwise.
     xmlNode* node = nullptr;
-    // The parser's line where its start tag ends: the line the tree builder gives the element
-    // (the true one, which a read with true lines notes past 65535).
-    long line = 0;
 
     bool named(const char* wanted) const { return name.named(wanted); }
     // The index of the attribute `wanted` without a prefix (as an XPath name test takes it),

@@ -1,0 +1,214 @@
+#include "core/csdb/streamed_codes.hpp"
+
+#include "core/csdb/element_names.hpp"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+
+namespace pellux {
+namespace {
+
+// The terms of an XPath union ("a|b/c|@d"), as views of `text`.
+std::vector<std::string_view> terms_of(std::string_view text, char separator) {
+    std::vector<std::string_view> terms;
+    while (true) {
+        size_t end = text.find(separator);
+        terms.push_back(text.substr(0, end));
+        if (end == std::string_view::npos)
+            return terms;
+        text.remove_prefix(end + 1);
+    }
+}
+
+// A part's lookup from the reference: one child step, or two.
+struct Path {
+    std::string first;
+    std::string second; // empty for one step
+    size_t steps() const { return second.empty() ? 1 : 2; }
+};
+
+// A value's lookup from its part: the attributes (read as XPath's @name, or as get_prop reads
+// them) and the child elements whose text it is, first in document order.
+struct Value {
+    std::vector<std::string> attributes;
+    std::vector<std::string> elements;
+    bool any_namespace = false;
+};
+
+// A kind's table as the stream reads it.
+struct Lookups {
+    explicit Lookups(CodeKind kind) {
+        const CodeTable& table = code_table(kind);
+        for (size_t p = 0; p < PART_COUNT; ++p) {
+            if (table.reference_parts[p] == nullptr)
+                continue;
+            for (std::string_view term : terms_of(table.reference_parts[p], '|')) {
+                std::vector<std::string_view> steps = terms_of(term, '/');
+                if (steps.size() > 2)
+                    throw std::logic_error("a part's lookup of more than two steps");
+                parts[p].push_back(
+                    {std::string(steps[0]), steps.size() == 2 ? std::string(steps[1]) : ""});
+            }
+        }
+        for (size_t i = 0; i < table.values.size(); ++i) {
+            const ValueLookup& lookup = table.values[i];
+            Value value;
+            value.any_namespace = lookup.any_namespace;
+            if (lookup.any_namespace) {
+                value.attributes.push_back(lookup.lookup);
+            } else {
+                for (std::string_view term : terms_of(lookup.lookup, '|')) {
+                    if (term.starts_with('@'))
+                        value.attributes.emplace_back(term.substr(1));
+                    else
+                        value.elements.emplace_back(term);
+                }
+            }
+            values.push_back(std::move(value));
+            by_part[lookup.part].push_back(i);
+        }
+    }
+
+    std::vector<Path> parts[PART_COUNT];
+    std::vector<Value> values;
+    std::vector<size_t> by_part[PART_COUNT]; // the values each part holds
+};
+
+const Lookups& lookups_of(CodeKind kind) {
+    static const Lookups dm(CodeKind::DATA_MODULE), pm(CodeKind::PUB_MODULE),
+        comment(CodeKind::COMMENT);
+    return kind == CodeKind::DATA_MODULE ? dm : kind == CodeKind::PUB_MODULE ? pm : comment;
+}
+
+bool equal(const xmlChar* a, const std::string& b) {
+    return a[0] == static_cast<xmlChar>(b[0]) &&
+           std::strcmp(reinterpret_cast<const char*>(a), b.c_str()) == 0;
+}
+
+// Whether attribute `i` of `element` is `name` as XPath's @name takes it (in no namespace: a
+// prefix the document never declared stays part of the name), or, with `any_namespace`, as
+// xmlHasProp does (in any namespace it declared).
+bool attribute_is(const StreamElement& element, int i, const std::string& name,
+                  bool any_namespace) {
+    const xmlChar* const* a = element.attributes + 5 * i;
+    bool plain = a[1] == nullptr || (any_namespace && a[2] != nullptr);
+    return plain && equal(a[0], name);
+}
+
+// The value of the first attribute of `element` that `value` reads, if any.
+std::optional<std::string> attribute_value(const StreamElement& element, const Value& value) {
+    for (int i = 0; i < element.attribute_count; ++i) {
+        for (const std::string& name : value.attributes) {
+            if (attribute_is(element, i, name, value.any_namespace))
+                return element.attribute_value(i);
+        }
+    }
+    return std::nullopt;
+}
+
+bool named_any(const StreamName& name, const std::vector<std::string>& names) {
+    if (name.uri != nullptr || name.prefix != nullptr)
+        return false;
+    for (const std::string& wanted : names) {
+        if (equal(name.localname, wanted))
+            return true;
+    }
+    return false;
+}
+
+bool on_path(const StreamElement& element, const Path& path) {
+    const StreamName& last = path.steps() == 1 ? element.name : element.parent;
+    return element.name.uri == nullptr && element.name.prefix == nullptr &&
+           equal(element.name.localname, path.steps() == 1 ? path.first : path.second) &&
+           (path.steps() == 1 ||
+            (last.uri == nullptr && last.prefix == nullptr && equal(last.localname, path.first)));
+}
+
+} // namespace
+
+std::string streamed_icn_code(const StreamElement& ref) {
+    for (int i = 0; i < ref.attribute_count; ++i) {
+        if (attribute_is(ref, i, ICN_REFERENCE_IDENT, true))
+            return ref.attribute_value(i);
+    }
+    return NULL_TEXT;
+}
+
+void StreamedCodes::started(const StreamElement& element) {
+    for (size_t at = 0; at < pending_.size(); ++at) {
+        Pending& p = pending_[at];
+        const Lookups& lookups = lookups_of(p.kind);
+        const size_t rel = element.depth - p.depth;
+        // The first element on a part's path is the part; its attributes come before its
+        // children in document order.
+        for (size_t part = 0; part < PART_COUNT && rel <= 2; ++part) {
+            if (p.values.found[part])
+                continue;
+            for (const Path& path : lookups.parts[part]) {
+                if (path.steps() != rel || !on_path(element, path))
+                    continue;
+                p.values.found[part] = true;
+                p.open[part] = element.depth;
+                if (part == ISSUE_PART)
+                    p.values.older_issue = element.named(ISSUE.older);
+                for (size_t v : lookups.by_part[part])
+                    p.values.values[v] = attribute_value(element, lookups.values[v]);
+                break;
+            }
+        }
+        // A child of an open part holds the text of a value its attributes did not give.
+        for (size_t part = 0; part < PART_COUNT; ++part) {
+            if (p.open[part] == 0 || p.open[part] + 1 != element.depth)
+                continue;
+            for (size_t v : lookups.by_part[part]) {
+                if (!p.values.values[v] && named_any(element.name, lookups.values[v].elements)) {
+                    p.values.values[v].emplace();
+                    captures_.push_back({at, v, element.depth});
+                }
+            }
+        }
+    }
+}
+
+void StreamedCodes::begin(const StreamElement& element, CodeKind kind, size_t slot) {
+    doc_ = element.doc;
+    Pending p{kind, element.depth, slot, {}, {}};
+    p.values.values.resize(lookups_of(kind).values.size());
+    pending_.push_back(std::move(p));
+}
+
+void StreamedCodes::text(const xmlChar* text, int length) {
+    for (const Capture& c : captures_)
+        pending_[c.pending].values.values[c.value]->append(reinterpret_cast<const char*>(text),
+                                                           static_cast<size_t>(length));
+}
+
+void StreamedCodes::reference(const xmlChar* name) {
+    if (captures_.empty())
+        return;
+    // The text the tree gives its entity reference node: the content of the entity's nodes,
+    // as parsed where the document first referred to it (none for an undeclared entity).
+    XmlNode node(xmlNewReference(doc_, name));
+    if (!node)
+        throw std::bad_alloc();
+    std::optional<std::string> content = node_content(node.get());
+    if (!content)
+        return;
+    for (const Capture& c : captures_)
+        *pending_[c.pending].values.values[c.value] += *content;
+}
+
+void StreamedCodes::close(size_t depth) {
+    while (!captures_.empty() && captures_.back().depth == depth)
+        captures_.pop_back();
+    for (Pending& p : pending_) {
+        for (size_t& open : p.open) {
+            if (open == depth)
+                open = 0;
+        }
+    }
+}
+
+} // namespace pellux
