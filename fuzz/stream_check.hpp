@@ -311,6 +311,15 @@ inline std::string describe(const linkaudit::SourceRecord& record, bool updates)
         for (const std::string& id : entry.ids)
             text += " id " + id;
     }
+    for (const linkaudit::EntryItems& items : record.items) {
+        text += items.held() ? " views" : " no views";
+        for (Vocabulary vocabulary : {Vocabulary::CURRENT, Vocabulary::OLDER}) {
+            for (const linkaudit::ItemView& view : items.views(vocabulary))
+                text += view.present
+                            ? " [" + view.form.value_or("-") + "|" + view.text.value_or("-") + "]"
+                            : " [none]";
+        }
+    }
     for (const linkaudit::GraphNode& node : record.nodes)
         text += " node " + node.file + " " + node.code + " " + node.issue.value_or("-") + " " +
                 node.language.value_or("-") + " " + node.full_code + " \"" + node.title + "\"";
@@ -352,6 +361,49 @@ inline std::string describe(const linkaudit::TargetReport& report) {
             text.append(" ").append(std::to_string(position));
     }
     return text + " graph \"" + report.graph_lines + "\"";
+}
+
+inline std::string describe(const std::vector<linkaudit::TreeEntry>& entries) {
+    std::string text = " [";
+    for (const linkaudit::TreeEntry& entry : entries) {
+        text += " entry \"" + entry.title + "\"";
+        for (const linkaudit::TreeReference& ref : entry.references)
+            text += " ref " + std::to_string(static_cast<int>(ref.kind)) + " " + ref.code + " \"" +
+                    ref.title + "\" " + std::to_string(ref.line) + " " +
+                    std::to_string(static_cast<int>(ref.state)) + std::to_string(ref.stale_title) +
+                    std::to_string(ref.stale_date);
+        text += describe(entry.entries);
+    }
+    return text + " ]";
+}
+
+inline std::string describe(const std::optional<linkaudit::PublicationTree>& tree) {
+    if (!tree)
+        return "no tree";
+    return tree->path + " \"" + tree->title + "\"" + describe(tree->entries);
+}
+
+// The publication tree the html report draws of the target `path`, from its stream and from
+// its tree.
+inline void tree_differences(const linkaudit::Checker& checker, const std::string& path,
+                             const std::string& setting, std::vector<std::string>& found) {
+    Reader& reader = Reader::get();
+    ReadDocument read =
+        reader.worker.read(path, {.parser = linkaudit::CHECKER_READ_OPTIONS, .true_lines = true});
+    reader.worker.take_messages();
+    std::optional<linkaudit::PublicationTree> from_tree;
+    if (linkaudit::is_publication_module(read.doc.get()))
+        from_tree = linkaudit::publication_tree(read.doc.get(), read.lines, path,
+                                                checker.registry(), checker.settings());
+    linkaudit::StreamedTree from_stream = linkaudit::stream_publication_tree(
+        path, checker.registry(), checker.settings(), nullptr,
+        [&](StreamReading& reading, ElementLines* lines) {
+            return reader.worker.stream(path, {.parser = linkaudit::CHECKER_READ_OPTIONS}, reading,
+                                        lines);
+        });
+    reader.worker.take_messages();
+    if (!from_stream.use_tree)
+        compare(found, setting + " tree", describe(from_tree), describe(from_stream.tree));
 }
 
 // The same for the target `path`: what read_target reports of it from its stream and from
@@ -396,6 +448,12 @@ struct Checkers {
         CheckerSettings orphans;
         orphans.query = Query::ORPHANS;
         add(std::move(orphans));
+        for (bool external : {false, true}) { // the html report's views, and its trees
+            CheckerSettings html;
+            html.report.format = Format::HTML;
+            html.check_external_pubs = external;
+            add(std::move(html));
+        }
         for (int bits = 0; bits < 3; ++bits) {
             CheckerSettings kinds;
             kinds.checks = CHECK_ALL;
@@ -483,6 +541,8 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
             // run that writes nothing.
             if (record && !checker.settings().update_refs)
                 target_differences(checker, path, setting, found);
+            if (record && checker.settings().report.format == Format::HTML)
+                tree_differences(checker, path, setting, found);
             if (!from_stream->readable)
                 stream.failure = from_stream->read_failure;
             compare(found, setting, tree, stream);

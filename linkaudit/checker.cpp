@@ -115,6 +115,15 @@ bool record_reference(xmlNode* ref, const ElementLines& lines, const CheckerSett
     return true;
 }
 
+// The html report of a run that writes nothing: what the publication trees compare of the
+// items of `entry`, from its copy of them, which then goes.
+EntryItems take_views(RegistryEntry& entry) {
+    XmlNode copy = entry.copy.empty() ? XmlNode() : unpack_tree(entry.copy);
+    EntryItems items = copy ? entry_items(entry.kind, copy.get()) : EntryItems{};
+    entry.copy.clear();
+    return items;
+}
+
 // What a read-only run takes from a source as its stream passes: the subtrees of its address
 // (the one addresses_of would give) and, when its references are recorded, of each reference
 // (those select_references would give, in document order), each handed to the checker's own
@@ -126,6 +135,7 @@ class SourceStream final : public StreamReading {
         : settings_(settings), graph_lines_(graph_lines), record_(record_references),
           comments_(settings.checks_kind(CHECK_COMMENTS)),
           references_(record_references && settings.checks_kind(CHECK_REFERENCES)),
+          views_(!settings.update_refs && settings.report.format == Format::HTML),
           added_kinds_(record_references && (settings.checks & ADDED_CHECKS) != 0),
           ids_(settings.checks_kind(CHECK_FRAGMENTS)),
           sketches_(references_ && !settings.update_refs) {
@@ -236,6 +246,8 @@ class SourceStream final : public StreamReading {
             }
             address.entry.recoded = recoded;
             record.entries.push_back(std::move(address.entry));
+            if (views_)
+                record.items.push_back(std::move(address.items));
         }
         if (record_ && left_as_it_is && !unjudged_) {
             refs_.shrink();
@@ -348,6 +360,7 @@ class SourceStream final : public StreamReading {
     struct Address {
         RegistryEntry entry;
         GraphNode node;
+        EntryItems items; // views_
     };
 
     void take(What what, xmlNode* node) {
@@ -369,14 +382,16 @@ class SourceStream final : public StreamReading {
         if (what == What::MODULE_ADDRESS && external_root_)
             return;
         // Updates copy the items; without -m, targets may be settled from their records,
-        // which compare the forms of the items.
+        // which compare the forms of the items. The html report's views are made from a copy.
         Expected<RegistryEntry> entry =
             settings_.update_refs
                 ? prepare_entry(node, AddressCopy::ITEMS, false, likeness_of(settings_))
-                : prepare_entry(node, AddressCopy::NONE, false);
+                : prepare_entry(node, views_ ? AddressCopy::ITEMS : AddressCopy::NONE, false);
         if (!entry)
             return;
-        Address address{std::move(*entry), {}};
+        Address address{std::move(*entry), {}, {}};
+        if (views_)
+            address.items = take_views(address.entry);
         if (settings_.query != Query::NONE)
             address.node = graph_node(address.entry, node, "");
         if (what == What::MODULE_ADDRESS)
@@ -392,6 +407,7 @@ class SourceStream final : public StreamReading {
     const bool record_;
     const bool comments_;
     const bool references_;
+    const bool views_;       // the html report of a run that writes nothing: see take_views
     const bool added_kinds_; // the kinds that --check adds are recorded
     const bool ids_;         // the ids of the document are registered
     std::optional<KindWalk> kinds_;
@@ -434,8 +450,8 @@ bool Checker::checks_added_kinds() const {
 }
 
 bool Checker::streams_source() const {
-    // What recodes, or draws the publication trees, reads a tree.
-    return !settings_.recode_object && settings_.report.format != Format::HTML;
+    // What recodes reads a tree.
+    return !settings_.recode_object;
 }
 
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
@@ -519,12 +535,8 @@ SourceRecord Checker::document_record(xmlDoc* doc, const ElementLines& lines,
         Expected<RegistryEntry> entry = prepare_entry(address, copy, recoded, forms);
         if (!entry)
             continue;
-        if (views) {
-            XmlNode items_copy = entry->copy.empty() ? XmlNode() : unpack_tree(entry->copy);
-            record.items.push_back(items_copy ? entry_items(entry->kind, items_copy.get())
-                                              : EntryItems{});
-            entry->copy.clear();
-        }
+        if (views)
+            record.items.push_back(take_views(*entry));
         if (settings_.query != Query::NONE) {
             record.nodes.push_back(graph_node(*entry, address, path));
             if (graph_lines_)
@@ -679,8 +691,10 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
                 return worker.stream(path, {.parser = CHECKER_READ_OPTIONS}, reading, lines, file);
             });
         worker.take_messages();
-        if (streamed)
+        if (streamed) {
+            draw_tree(worker, *streamed, nullptr, nullptr);
             return std::move(*streamed);
+        }
     }
     return read_target_tree(worker, path);
 }
@@ -830,18 +844,30 @@ void Checker::draw_tree(Worker& worker, TargetReport& report, xmlDoc* doc,
     if (settings_.report.format != Format::HTML || settings_.update_refs || !report.checked ||
         !publication_candidate(report.path, publication_sources_))
         return;
+    // The views of every entry, unless some were registered otherwise (with copies).
+    const std::vector<EntryItems>* items =
+        tree_items_.size() == registry_.size() ? &tree_items_ : nullptr;
     ReadDocument read;
     if (doc == nullptr) {
+        // Read again for its tree alone, as a stream: only the parts of its entries are built.
+        StreamedTree streamed = stream_publication_tree(
+            report.path, registry_, settings_, items,
+            [&](StreamReading& reading, ElementLines* stream_lines) {
+                return worker.stream(report.path, {.parser = CHECKER_READ_OPTIONS}, reading,
+                                     stream_lines);
+            });
+        worker.take_messages();
+        if (!streamed.use_tree) {
+            report.tree = std::move(streamed.tree);
+            return;
+        }
         read = worker.read(report.path, {.parser = CHECKER_READ_OPTIONS, .true_lines = true});
         worker.take_messages();
         doc = read.doc.get();
         lines = &read.lines;
     }
-    // The views of every entry, unless some were registered otherwise (with copies).
-    bool views = tree_items_.size() == registry_.size();
     if (is_publication_module(doc))
-        report.tree = publication_tree(doc, *lines, report.path, registry_, settings_,
-                                       views ? &tree_items_ : nullptr);
+        report.tree = publication_tree(doc, *lines, report.path, registry_, settings_, items);
 }
 
 bool Checker::commit_target(TargetReport& report) {

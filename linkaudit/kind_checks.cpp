@@ -181,18 +181,14 @@ class StreamedElement {
         return name;
     }
     bool may_cite_a_module() const {
-        return tree_named(DATA_MODULE_NAMES.reference) || tree_named(PUB_MODULE_NAMES.reference);
+        return tree_named(element_, DATA_MODULE_NAMES.reference) ||
+               tree_named(element_, PUB_MODULE_NAMES.reference);
     }
     void with_subtree(std::function<void(xmlNode*)> take) const {
         waits_.emplace_back(element_.node, std::move(take));
     }
 
   private:
-    bool tree_named(const Names& names) const {
-        return element_.name.tree_named(names.current) ||
-               (names.older != nullptr && element_.name.tree_named(names.older));
-    }
-
     const StreamElement& element_;
     Waits& waits_;
 };

@@ -1,5 +1,6 @@
 #include "linkaudit/publication_tree.hpp"
 
+#include "core/base/varint.hpp"
 #include "core/csdb/element_names.hpp"
 #include "core/xml/element_lines.hpp"
 #include "core/xml/xpath.hpp"
@@ -7,6 +8,7 @@
 #include "linkaudit/update.hpp"
 #include "linkaudit/vocabulary.hpp"
 
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,18 @@ class TreeReader {
                const std::vector<EntryItems>* items)
         : lines_(lines), registry_(registry), settings_(settings), items_(items) {}
 
+    // What an entry holds of its child `part` (a title, a reference); false for anything else.
+    bool take(xmlNode* part, TreeEntry& entry) const {
+        if (PUB_MODULE_ENTRY_TITLE.name(part)) {
+            entry.title = node_content(part).value_or("");
+            return true;
+        }
+        std::optional<TreeReference> ref = reference(part);
+        if (ref)
+            entry.references.push_back(std::move(*ref));
+        return ref.has_value();
+    }
+
     // The entries below `parent`, in document order, each with its own.
     std::vector<TreeEntry> entries_of(xmlNode* parent) const {
         std::vector<TreeEntry> entries;
@@ -65,12 +79,8 @@ class TreeReader {
             if (!PUB_MODULE_ENTRY.name(child))
                 continue;
             TreeEntry entry;
-            for (xmlNode* part = child->children; part != nullptr; part = part->next) {
-                if (PUB_MODULE_ENTRY_TITLE.name(part))
-                    entry.title = node_content(part).value_or("");
-                else if (std::optional<TreeReference> ref = reference(part))
-                    entry.references.push_back(std::move(*ref));
-            }
+            for (xmlNode* part = child->children; part != nullptr; part = part->next)
+                take(part, entry);
             entry.entries = entries_of(child);
             entries.push_back(std::move(entry));
         }
@@ -141,9 +151,9 @@ class TreeReader {
     std::optional<ItemViews> source_views(const ReferenceIdentity& id, size_t at) const {
         if (items_ != nullptr) {
             const EntryItems& entry = (*items_)[at];
-            if (!entry.held)
+            if (!entry.held())
                 return std::nullopt;
-            return entry.by_vocabulary[static_cast<size_t>(id.vocabulary)];
+            return entry.views(id.vocabulary);
         }
         XmlNode address = registry_.copy(at);
         if (!address)
@@ -161,7 +171,126 @@ class TreeReader {
     const std::vector<EntryItems>* items_;
 };
 
+// What publication_tree takes from the tree, taken as the stream passes: the elements on the
+// way to the title and the entries are followed by their depths (the stream shows no end of
+// an element it builds), and only the title, the entries' titles and the references below
+// them are built.
+class PublicationStream final : public StreamReading {
+  public:
+    PublicationStream(const Registry& registry, const CheckerSettings& settings,
+                      const std::vector<EntryItems>* items)
+        : reader_(lines_, registry, settings, items) {}
+
+    ElementLines* lines() { return &lines_; }
+
+    Build started(const StreamElement& element) override {
+        if (element.node != nullptr)
+            return Build::NONE; // inside a subtree, which is taken whole
+        while (open_.size() >= element.depth)
+            close();
+        const Open parent = open_.empty() ? Open{} : open_.back();
+        Open open;
+        if (element.depth == 1) {
+            publication_ = tree_named(element, PUB_MODULE_ROOT);
+            open = {Role::ROOT, ALL_TITLE_PATHS};
+        } else {
+            // The steps of the title's lookup, XPath name tests each.
+            const size_t step = element.depth - 2;
+            for (size_t path = 0; path < std::size(PUB_MODULE_TITLE_STEPS); ++path) {
+                const auto& steps = PUB_MODULE_TITLE_STEPS[path];
+                if ((parent.title_paths & (1u << path)) == 0 || step >= steps.size() ||
+                    steps[step] == nullptr || !element.named(steps[step]))
+                    continue;
+                if (step + 1 < steps.size() && steps[step + 1] != nullptr)
+                    open.title_paths |= 1u << path;
+                else if (!title_seen_)
+                    open.role = Role::TITLE;
+            }
+            if (open.role == Role::TITLE)
+                title_seen_ = true;
+            else if (parent.role == Role::ROOT && !content_seen_ &&
+                     named(element, PUB_MODULE_CONTENT))
+                open.role = Role::CONTENT;
+            else if ((parent.role == Role::CONTENT || parent.role == Role::ENTRY) &&
+                     tree_named(element, PUB_MODULE_ENTRY))
+                open.role = Role::ENTRY;
+            else if (parent.role == Role::ENTRY &&
+                     (tree_named(element, PUB_MODULE_ENTRY_TITLE) ||
+                      tree_named(element, DATA_MODULE_NAMES.reference) ||
+                      tree_named(element, PUB_MODULE_NAMES.reference) ||
+                      element.name.tree_named(EXTERNAL_PUB_NAMES.reference)))
+                open.role = Role::PART;
+            if (open.role == Role::CONTENT)
+                content_seen_ = true;
+            if (open.role == Role::ENTRY)
+                entries_.emplace_back();
+        }
+        open_.push_back(open);
+        return open.role == Role::TITLE || open.role == Role::PART ? Build::SUBTREE : Build::NONE;
+    }
+
+    void built(xmlNode* root) override {
+        if (open_.back().role == Role::TITLE)
+            tree_.title = node_content(root).value_or("");
+        else
+            reader_.take(root, entries_.back());
+    }
+
+    // The tree, once the document was read whole; nullopt for a document that is no
+    // publication module.
+    std::optional<PublicationTree> finish(const std::string& path) {
+        while (!open_.empty())
+            close();
+        if (!publication_)
+            return std::nullopt;
+        tree_.path = path;
+        return std::move(tree_);
+    }
+
+  private:
+    enum class Role { OTHER, ROOT, TITLE, CONTENT, ENTRY, PART };
+    static constexpr unsigned ALL_TITLE_PATHS = (1u << std::size(PUB_MODULE_TITLE_STEPS)) - 1;
+    struct Open {
+        Role role = Role::OTHER;
+        unsigned title_paths = 0; // the title's lookup paths it lies on (bits)
+    };
+
+    // The innermost open element has ended.
+    void close() {
+        if (open_.back().role == Role::ENTRY) {
+            TreeEntry entry = std::move(entries_.back());
+            entries_.pop_back();
+            (entries_.empty() ? tree_.entries : entries_.back().entries)
+                .push_back(std::move(entry));
+        }
+        open_.pop_back();
+    }
+
+    ElementLines lines_;
+    TreeReader reader_;
+    std::vector<Open> open_;         // the open elements outside the subtrees, by depth
+    std::vector<TreeEntry> entries_; // the open entries, innermost last
+    PublicationTree tree_;
+    bool publication_ = false;
+    bool content_seen_ = false;
+    bool title_seen_ = false;
+};
+
 } // namespace
+
+StreamedTree stream_publication_tree(
+    const std::string& path, const Registry& registry, const CheckerSettings& settings,
+    const std::vector<EntryItems>* items,
+    const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*)>& read) {
+    PublicationStream stream(registry, settings, items);
+    Expected<StreamOutcome> outcome = read(stream, stream.lines());
+    StreamedTree streamed;
+    if (outcome && *outcome == StreamOutcome::USE_TREE)
+        streamed.use_tree = true;
+    else if (outcome)
+        streamed.tree = stream.finish(path);
+    return streamed;
+}
 
 bool publication_candidate(const std::string& path, const std::set<std::string>& sources) {
     if (path == "-")
@@ -176,18 +305,87 @@ bool is_publication_module(xmlDoc* doc) {
     return PUB_MODULE_ROOT.name(root);
 }
 
+namespace {
+
+// A view's bits in EntryItems' bytes, before its form and text (each a size and its bytes).
+enum : unsigned char {
+    PRESENT = 1,
+    FORM = 2,      // it has a form
+    TEXT = 4,      // it has a text
+    SAME_FORM = 8, // the form is that of the same slot in the first vocabulary, not repeated
+    SAME_TEXT = 16,
+};
+
+void pack(std::string& out, const std::optional<std::string>& piece,
+          const std::optional<std::string>* first) {
+    if (piece && !(first != nullptr && *first == piece)) {
+        append_varint(out, piece->size());
+        out += *piece;
+    }
+}
+
+std::optional<std::string> unpack(const unsigned char*& at, unsigned char bits, unsigned char has,
+                                  unsigned char same, const std::optional<std::string>* first) {
+    if ((bits & has) == 0)
+        return std::nullopt;
+    if ((bits & same) != 0)
+        return *first;
+    size_t size = read_varint(at);
+    std::string piece(reinterpret_cast<const char*>(at), size);
+    at += size;
+    return piece;
+}
+
+} // namespace
+
+EntryItems::EntryItems(const std::array<ItemViews, 2>& by_vocabulary) {
+    for (size_t vocabulary = 0; vocabulary < by_vocabulary.size(); ++vocabulary) {
+        for (size_t slot = 0; slot < by_vocabulary[vocabulary].size(); ++slot) {
+            const ItemView& view = by_vocabulary[vocabulary][slot];
+            const ItemView* first = vocabulary > 0 ? &by_vocabulary[0][slot] : nullptr;
+            unsigned char bits =
+                (view.present ? PRESENT : 0) | (view.form ? FORM : 0) | (view.text ? TEXT : 0);
+            if (first != nullptr && view.form && first->form == view.form)
+                bits |= SAME_FORM;
+            if (first != nullptr && view.text && first->text == view.text)
+                bits |= SAME_TEXT;
+            packed_ += static_cast<char>(bits);
+            pack(packed_, view.form, first != nullptr ? &first->form : nullptr);
+            pack(packed_, view.text, first != nullptr ? &first->text : nullptr);
+        }
+    }
+    packed_.shrink_to_fit();
+}
+
+ItemViews EntryItems::views(Vocabulary vocabulary) const {
+    ItemViews first;
+    ItemViews views;
+    if (packed_.empty())
+        return views;
+    const auto* at = reinterpret_cast<const unsigned char*>(packed_.data());
+    for (size_t v = 0; v <= static_cast<size_t>(vocabulary); ++v) {
+        ItemViews& into = v == 0 ? first : views;
+        for (size_t slot = 0; slot < into.size(); ++slot) {
+            unsigned char bits = *at++;
+            into[slot].present = (bits & PRESENT) != 0;
+            into[slot].form = unpack(at, bits, FORM, SAME_FORM, &first[slot].form);
+            into[slot].text = unpack(at, bits, TEXT, SAME_TEXT, &first[slot].text);
+        }
+    }
+    return vocabulary == Vocabulary::CURRENT ? first : views;
+}
+
 EntryItems entry_items(Kind kind, xmlNode* address) {
-    EntryItems items;
-    items.held = true;
+    std::array<ItemViews, 2> by_vocabulary;
     Vocabulary own = address_vocabulary(address);
     Vocabulary other = own == Vocabulary::CURRENT ? Vocabulary::OLDER : Vocabulary::CURRENT;
-    items.by_vocabulary[static_cast<size_t>(own)] = views_of(source_items(kind, address));
+    by_vocabulary[static_cast<size_t>(own)] = views_of(source_items(kind, address));
     // An address that cannot be translated is copied as it is.
     XmlNode translated = translated_address(kind, address);
-    items.by_vocabulary[static_cast<size_t>(other)] =
-        translated ? views_of(source_items(kind, translated.get()))
-                   : items.by_vocabulary[static_cast<size_t>(own)];
-    return items;
+    by_vocabulary[static_cast<size_t>(other)] = translated
+                                                    ? views_of(source_items(kind, translated.get()))
+                                                    : by_vocabulary[static_cast<size_t>(own)];
+    return EntryItems(by_vocabulary);
 }
 
 PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const std::string& path,

@@ -3,13 +3,17 @@
 // issue date) or missing (it matches no registered object).
 #pragma once
 
+#include "core/base/result.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/xml/element_lines.hpp"
+#include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
 #include "linkaudit/identity.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/settings.hpp"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,10 +62,23 @@ struct ItemView {
 using ItemViews = std::array<ItemView, 5>;
 
 // What the trees need of a registered entry instead of a copy of its items: the views of its
-// items in each vocabulary (Vocabulary order), in the other as an update translates them.
-struct EntryItems {
-    bool held = false; // false for an entry registered without its items
-    std::array<ItemViews, 2> by_vocabulary;
+// items in each vocabulary, in the other as an update translates them. Kept in a few bytes, as
+// one is kept for every registered object until the trees are drawn: each view's presence, its
+// form and its text, those of the other vocabulary by reference where they are the same.
+class EntryItems {
+  public:
+    // The items of an entry registered without them.
+    EntryItems() = default;
+    // `by_vocabulary` in Vocabulary order.
+    explicit EntryItems(const std::array<ItemViews, 2>& by_vocabulary);
+
+    // Whether the entry was registered with its items.
+    bool held() const { return !packed_.empty(); }
+    // The views in `vocabulary` (none present where the items are not held).
+    ItemViews views(Vocabulary vocabulary) const;
+
+  private:
+    std::string packed_;
 };
 
 // The views of the items of `address` (an entry's copy of them, of `kind`) in each vocabulary.
@@ -75,6 +92,22 @@ EntryItems entry_items(Kind kind, xmlNode* address);
 PublicationTree publication_tree(xmlDoc* doc, const ElementLines& lines, const std::string& path,
                                  const Registry& registry, const CheckerSettings& settings,
                                  const std::vector<EntryItems>* items = nullptr);
+
+// What stream_publication_tree found of a document.
+struct StreamedTree {
+    bool use_tree = false; // the read left the document to the tree reading
+    // What publication_tree gives for the tree of the document, when it is a publication
+    // module that could be read; nullopt otherwise.
+    std::optional<PublicationTree> tree;
+};
+
+// The same as `read` streams the document `path` to the reading it is given, with where to
+// note the true lines: only the subtrees of the module's title, its entries' titles and their
+// references are built, each judged and freed as it comes.
+StreamedTree stream_publication_tree(
+    const std::string& path, const Registry& registry, const CheckerSettings& settings,
+    const std::vector<EntryItems>* items,
+    const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*)>& read);
 
 // Whether the target `path` may be a publication module whose tree the html report draws:
 // named as one ("PMC-..." or "PME-...") or among `sources`, those registered as one.

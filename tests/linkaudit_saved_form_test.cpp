@@ -49,6 +49,12 @@ TEST(SavedForm, TheWalkTellsTheWholeWriteFromAnyOtherBytes) {
              "\"a\"><!ENTITY i SYSTEM \"i.png\" NDATA a>]>\n<!-- before -->\n<r a=\"&e;\">&e;</r>\n"
              "<?after?>",
          true},
+        // Runs of text long enough to be searched for their escaped characters in blocks, with
+        // those characters at a block's edges.
+        {utf8 + "<r a=\"" + std::string(32, 'a') + "&quot;" + std::string(15, 'b') + "&#10;&#9;" +
+             std::string(40, 'c') + "\">" + std::string(31, 't') + "&lt;" + std::string(16, 'u') +
+             "&amp;" + std::string(40, 'v') + "&#13;&gt;" + std::string(33, 'w') + "</r>",
+         true},
         {"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?><r/>", true},
         // Other encodings, none declared, XHTML and a section holding its own end are left
         // to the serializer.

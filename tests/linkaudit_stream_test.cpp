@@ -3,7 +3,7 @@
 // source (with the copies and forms of an update run), what it reports of it as a target read
 // again, which must all stream, and of documents where the two could part: where the address
 // stands, references of both vocabularies, lines past libxml2's 16 bits, -c and -e, items an
-// update cannot judge, the kinds that --check adds.
+// update cannot judge, the kinds that --check adds, the html report's publication trees.
 #include "fuzz/hostile_files.hpp"
 #include "fuzz/stream_check.hpp"
 #include "tests/support/cli_harness.hpp"
@@ -105,6 +105,31 @@ const StreamCase cases[] = {
                          "issueNumber='003' inWork='00'/></dmRefIdent></dmRef>")
              .substr(9)},
     {"LinesPast65535", data_module("040", "T", std::string(70000, '\n') + ref + "\n" + ref)},
+    // Publication modules as the html report draws them, in both vocabularies: the first
+    // title on either path, the first content, entries nested (one in a namespace, one with a
+    // prefix never declared, one inside an entry's title, none of those but the first an
+    // entry), entry titles, references of every kind (a refdm without a child element too).
+    {"PublicationTree",
+     "<!DOCTYPE pmodule [<!ENTITY t \"Entity title\">]>\n<pmodule xmlns:x='urn:x'>"
+     "<identAndStatusSection><pmAddress><pmAddressItems><pmTitle>&t; <b>bold</b></pmTitle>"
+     "<pmTitle>second</pmTitle></pmAddressItems></pmAddress></identAndStatusSection>"
+     "<idstatus><pmaddres><pmtitle>older</pmtitle></pmaddres></idstatus><content>"
+     "<pmEntry><pmEntryTitle>One</pmEntryTitle>" +
+         ref +
+         "<pmRef><pmRefIdent><pmCode modelIdentCode='EX' pmIssuer='1' pmNumber='2' pmVolume='3'/>"
+         "</pmRefIdent><pmRefAddressItems><pmTitle>P</pmTitle></pmRefAddressItems></pmRef>"
+         "<externalPubRef><externalPubRefIdent><externalPubCode>E</externalPubCode>"
+         "</externalPubRefIdent></externalPubRef><x:pmEntry><pmEntryTitle>Two</pmEntryTitle>" +
+         ref + "<p:pmEntry>" + ref + "</p:pmEntry></x:pmEntry><pmEntryTitle>Last" + "<pmEntry>" +
+         ref + "</pmEntry></pmEntryTitle><refdm/></pmEntry>" + std::string(70000, '\n') +
+         "<pmEntry>" + old_dm_ref("EX", "042") + "</pmEntry></content><content><pmEntry>" + ref +
+         "</pmEntry></content></pmodule>"},
+    {"OlderPublicationTree",
+     "<pm><idstatus><pmaddres><pmtitle>Older</pmtitle></pmaddres></idstatus><pmcontent>"
+     "<pmentry><title>T</title>" +
+         old_dm_ref("EX", "041") +
+         "<pmentry><refpm><pmc>EX</pmc></refpm></pmentry></pmentry>"
+         "</pmcontent></pm>"},
     // Every kind that --check adds, valid and not: graphics by name and by declared entity
     // (the checked file itself, or none), internal and applicability references to ids of
     // elements in no namespace, in a declared one and with a prefix never declared (the

@@ -12,6 +12,7 @@
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_handles.hpp"
 
+#include <array>
 #include <cstring>
 
 namespace pellux {
@@ -42,6 +43,11 @@ struct Names {
 // Whether the streamed `element` has either of `names`.
 inline bool named(const StreamElement& element, const Names& names) {
     return element.named(names.current) || (names.older != nullptr && element.named(names.older));
+}
+// The same as Names::name asks it of the element in the tree, whatever its namespace.
+inline bool tree_named(const StreamElement& element, const Names& names) {
+    return element.name.tree_named(names.current) ||
+           (names.older != nullptr && element.name.tree_named(names.older));
 }
 
 // The names of one kind of module (data or publication). Where the current vocabulary holds a
@@ -210,6 +216,13 @@ inline constexpr Names PUB_MODULE_ENTRY_TITLE{"pmEntryTitle", "title"};
 inline constexpr const char* PUB_MODULE_CONTENT_LOOKUP = "content|pmcontent";
 inline constexpr const char* PUB_MODULE_TITLE_LOOKUP =
     "identAndStatusSection/pmAddress/pmAddressItems/pmTitle|idstatus/pmaddres/pmtitle";
+// The same, for a reading that follows a stream: the steps from the root element (the older
+// path has one step less).
+inline constexpr Names PUB_MODULE_CONTENT{"content", "pmcontent"};
+inline constexpr std::array<const char*, 4> PUB_MODULE_TITLE_STEPS[] = {
+    {"identAndStatusSection", "pmAddress", "pmAddressItems", "pmTitle"},
+    {"idstatus", "pmaddres", "pmtitle", nullptr},
+};
 
 // What the reference lister lists, in either vocabulary: data module references (an older
 // data management list's entries name a module by addresdm too), publication module

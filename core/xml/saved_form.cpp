@@ -4,13 +4,15 @@
 
 #include <strings.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace pellux {
 namespace {
 
 // How the serializer writes a character that it escapes in content or attribute values.
-const char* escape(char c) {
+std::string_view escape(char c) {
     switch (c) {
     case '<':
         return "&lt;";
@@ -29,12 +31,36 @@ const char* escape(char c) {
     }
 }
 
+// Whether `part` stands at `at` (which holds at least as many characters). Most parts are
+// short (names, values, indentation), compared here without a call.
+bool same_chars(const char* at, std::string_view part) {
+    if (part.size() > 16)
+        return std::memcmp(at, part.data(), part.size()) == 0;
+    for (size_t i = 0; i < part.size(); ++i) {
+        if (at[i] != part[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool SavedFormCursor::take(std::string_view part) {
-    if (rest_.substr(0, part.size()) != part)
+    if (part.size() > rest_.size() || !same_chars(rest_.data(), part))
         return false;
     rest_.remove_prefix(part.size());
+    return true;
+}
+
+bool SavedFormCursor::take(const xmlChar* text) {
+    // Names mostly, compared as far as they go rather than measured first.
+    const char* c = reinterpret_cast<const char*>(text);
+    size_t i = 0;
+    for (; c[i] != '\0'; ++i) {
+        if (i == rest_.size() || rest_[i] != c[i])
+            return false;
+    }
+    rest_.remove_prefix(i);
     return true;
 }
 
@@ -51,26 +77,67 @@ struct Specials {
     }
 };
 
+const Specials SPECIALS;
+
+// The first character from `c` on (before `end`) that the serializer escapes where `mask`
+// says (content 1, attribute values 2); `end` when there is none. Most text holds none, so
+// it is looked for sixteen characters at a time first.
+const char* first_escaped(const char* c, const char* const end, unsigned char mask) {
+    using Block = unsigned char __attribute__((vector_size(16)));
+    while (end - c >= 16) {
+        Block block;
+        std::memcpy(&block, c, sizeof block);
+        auto found = (block == '<') | (block == '>') | (block == '&') | (block == '\r');
+        if (mask == 2)
+            found |= (block == '"') | (block == '\n') | (block == '\t');
+        uint64_t halves[2];
+        std::memcpy(halves, &found, sizeof halves);
+        if ((halves[0] | halves[1]) != 0)
+            break;
+        c += 16;
+    }
+    while (c < end && (SPECIALS.bits[static_cast<unsigned char>(*c)] & mask) == 0)
+        ++c;
+    return c;
+}
+
+// Texts shorter than this are taken a character at a time; longer runs are searched for the
+// next escaped character and compared whole.
+constexpr ptrdiff_t LONG_RUN = 32;
+
 } // namespace
 
 bool SavedFormCursor::take_escaped(const xmlChar* text, size_t length, bool in_attribute) {
-    static const Specials specials;
     const unsigned char mask = in_attribute ? 2 : 1;
     const char* c = reinterpret_cast<const char*>(text);
     const char* const end = c + length;
+    const char* at = rest_.data();
+    const char* const rest_end = at + rest_.size();
     while (c < end) {
-        // The run up to the next character that is escaped is written as it is.
-        const char* plain = c;
-        while (plain < end && (specials.bits[static_cast<unsigned char>(*plain)] & mask) == 0)
-            ++plain;
-        if (!take(std::string_view(c, static_cast<size_t>(plain - c))))
-            return false;
-        if (plain == end)
-            return true;
-        if (!take(escape(*plain)))
-            return false;
-        c = plain + 1;
+        if (end - c >= LONG_RUN) {
+            // The run up to the next character that is escaped is written as it is.
+            const char* plain = first_escaped(c, end, mask);
+            auto run = static_cast<size_t>(plain - c);
+            if (run > static_cast<size_t>(rest_end - at) || std::memcmp(at, c, run) != 0)
+                return false;
+            at += run;
+            c = plain;
+            if (c == end)
+                break;
+        }
+        if ((SPECIALS.bits[static_cast<unsigned char>(*c)] & mask) != 0) {
+            std::string_view escaped = escape(*c);
+            if (escaped.size() > static_cast<size_t>(rest_end - at) || !same_chars(at, escaped))
+                return false;
+            at += escaped.size();
+        } else {
+            if (at == rest_end || *at != *c)
+                return false;
+            ++at;
+        }
+        ++c;
     }
+    rest_ = std::string_view(at, static_cast<size_t>(rest_end - at));
     return true;
 }
 

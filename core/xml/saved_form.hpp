@@ -24,9 +24,7 @@ class SavedFormCursor {
         rest_.remove_prefix(1);
         return true;
     }
-    bool take(const xmlChar* text) {
-        return take(std::string_view(reinterpret_cast<const char*>(text)));
-    }
+    bool take(const xmlChar* text);
     // Text as the serializer escapes it in content (xmlEscapeContent) or in an attribute
     // value (xmlBufAttrSerializeTxtContent, in a document with a declared encoding).
     bool take_escaped(const xmlChar* text, bool in_attribute);
