@@ -79,10 +79,13 @@ std::optional<std::string> DirectoryIndex::find(const std::string& code) const {
     auto first =
         std::lower_bound(sorted_.begin(), sorted_.end(), k,
                          [&](size_t at, std::string_view wanted) { return folded(at) < wanted; });
-    auto last = std::partition_point(first, sorted_.end(),
-                                     [&](size_t at) { return folded(at).starts_with(k); });
-    if (first == last)
+    if (first == sorted_.end() || !folded(*first).starts_with(k))
         return std::nullopt;
+    // Most codes begin one name alone (the file of the object they name).
+    auto last = first + 1;
+    if (last != sorted_.end() && folded(*last).starts_with(k))
+        last = std::partition_point(last, sorted_.end(),
+                                    [&](size_t at) { return folded(at).starts_with(k); });
     size_t from = static_cast<size_t>(first - sorted_.begin());
     size_t to = static_cast<size_t>(last - sorted_.begin());
     return std::string(name(min_position(from, to)));
@@ -112,7 +115,7 @@ void SearchPath::add(const std::string& folder, bool recursive) {
 std::optional<std::string> SearchPath::find(const std::string& code) const {
     for (const Folder& folder : folders_) {
         if (std::optional<std::string> name = folder.index.find(code))
-            return folder.prefix + *name;
+            return folder.prefix.empty() ? std::move(name) : folder.prefix + *name;
     }
     return std::nullopt;
 }

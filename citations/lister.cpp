@@ -10,6 +10,7 @@
 #include "core/xml/xpath.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -99,6 +100,57 @@ ReferenceLister::ReferenceLister(const CitationSettings& settings, const std::st
     references_expr();
 }
 
+namespace {
+
+// What an element of the lister's selection is, by its name.
+enum class Cited { NONE, DATA_MODULE, PUB_MODULE, ICN, COMMENT };
+
+// The names of the element references, by their first byte: most elements of a document are
+// none, and a name's first byte tells most of them (each of seven names compared in turn was
+// a tenth of what the streamed listing did).
+class CitedNames {
+  public:
+    CitedNames() {
+        for (const char* name : DATA_MODULE_CITATIONS)
+            add(name, Cited::DATA_MODULE);
+        add(PUB_MODULE_CITATION.current, Cited::PUB_MODULE);
+        add(PUB_MODULE_CITATION.older, Cited::PUB_MODULE);
+        add(ICN_REFERENCE, Cited::ICN);
+        add(COMMENT_REFERENCE, Cited::COMMENT);
+    }
+
+    // What the element `name` is, as the selection's name tests take it (in no namespace).
+    Cited of(const StreamName& name) const {
+        if (name.uri != nullptr || name.prefix != nullptr)
+            return Cited::NONE;
+        for (const auto& [wanted, cited] : by_first_[name.localname[0]]) {
+            if (std::strcmp(reinterpret_cast<const char*>(name.localname), wanted) == 0)
+                return cited;
+        }
+        return Cited::NONE;
+    }
+
+  private:
+    void add(const char* name, Cited cited) {
+        by_first_[static_cast<unsigned char>(name[0])].emplace_back(name, cited);
+    }
+
+    std::array<std::vector<std::pair<const char*, Cited>>, 256> by_first_;
+};
+
+const CitedNames& cited_names() {
+    static const CitedNames names;
+    return names;
+}
+
+// Whether the name `name` is `wanted`, its first byte compared before the call.
+bool same_name(const xmlChar* name, const char* wanted) {
+    return name[0] == static_cast<xmlChar>(wanted[0]) &&
+           std::strcmp(reinterpret_cast<const char*>(name), wanted) == 0;
+}
+
+} // namespace
+
 // The references an object's stream shows, in the order of the tree reading's selection:
 // an element before its attributes, those in their order, then what lies below it. Nothing is
 // built: each element reference's code is read from the events below it.
@@ -109,23 +161,31 @@ class CitationStream final : public StreamReading {
 
     Build started(const StreamElement& element) override {
         codes_.started(element);
+        // (in_context follows the context element of -c: it sees every element.)
         if (in_context(element)) {
             // Its code is known once it ends; its place is taken now.
-            if (named_any(element, DATA_MODULE_CITATIONS))
+            switch (cited_names().of(element.name)) {
+            case Cited::NONE:
+                break;
+            case Cited::DATA_MODULE:
                 codes_.begin(element, CodeKind::DATA_MODULE, out_.hold());
-            else if (named(element, PUB_MODULE_CITATION))
+                break;
+            case Cited::PUB_MODULE:
                 codes_.begin(element, CodeKind::PUB_MODULE, out_.hold());
-            else if (element.named(ICN_REFERENCE))
+                break;
+            case Cited::ICN:
                 out_.add(streamed_icn_code(element));
-            else if (element.named(COMMENT_REFERENCE))
+                break;
+            case Cited::COMMENT:
                 codes_.begin(element, CodeKind::COMMENT, out_.hold());
+                break;
+            }
         }
         // ICN attributes count anywhere in the document.
         for (int i = 0; i < element.attribute_count; ++i) {
-            const xmlChar* name = element.attributes[5 * i];
-            if (element.attributes[5 * i + 1] == nullptr &&
-                (xmlStrEqual(name, to_xml(ICN_ATTRIBUTE.current)) ||
-                 xmlStrEqual(name, to_xml(ICN_ATTRIBUTE.older))))
+            const xmlChar* const* a = element.attributes + 5 * i;
+            if (a[1] == nullptr &&
+                (same_name(a[0], ICN_ATTRIBUTE.current) || same_name(a[0], ICN_ATTRIBUTE.older)))
                 out_.add(element.attribute_value(i));
         }
         return Build::NONE;

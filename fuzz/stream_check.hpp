@@ -5,15 +5,18 @@
 #pragma once
 
 #include "citations/lister.hpp"
+#include "core/csdb/element_names.hpp"
 #include "core/run/worker.hpp"
 #include "core/xml/packed_tree.hpp"
 #include "core/xml/serialize.hpp"
 #include "core/xml/stream_reader.hpp"
 #include "core/xml/xml_io.hpp"
+#include "core/xml/xpath.hpp"
 #include "inventory/columns.hpp"
 #include "inventory/rows.hpp"
 #include "inventory/selection.hpp"
 #include "linkaudit/checker.hpp"
+#include "linkaudit/update.hpp"
 
 #include <libxml/xmlerror.h>
 
@@ -465,6 +468,10 @@ struct Checkers {
         CheckerSettings fragments; // the ids alone, with no other added kind
         fragments.checks = CHECK_FRAGMENTS;
         add(std::move(fragments));
+        CheckerSettings recode; // -m: a source's copies, without their forms
+        recode.update_refs = true;
+        recode.recode_object = "DMC-MOVED.XML";
+        add(std::move(recode));
         // Update runs: a source's copies and forms, and with --keep-format a target's record;
         // and the kinds an update records.
         for (int bits = 0; bits < 3; ++bits) {
@@ -506,7 +513,8 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
         }
         for (size_t i = 0; i < all.checkers.size(); ++i) {
             const linkaudit::Checker& checker = *all.checkers[i];
-            if (!checker.streams_source())
+            // A -m run records no references (each target is read to be changed).
+            if (record && checker.settings().recode_object)
                 continue;
             const std::string setting =
                 "checker " + std::to_string(i) + (record ? " target" : " source");
@@ -553,13 +561,53 @@ inline void checker_differences(std::string_view bytes, Outcome& outcome) {
     }
 }
 
+// What the recoding of -m takes from its object: the first module address with its entity
+// references expanded (what a target gets), or the entity that cannot be.
+inline std::string describe_recode_object(xmlDoc* doc) {
+    static const XPathExpr expr(MODULE_ADDRESSES_LOOKUP);
+    xmlNode* address = doc != nullptr ? first_xpath_node(doc, nullptr, expr) : nullptr;
+    if (address == nullptr)
+        return "no address";
+    XmlNode copy(xmlCopyNode(address, 1));
+    std::optional<std::string> unexpanded = linkaudit::expand_entity_references(copy.get(), doc);
+    return node_text(copy.get()) + " unexpanded " + unexpanded.value_or("-");
+}
+
+// The -m object read as a tree and as a stream, with libxml2's messages (which -m shows).
+inline void recode_differences(std::string_view bytes, Outcome& outcome) {
+    Reader& reader = Reader::get();
+    const std::string& path = CheckedFile::holding(bytes);
+    Reading tree;
+    ReadDocument read = reader.worker.read(path, {.parser = linkaudit::RECODE_READ_OPTIONS});
+    tree.messages = reader.worker.take_messages();
+    if (!read.doc)
+        tree.failure = "unreadable";
+    Reading stream;
+    std::optional<XmlDoc> streamed = linkaudit::Checker::stream_recode_object(
+        [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
+            return reader.worker.stream(path, {.parser = linkaudit::RECODE_READ_OPTIONS}, reading,
+                                        lines, file);
+        });
+    stream.messages = reader.worker.take_messages();
+    if (!streamed) {
+        outcome.left_to_tree = true;
+        return;
+    }
+    if (!*streamed)
+        stream.failure = "unreadable";
+    compare(outcome.differences, "-m object", tree, stream);
+    compare(outcome.differences, "-m object address", describe_recode_object(read.doc.get()),
+            describe_recode_object(streamed->get()));
+}
+
 } // namespace detail
 
 // Every difference between the checker's streaming and tree readings of the source `bytes`
-// (what it registers and records of it).
+// (what it registers and records of it, and what -m takes from it as its object).
 inline Outcome check_checker(std::string_view bytes) {
     Outcome outcome;
     detail::checker_differences(bytes, outcome);
+    detail::recode_differences(bytes, outcome);
     return outcome;
 }
 

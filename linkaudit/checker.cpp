@@ -326,10 +326,12 @@ class SourceStream final : public StreamReading {
             return;
         // Updates copy the items; without -m, targets may be settled from their records,
         // which compare the forms of the items. The html report's views are made from a copy.
-        Expected<RegistryEntry> entry =
-            settings_.update_refs
-                ? prepare_entry(node, AddressCopy::ITEMS, false, likeness_of(settings_))
-                : prepare_entry(node, views_ ? AddressCopy::ITEMS : AddressCopy::NONE, false);
+        std::optional<Likeness> forms;
+        if (settings_.update_refs && !settings_.recode_object)
+            forms = likeness_of(settings_);
+        Expected<RegistryEntry> entry = prepare_entry(
+            node, settings_.update_refs || views_ ? AddressCopy::ITEMS : AddressCopy::NONE, false,
+            forms);
         if (!entry)
             return;
         Address address{std::move(*entry), {}, {}};
@@ -368,6 +370,25 @@ class SourceStream final : public StreamReading {
     ElementLines lines_;
 };
 
+// The -m object as the recoding reads it: the elements before its first module address (the
+// one first_address finds in the tree) kept without their text, so that the address is the
+// first there too, the address whole, nothing after it.
+class RecodeStream final : public StreamReading {
+  public:
+    Build started(const StreamElement& element) override {
+        if (found_)
+            return Build::NONE;
+        if (named(element, DATA_MODULE_NAMES.address) || named(element, PUB_MODULE_NAMES.address)) {
+            found_ = true;
+            return Build::KEEP_SUBTREE;
+        }
+        return Build::KEEP;
+    }
+
+  private:
+    bool found_ = false;
+};
+
 } // namespace
 
 Checker::Checker(CheckerSettings settings)
@@ -387,25 +408,18 @@ bool Checker::checks_added_kinds() const {
     return (settings_.checks & ADDED_CHECKS) != 0;
 }
 
-bool Checker::streams_source() const {
-    // What recodes reads a tree.
-    return !settings_.recode_object;
-}
-
 SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool recoded,
                                   bool record_references) const {
-    if (streams_source()) {
-        std::optional<SourceRecord> streamed = stream_source(
-            path, recoded, record_references,
-            [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
-                return worker.stream(
-                    path, {.parser = CHECKER_READ_OPTIONS, .keep = source_keep(record_references)},
-                    reading, lines, file);
-            });
-        if (streamed) {
-            worker.take_messages();
-            return std::move(*streamed);
-        }
+    std::optional<SourceRecord> streamed = stream_source(
+        path, recoded, record_references,
+        [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
+            return worker.stream(
+                path, {.parser = CHECKER_READ_OPTIONS, .keep = source_keep(record_references)},
+                reading, lines, file);
+        });
+    if (streamed) {
+        worker.take_messages();
+        return std::move(*streamed);
     }
     SourceRecord record;
     ReadDocument read = worker.read(path, {.parser = CHECKER_READ_OPTIONS,
@@ -627,7 +641,7 @@ TargetReport Checker::read_target(Worker& worker, const std::string& path) const
     // The name is not looked up before it is read: the read opens it under that very name and
     // fails with the same reason where a lookup would (a stat per target besides the read's).
     // A target that an update may change is read as a tree, to be changed.
-    if (!settings_.update_refs && streams_source()) {
+    if (!settings_.update_refs) {
         std::optional<TargetReport> streamed = stream_target(
             path, [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
                 return worker.stream(path, {.parser = CHECKER_READ_OPTIONS}, reading, lines, file);
@@ -706,8 +720,15 @@ TargetReport Checker::read_target_tree(Worker& worker, const std::string& path) 
     if (settings_.fingerprints())
         report.citing = citing_code(doc.get());
     XmlDoc recode_doc;
-    if (settings_.recode_object)
-        recode_doc = worker.read(*settings_.recode_object, {.parser = RECODE_READ_OPTIONS}).doc;
+    if (settings_.recode_object) {
+        const std::string& object = *settings_.recode_object;
+        std::optional<XmlDoc> streamed = stream_recode_object(
+            [&](StreamReading& reading, ElementLines* lines, StreamedFile* file) {
+                return worker.stream(object, {.parser = RECODE_READ_OPTIONS}, reading, lines, file);
+            });
+        recode_doc = streamed ? std::move(*streamed)
+                              : worker.read(object, {.parser = RECODE_READ_OPTIONS}).doc;
+    }
     report.parser_messages = worker.take_messages();
     // What the recoding copies from stays until the keeper's outcome, which may copy from it.
     XmlDoc recode_copy;
@@ -756,6 +777,17 @@ TargetReport Checker::read_target_tree(Worker& worker, const std::string& path) 
         report.bytes = std::move(data);
     }
     return report;
+}
+
+std::optional<XmlDoc> Checker::stream_recode_object(
+    const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&
+        read) {
+    RecodeStream stream;
+    StreamedFile file;
+    Expected<StreamOutcome> outcome = read(stream, nullptr, &file);
+    if (outcome && *outcome == StreamOutcome::USE_TREE)
+        return std::nullopt;
+    return std::move(file.doc);
 }
 
 void Checker::note_found_kinds(TargetReport& report) const {

@@ -87,10 +87,6 @@ class Checker {
     SourceRecord document_record(xmlDoc* doc, const ElementLines& lines, const std::string& path,
                                  bool recoded, bool record_references,
                                  const std::string& bytes) const;
-    // Whether read_source streams its sources (see core/xml/stream_reader.hpp): in a run
-    // without -m nor the html report (the kinds of --check and their ids are found in the
-    // stream too).
-    bool streams_source() const;
     // What read_source keeps of a source's bytes, streamed or not.
     Keep source_keep(bool record_references) const;
 
@@ -113,8 +109,7 @@ class Checker {
     // (true line numbers past 65535) and the -m object afresh, checks it and, in update
     // mode, serializes the changed target and tells whether the file holds those bytes
     // already. Unreadable targets and names that name no file give an unchecked report.
-    // In a run that writes nothing and streams its sources (streams_source), targets stream
-    // too, as stream_target.
+    // In a run that writes nothing, targets stream, as stream_target.
     TargetReport read_target(Worker& worker, const std::string& path) const;
     // What read_target makes of the target `path` as `read` streams it to the reading it is
     // given, with where to note the true lines and what it finds of the file: its references
@@ -125,6 +120,14 @@ class Checker {
         const std::string& path,
         const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&
             read) const;
+    // The -m object as read_target reads it for each target, as `read` streams it to the
+    // reading it is given: a document that holds its first module address whole (the
+    // elements before it without their text, nothing after it) and its declarations, from
+    // which the recoding copies as from its tree; null when it cannot be read, nullopt when
+    // the read leaves it to the tree reading.
+    static std::optional<XmlDoc> stream_recode_object(
+        const std::function<Expected<StreamOutcome>(StreamReading&, ElementLines*, StreamedFile*)>&
+            read);
     // What read_target makes of the target `path` (a name that names a file) read as a tree
     // through `worker`: the reading the stream is held to.
     TargetReport read_target_tree(Worker& worker, const std::string& path) const;

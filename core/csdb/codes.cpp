@@ -128,49 +128,58 @@ std::span<const CodeField> fields_of(CodeKind kind) {
 // The older vocabulary's issno defaults its inwork attribute to "00", and real Issue 2.x
 // references write <issno issno="001"/>; taking that default keeps those references
 // comparable with the addresses and file names they point at. A current issueInfo without
-// inWork still gives "(null)".
-CodeParts parts_of(CodeKind kind, const CodeValues& read) {
-    CodeParts parts;
+// inWork still gives "(null)". Each part is appended to its string (null for a part not
+// wanted), so that a reference's code is written in one string.
+void write_parts(CodeKind kind, const CodeValues& read, std::string& stem, std::string* issue,
+                 std::string* language) {
     const std::vector<std::optional<std::string>>& v = read.values;
     size_t at = 0;
     if (kind != CodeKind::COMMENT) {
         if (read.found[EXTENSION_PART]) {
-            append_value(parts.stem, v[0]);
-            parts.stem += '-';
-            append_value(parts.stem, v[1]);
-            parts.stem += '-';
+            append_value(stem, v[0]);
+            stem += '-';
+            append_value(stem, v[1]);
+            stem += '-';
         }
         at = 2;
     }
     for (const CodeField& field : fields_of(kind)) {
-        parts.stem += field.separator;
-        append_value(parts.stem, v[at++]);
+        stem += field.separator;
+        append_value(stem, v[at++]);
     }
     if (kind == CodeKind::DATA_MODULE) {
         if (v[at] && v[at + 1]) {
-            parts.stem += '-';
-            parts.stem += *v[at];
-            parts.stem += *v[at + 1];
+            stem += '-';
+            stem += *v[at];
+            stem += *v[at + 1];
         }
         at += 2;
     }
     if (kind != CodeKind::COMMENT) {
-        if (read.found[ISSUE_PART]) {
-            std::string issue = "_";
-            append_value(issue, v[at]);
-            issue += '-';
-            append_value(issue, v[at + 1] || !read.older_issue ? v[at + 1] : "00");
-            parts.issue = std::move(issue);
+        if (issue != nullptr && read.found[ISSUE_PART]) {
+            *issue += '_';
+            append_value(*issue, v[at]);
+            *issue += '-';
+            append_value(*issue, v[at + 1] || !read.older_issue ? v[at + 1] : "00");
         }
         at += 2;
     }
-    if (read.found[LANGUAGE_PART]) {
-        std::string language = "_";
-        append_value(language, v[at]);
-        language += '-';
-        append_value(language, v[at + 1]);
-        parts.language = std::move(language);
+    if (language != nullptr && read.found[LANGUAGE_PART]) {
+        *language += '_';
+        append_value(*language, v[at]);
+        *language += '-';
+        append_value(*language, v[at + 1]);
     }
+}
+
+CodeParts parts_of(CodeKind kind, const CodeValues& read) {
+    CodeParts parts;
+    std::string issue, language;
+    write_parts(kind, read, parts.stem, &issue, &language);
+    if (read.found[ISSUE_PART] && kind != CodeKind::COMMENT)
+        parts.issue = std::move(issue);
+    if (read.found[LANGUAGE_PART])
+        parts.language = std::move(language);
     return parts;
 }
 
@@ -201,6 +210,10 @@ void build_reference_code(std::string& dst, CodeKind kind, xmlNode* ref, bool om
 
 } // namespace
 
+// Room for most codes of a reference at once (a data module's with its issue and language
+// is 45 bytes), so that one is written without growing its string again and again.
+constexpr size_t CODE_CAPACITY = 64;
+
 const CodeTable& code_table(CodeKind kind) {
     static const CodeTable dm = dm_table(), pm = pm_table(), comment = comment_table();
     return kind == CodeKind::DATA_MODULE ? dm : kind == CodeKind::PUB_MODULE ? pm : comment;
@@ -208,8 +221,10 @@ const CodeTable& code_table(CodeKind kind) {
 
 void compose_reference_code(std::string& dst, CodeKind kind, const CodeValues& values,
                             bool omit_issue) {
-    parts_of(kind, values).compose(dst, !omit_issue && kind != CodeKind::COMMENT, true);
-    dst.insert(0, reference_prefix(kind, values.found[EXTENSION_PART]));
+    dst = reference_prefix(kind, values.found[EXTENSION_PART]);
+    dst.reserve(CODE_CAPACITY);
+    // The issue and language parts follow the stem: written after it, in place.
+    write_parts(kind, values, dst, omit_issue ? nullptr : &dst, &dst);
 }
 
 void CodeParts::compose(std::string& dst, bool with_issue, bool with_language) const {
@@ -290,9 +305,7 @@ void build_comment_code(std::string& dst, xmlNode* ident, bool with_language) {
     found[CODE_PART] = find_child(ident, COMMENT_NAMES.code);
     if (with_language)
         found[LANGUAGE_PART] = find_child(ident, LANGUAGE);
-    parts_of(CodeKind::COMMENT, compiled(CodeKind::COMMENT).read(found))
-        .compose(dst, false, with_language);
-    dst.insert(0, reference_prefix(CodeKind::COMMENT, false));
+    compose_reference_code(dst, CodeKind::COMMENT, compiled(CodeKind::COMMENT).read(found), true);
 }
 
 void build_icn_ref_code(std::string& dst, xmlNode* ref) {

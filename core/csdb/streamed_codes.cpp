@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 namespace pellux {
 namespace {
@@ -69,11 +70,35 @@ struct Lookups {
             values.push_back(std::move(value));
             by_part[lookup.part].push_back(i);
         }
+        // The names stay where they are from here on.
+        for (size_t p = 0; p < PART_COUNT; ++p) {
+            for (const Path& path : parts[p])
+                ends[path.steps() == 1 ? path.first : path.second].push_back({p, &path});
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            for (const std::string& name : values[i].attributes)
+                attributes[table.values[i].part][name].push_back(i);
+            for (const std::string& name : values[i].elements)
+                children[table.values[i].part][name].push_back(i);
+        }
     }
 
     std::vector<Path> parts[PART_COUNT];
     std::vector<Value> values;
     std::vector<size_t> by_part[PART_COUNT]; // the values each part holds
+    // Per part, the values each attribute name is read for: one lookup per attribute of a part
+    // (each attribute compared with each name of each value was half of what reading a code
+    // from the stream took).
+    std::unordered_map<std::string_view, std::vector<size_t>> attributes[PART_COUNT];
+    // The parts' paths by the name of their last step, and per part the values each child
+    // element's name is read for, so that an element costs a lookup or two, not a comparison
+    // with every name of every path.
+    struct Ending {
+        size_t part;
+        const Path* path;
+    };
+    std::unordered_map<std::string_view, std::vector<Ending>> ends;
+    std::unordered_map<std::string_view, std::vector<size_t>> children[PART_COUNT];
 };
 
 const Lookups& lookups_of(CodeKind kind) {
@@ -87,83 +112,80 @@ bool equal(const xmlChar* a, const std::string& b) {
            std::strcmp(reinterpret_cast<const char*>(a), b.c_str()) == 0;
 }
 
-// Whether attribute `i` of `element` is `name` as XPath's @name takes it (in no namespace: a
-// prefix the document never declared stays part of the name), or, with `any_namespace`, as
-// xmlHasProp does (in any namespace it declared).
-bool attribute_is(const StreamElement& element, int i, const std::string& name,
-                  bool any_namespace) {
+// Whether attribute `i` of `element`, whatever its local name, is named by that name as
+// XPath's @name takes it (in no namespace: a prefix the document never declared stays part of
+// the name), or, with `any_namespace`, as xmlHasProp does (in any namespace it declared).
+bool plain_attribute(const StreamElement& element, int i, bool any_namespace) {
     const xmlChar* const* a = element.attributes + 5 * i;
-    bool plain = a[1] == nullptr || (any_namespace && a[2] != nullptr);
-    return plain && equal(a[0], name);
+    return a[1] == nullptr || (any_namespace && a[2] != nullptr);
 }
 
-// The value of the first attribute of `element` that `value` reads, if any.
-std::optional<std::string> attribute_value(const StreamElement& element, const Value& value) {
+// Each value of the part `part` that an attribute of `element` gives: the first attribute
+// that the value reads.
+void read_attributes(const StreamElement& element, const Lookups& lookups, size_t part,
+                     CodeValues& values) {
+    const auto& names = lookups.attributes[part];
     for (int i = 0; i < element.attribute_count; ++i) {
-        for (const std::string& name : value.attributes) {
-            if (attribute_is(element, i, name, value.any_namespace))
-                return element.attribute_value(i);
+        auto found = names.find(reinterpret_cast<const char*>(element.attributes[5 * i]));
+        if (found == names.end())
+            continue;
+        for (size_t v : found->second) {
+            if (!values.values[v] && plain_attribute(element, i, lookups.values[v].any_namespace))
+                values.values[v] = element.attribute_value(i);
         }
     }
-    return std::nullopt;
 }
 
-bool named_any(const StreamName& name, const std::vector<std::string>& names) {
-    if (name.uri != nullptr || name.prefix != nullptr)
-        return false;
-    for (const std::string& wanted : names) {
-        if (equal(name.localname, wanted))
-            return true;
-    }
-    return false;
-}
-
-bool on_path(const StreamElement& element, const Path& path) {
-    const StreamName& last = path.steps() == 1 ? element.name : element.parent;
-    return element.name.uri == nullptr && element.name.prefix == nullptr &&
-           equal(element.name.localname, path.steps() == 1 ? path.first : path.second) &&
-           (path.steps() == 1 ||
-            (last.uri == nullptr && last.prefix == nullptr && equal(last.localname, path.first)));
+// Whether `name` is `wanted` in no namespace, as an XPath name test without a prefix takes it.
+bool plain_name(const StreamName& name, const std::string& wanted) {
+    return name.uri == nullptr && name.prefix == nullptr && equal(name.localname, wanted);
 }
 
 } // namespace
 
 std::string streamed_icn_code(const StreamElement& ref) {
     for (int i = 0; i < ref.attribute_count; ++i) {
-        if (attribute_is(ref, i, ICN_REFERENCE_IDENT, true))
+        if (plain_attribute(ref, i, true) &&
+            std::strcmp(reinterpret_cast<const char*>(ref.attributes[5 * i]),
+                        ICN_REFERENCE_IDENT) == 0)
             return ref.attribute_value(i);
     }
     return NULL_TEXT;
 }
 
 void StreamedCodes::started(const StreamElement& element) {
+    // Every name the lookups test is one in no namespace.
+    if (pending_.empty() || element.name.uri != nullptr || element.name.prefix != nullptr)
+        return;
+    const std::string_view name(reinterpret_cast<const char*>(element.name.localname));
     for (size_t at = 0; at < pending_.size(); ++at) {
         Pending& p = pending_[at];
         const Lookups& lookups = lookups_of(p.kind);
         const size_t rel = element.depth - p.depth;
         // The first element on a part's path is the part; its attributes come before its
         // children in document order.
-        for (size_t part = 0; part < PART_COUNT && rel <= 2; ++part) {
-            if (p.values.found[part])
-                continue;
-            for (const Path& path : lookups.parts[part]) {
-                if (path.steps() != rel || !on_path(element, path))
+        auto ending = rel <= 2 ? lookups.ends.find(name) : lookups.ends.end();
+        if (ending != lookups.ends.end()) {
+            for (const Lookups::Ending& e : ending->second) {
+                if (p.values.found[e.part] || e.path->steps() != rel ||
+                    (rel == 2 && !plain_name(element.parent, e.path->first)))
                     continue;
-                p.values.found[part] = true;
-                p.open[part] = element.depth;
-                if (part == ISSUE_PART)
+                p.values.found[e.part] = true;
+                p.open[e.part] = element.depth;
+                if (e.part == ISSUE_PART)
                     p.values.older_issue = element.named(ISSUE.older);
-                for (size_t v : lookups.by_part[part])
-                    p.values.values[v] = attribute_value(element, lookups.values[v]);
-                break;
+                read_attributes(element, lookups, e.part, p.values);
             }
         }
         // A child of an open part holds the text of a value its attributes did not give.
         for (size_t part = 0; part < PART_COUNT; ++part) {
             if (p.open[part] == 0 || p.open[part] + 1 != element.depth)
                 continue;
-            for (size_t v : lookups.by_part[part]) {
-                if (!p.values.values[v] && named_any(element.name, lookups.values[v].elements)) {
+            auto child = lookups.children[part].find(name);
+            if (child == lookups.children[part].end())
+                continue;
+            for (size_t v : child->second) {
+                if (!p.values.values[v]) {
                     p.values.values[v].emplace();
                     captures_.push_back({at, v, element.depth});
                 }
@@ -179,15 +201,13 @@ void StreamedCodes::begin(const StreamElement& element, CodeKind kind, size_t sl
     pending_.push_back(std::move(p));
 }
 
-void StreamedCodes::text(const xmlChar* text, int length) {
+void StreamedCodes::append_text(const xmlChar* text, int length) {
     for (const Capture& c : captures_)
         pending_[c.pending].values.values[c.value]->append(reinterpret_cast<const char*>(text),
                                                            static_cast<size_t>(length));
 }
 
-void StreamedCodes::reference(const xmlChar* name) {
-    if (captures_.empty())
-        return;
+void StreamedCodes::append_entity(const xmlChar* name) {
     // The text the tree gives its entity reference node: the content of the entity's nodes,
     // as parsed where the document first referred to it (none for an undeclared entity).
     XmlNode node(xmlNewReference(doc_, name));

@@ -29,8 +29,15 @@ class StreamedCodes {
     void started(const StreamElement& element);
     // `element` is a reference of `kind`; `slot` is given back with its code.
     void begin(const StreamElement& element, CodeKind kind, size_t slot);
-    void text(const xmlChar* text, int length);
-    void reference(const xmlChar* name);
+    // (Most text lies outside the values read from text: no call for it.)
+    void text(const xmlChar* text, int length) {
+        if (!captures_.empty())
+            append_text(text, length);
+    }
+    void reference(const xmlChar* name) {
+        if (!captures_.empty())
+            append_entity(name);
+    }
     // The element at `depth` has ended: done(slot, code) for the reference that ends there.
     template <typename Done> void ended(size_t depth, Done&& done) {
         if (pending_.empty())
@@ -62,6 +69,8 @@ class StreamedCodes {
     };
 
     void close(size_t depth);
+    void append_text(const xmlChar* text, int length);
+    void append_entity(const xmlChar* name);
 
     const bool omit_issue_;
     xmlDoc* doc_ = nullptr; // the read's document, whose entities the text refers to

@@ -439,12 +439,14 @@ Expected<StreamOutcome> stream_with(const ReadOptions& asked, ElementLines* line
         std::rethrow_exception(state->failure);
     if (state && state->use_tree)
         return StreamOutcome::USE_TREE;
+    const bool parsed = static_cast<bool>(out);
     if (file != nullptr) {
         file->bytes = std::move(out.bytes);
         file->stamp = out.stamp;
         file->cut_short = out.cut_short;
+        file->doc = std::move(out.doc);
     }
-    if (!out)
+    if (!parsed)
         return out.outcome.why();
     return StreamOutcome::READ;
 }

@@ -143,6 +143,9 @@ struct StreamedFile {
     std::string bytes; // with Keep::BYTES, the bytes parsed, when the file was read whole
     std::optional<FileStamp> stamp;
     bool cut_short = false;
+    // The read's document, when it was read: its declarations (the entities with the nodes
+    // of their text, as the tree reading parses them) and the elements the reading kept.
+    XmlDoc doc;
 };
 
 // Reads the file named `path` as read_xml reads it with `options` (the same name rules,
