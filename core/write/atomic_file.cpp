@@ -379,7 +379,7 @@ std::string in_place_copy_name(ino_t inode, const std::string& six) {
     return prefix + std::to_string(static_cast<unsigned long long>(inode)) + "-" + six;
 }
 
-bool is_in_place_copy_name(const std::string& name, ino_t& inode) {
+bool is_in_place_copy_name(std::string_view name, ino_t& inode) {
     size_t prefix = std::strlen(TEMPORARY_NAME_PATTERN) - 6;
     if (name.size() < prefix + 8 || name.compare(0, prefix, TEMPORARY_NAME_PATTERN, prefix) != 0)
         return false;

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellux {
@@ -27,7 +28,7 @@ std::string in_place_copy_name(ino_t inode, const std::string& six);
 
 // Whether the folder entry `name` is an in-place copy's name; then `inode` is the inode
 // number of the file it belongs to.
-bool is_in_place_copy_name(const std::string& name, ino_t& inode);
+bool is_in_place_copy_name(std::string_view name, ino_t& inode);
 
 // Writes `data` over the content of the regular file `path` in place (the same inode, so
 // every link of it sees the new content), cuts it to that length and flushes it to disk.

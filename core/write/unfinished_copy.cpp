@@ -83,15 +83,23 @@ std::vector<UnfinishedCopy> unfinished_copies(const std::string& prefix) {
     Expected<DirHandle> dir = open_directory(prefix.empty() ? "." : prefix);
     if (!dir)
         return found;
-    std::vector<std::pair<std::string, ino_t>> entries;
     std::vector<std::pair<std::string, ino_t>> copies;
     while (const dirent* entry = readdir(dir->get())) {
-        std::string name = entry->d_name;
         ino_t inode = 0;
-        if (is_in_place_copy_name(name, inode))
-            copies.emplace_back(std::move(name), inode);
-        else if (name[0] != '.' || (name != "." && name != ".."))
-            entries.emplace_back(std::move(name), entry->d_ino);
+        if (is_in_place_copy_name(entry->d_name, inode))
+            copies.emplace_back(entry->d_name, inode);
+    }
+    // Almost always none: the folder's other names, which tell each copy's file, are then
+    // not kept (a folder of a large CSDB holds tens of thousands).
+    if (copies.empty())
+        return found;
+    std::vector<std::pair<std::string, ino_t>> entries;
+    rewinddir(dir->get());
+    while (const dirent* entry = readdir(dir->get())) {
+        std::string_view name = entry->d_name;
+        ino_t inode = 0;
+        if (!is_in_place_copy_name(name, inode) && name != "." && name != "..")
+            entries.emplace_back(name, entry->d_ino);
     }
     // In name order, whatever order the folder lists them in.
     std::sort(copies.begin(), copies.end());
