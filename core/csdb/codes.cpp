@@ -9,8 +9,12 @@ namespace pellux {
 
 namespace {
 
+// (Not `value ? *value : NULL_TEXT`, whose common type copies the value into a temporary.)
 void append_value(std::string& dst, const std::optional<std::string>& value) {
-    dst += value ? *value : NULL_TEXT;
+    if (value)
+        dst += *value;
+    else
+        dst += NULL_TEXT;
 }
 
 std::optional<std::string> value_at(xmlNode* holder, const XPathExpr& expr) {
@@ -144,7 +148,8 @@ void write_parts(CodeKind kind, const CodeValues& read, std::string& stem, std::
         at = 2;
     }
     for (const CodeField& field : fields_of(kind)) {
-        stem += field.separator;
+        if (field.separator[0] != '\0')
+            stem += field.separator;
         append_value(stem, v[at++]);
     }
     if (kind == CodeKind::DATA_MODULE) {
@@ -160,7 +165,10 @@ void write_parts(CodeKind kind, const CodeValues& read, std::string& stem, std::
             *issue += '_';
             append_value(*issue, v[at]);
             *issue += '-';
-            append_value(*issue, v[at + 1] || !read.older_issue ? v[at + 1] : "00");
+            if (v[at + 1] || !read.older_issue)
+                append_value(*issue, v[at + 1]);
+            else
+                *issue += "00";
         }
         at += 2;
     }

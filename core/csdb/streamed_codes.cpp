@@ -76,8 +76,14 @@ struct Lookups {
                 ends[path.steps() == 1 ? path.first : path.second].push_back({p, &path});
         }
         for (size_t i = 0; i < values.size(); ++i) {
-            for (const std::string& name : values[i].attributes)
-                attributes[table.values[i].part][name].push_back(i);
+            for (const std::string& name : values[i].attributes) {
+                auto [at, added] = attributes[table.values[i].part].try_emplace(name);
+                at->second.values.push_back(i);
+                if (added) {
+                    at->second.order = in_order[table.values[i].part].size();
+                    in_order[table.values[i].part].push_back(&*at);
+                }
+            }
             for (const std::string& name : values[i].elements)
                 children[table.values[i].part][name].push_back(i);
         }
@@ -89,7 +95,16 @@ struct Lookups {
     // Per part, the values each attribute name is read for: one lookup per attribute of a part
     // (each attribute compared with each name of each value was half of what reading a code
     // from the stream took).
-    std::unordered_map<std::string_view, std::vector<size_t>> attributes[PART_COUNT];
+    // A name's values, and its place among the part's names in table order: documents mostly
+    // write a code's attributes in that order, so the name after the last one found is
+    // compared first.
+    struct AttributeName {
+        std::vector<size_t> values;
+        size_t order = 0;
+    };
+    using Attributes = std::unordered_map<std::string_view, AttributeName>;
+    Attributes attributes[PART_COUNT];
+    std::vector<const Attributes::value_type*> in_order[PART_COUNT];
     // The parts' paths by the name of their last step, and per part the values each child
     // element's name is read for, so that an element costs a lookup or two, not a comparison
     // with every name of every path.
@@ -124,12 +139,22 @@ bool plain_attribute(const StreamElement& element, int i, bool any_namespace) {
 // that the value reads.
 void read_attributes(const StreamElement& element, const Lookups& lookups, size_t part,
                      CodeValues& values) {
-    const auto& names = lookups.attributes[part];
+    const Lookups::Attributes& names = lookups.attributes[part];
+    const auto& in_order = lookups.in_order[part];
+    size_t next = 0;
     for (int i = 0; i < element.attribute_count; ++i) {
-        auto found = names.find(reinterpret_cast<const char*>(element.attributes[5 * i]));
-        if (found == names.end())
+        const auto* name = reinterpret_cast<const char*>(element.attributes[5 * i]);
+        const Lookups::Attributes::value_type* found = nullptr;
+        if (next < in_order.size() && name[0] == in_order[next]->first[0] &&
+            in_order[next]->first == name) {
+            found = in_order[next];
+        } else if (auto at = names.find(name); at != names.end()) {
+            found = &*at;
+        }
+        if (found == nullptr)
             continue;
-        for (size_t v : found->second) {
+        next = found->second.order + 1;
+        for (size_t v : found->second.values) {
             if (!values.values[v] && plain_attribute(element, i, lookups.values[v].any_namespace))
                 values.values[v] = element.attribute_value(i);
         }
