@@ -425,13 +425,16 @@ SourceRecord Checker::read_source(Worker& worker, const std::string& path, bool 
     ReadDocument read = worker.read(path, {.parser = CHECKER_READ_OPTIONS,
                                            .true_lines = record_references,
                                            .keep = source_keep(record_references)});
+    record.read_as = read.stamp;
     if (!read.doc)
         record.read_failure = read.outcome.reason();
     worker.take_messages();
     if (!read.doc)
         return record;
-    return document_record(read.doc.get(), read.lines, path, recoded, record_references,
-                           read.bytes);
+    SourceRecord read_record =
+        document_record(read.doc.get(), read.lines, path, recoded, record_references, read.bytes);
+    read_record.read_as = read.stamp;
+    return read_record;
 }
 
 Keep Checker::source_keep(bool record_references) const {
@@ -450,6 +453,7 @@ std::optional<SourceRecord> Checker::stream_source(
     StreamedFile file;
     Expected<StreamOutcome> outcome =
         read(stream, record_references ? stream.lines() : nullptr, &file);
+    record.read_as = file.stamp;
     if (!outcome) {
         record.read_failure = outcome.reason();
         return record;

@@ -41,6 +41,9 @@ inline constexpr int RECODE_READ_OPTIONS = XML_PARSE_NONET | WORKER_READ_OPTIONS
 struct SourceRecord {
     bool readable = false;
     std::string read_failure; // why it could not be read, when it could not
+    // The file as the read found it open (none when it was not opened, or is no regular
+    // file): which file the name is, without a lookup of its own.
+    std::optional<FileStamp> read_as;
     std::vector<RegistryEntry> entries;
     std::optional<RecordedReferences> references;
     // A query run: the node of each entry, and for --graph their lines.

@@ -77,12 +77,19 @@ class CheckerRun {
                     return true;
                 }
                 std::string path(step.path);
+                plan_.note_source_read(i, record.read_as);
                 reporter_.source(record, path);
                 checker_.register_record(record, path);
                 records_[i] = std::move(record.references);
                 readable_[i] = record.readable;
                 return true;
             });
+        // Two targets that are one file: none is settled from its record, each is read again
+        // in order, once the write before it is in place.
+        if (plan_.finish_source_reads()) {
+            for (std::optional<RecordedReferences>& record : records_)
+                record.reset();
+        }
     }
 
     // False when -F ended the run.

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <set>
@@ -163,15 +164,36 @@ bool RunPlan::plan_sources() {
     if (settings_.update_refs) {
         if (settings_.recode_object || first_sources_ == 0)
             return true;
-        targets_share_files_ = shares_files(sources_, 0, first_sources_, std::nullopt);
-        if (*targets_share_files_)
-            return true;
+        // Whether two targets are one file is told by the reads of the source phase, where
+        // the files are open anyway (a lookup of each name here was a call to the system per
+        // source before the first was read, on the calling thread).
+        notes_files_ = true;
     }
     sources_.record_references_.resize(first_sources_);
     for (size_t i = 0; i < first_sources_; ++i)
         sources_.record_references_[i] =
             sources_.list_.is_object(i) && sources_.list_.path(i) != "-";
     return true;
+}
+
+void RunPlan::note_source_read(size_t i, const std::optional<FileStamp>& stamp) {
+    if (!notes_files_ || i >= first_sources_ || !stamp || sources_.list_.path(i) == "-")
+        return;
+    target_files_.emplace_back(stamp->device, stamp->inode);
+}
+
+bool RunPlan::finish_source_reads() {
+    if (!notes_files_)
+        return false;
+    notes_files_ = false;
+    std::sort(target_files_.begin(), target_files_.end());
+    bool shared =
+        std::adjacent_find(target_files_.begin(), target_files_.end()) != target_files_.end();
+    std::vector<std::pair<dev_t, ino_t>>().swap(target_files_);
+    targets_share_files_ = shared;
+    if (shared)
+        std::vector<bool>().swap(sources_.record_references_);
+    return shared;
 }
 
 void RunPlan::plan_targets(const std::function<void()>& skipped) {

@@ -4,6 +4,7 @@
 // place, the tables of plan.cpp; nothing else in the run tests those settings.
 #pragma once
 
+#include "core/base/file_system.hpp"
 #include "core/csdb/objects.hpp"
 #include "linkaudit/settings.hpp"
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pellux::linkaudit {
@@ -92,9 +94,19 @@ class RunPlan {
     // source that is its own target (the targets are the first sources), is no list that
     // could not be read and not standard input (read once); in update mode only where no
     // -m object is written into the targets and no two targets are one file, as a record
-    // serves only a target that nothing else writes before it is checked. False, after
-    // "Directory <dir> does not exist.", when the -d directory cannot be opened.
+    // serves only a target that nothing else writes before it is checked (which the source
+    // phase's reads tell: see note_source_read). False, after "Directory <dir> does not
+    // exist.", when the -d directory cannot be opened.
     bool plan_sources();
+
+    // Source phase, in order: source number `i` was read as `stamp` (none where it was not
+    // opened). In update mode, where the targets are the first sources, that tells which file
+    // each of them is, without a lookup of each name before the phase.
+    void note_source_read(size_t i, const std::optional<FileStamp>& stamp);
+    // After the source phase: true when two of the targets that the sources record turned
+    // out to be one file, in which case no source is marked as recording any longer (their
+    // records serve no target) and the target phase runs in order.
+    bool finish_source_reads();
 
     // Lists the targets; call after the source phase, as the lists that -s leaves unread
     // then are read only now (after any source that reads standard input). `skipped` is
@@ -129,6 +141,9 @@ class RunPlan {
     PhaseObjects targets_;
     // Update mode without -m, when the targets are the sources: whether two are one file.
     std::optional<bool> targets_share_files_;
+    // Meanwhile, the files that the sources recording as targets were read as.
+    bool notes_files_ = false;
+    std::vector<std::pair<dev_t, ino_t>> target_files_;
 };
 
 } // namespace pellux::linkaudit

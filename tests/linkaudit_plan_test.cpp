@@ -4,6 +4,7 @@
 
 #include "tests/support/cli_harness.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -159,8 +160,9 @@ TEST(LinkauditPlan, ListsThatCannotBeRead) {
 }
 
 // In update mode a record serves only a target that nothing else writes first: no -m
-// object, no two targets one file. Standard input is read once, and a phase that reads it
-// twice, or an update whose targets share a file, runs in order.
+// object, no two targets one file (which the reads of the source phase tell). Standard input
+// is read once, and a phase that reads it twice, or an update whose targets share a file,
+// runs in order.
 TEST(LinkauditPlan, RecordsAndOrderOfUpdates) {
     PlanFolder folder;
     folder.dir.write("A", "");
@@ -196,6 +198,15 @@ TEST(LinkauditPlan, RecordsAndOrderOfUpdates) {
         SCOPED_TRACE(c.sources);
         RunPlan run_plan(settings, operands);
         ASSERT_TRUE(run_plan.plan_sources());
+        // The source phase: each file as its read finds it.
+        for (size_t i = 0; i < run_plan.sources().size(); ++i) {
+            Step step = run_plan.sources()[i];
+            struct stat st {};
+            if (step.is_object() && step.path != "-" &&
+                stat(std::string(step.path).c_str(), &st) == 0)
+                run_plan.note_source_read(i, pellux::FileStamp::of(st));
+        }
+        run_plan.finish_source_reads();
         run_plan.plan_targets([] {});
         EXPECT_EQ(shown(run_plan.sources(), folder), c.sources);
         EXPECT_EQ(shown(run_plan.targets(), folder), c.targets);
