@@ -20,6 +20,7 @@
 #include "linkaudit/linkaudit.hpp"
 #include "linkaudit/preview.hpp"
 #include "linkaudit/reference_graph.hpp"
+#include "linkaudit/reference_sketch.hpp"
 #include "linkaudit/registry.hpp"
 #include "linkaudit/report.hpp"
 #include "linkaudit/selection.hpp"
@@ -136,7 +137,8 @@ class SourceStream final : public StreamReading {
           references_(record_references && settings.checks_kind(CHECK_REFERENCES)),
           views_(!settings.update_refs && settings.report.format == Format::HTML),
           added_kinds_(record_references && (settings.checks & ADDED_CHECKS) != 0),
-          ids_(settings.checks_kind(CHECK_FRAGMENTS)) {
+          ids_(settings.checks_kind(CHECK_FRAGMENTS)),
+          sketches_(references_ && !settings.update_refs) {
         // The kinds that --check adds, found in the same stream, and the ids that fragments
         // name, registered with the module entry (a source that is no target: its ids alone).
         if (added_kinds_ || ids_)
@@ -165,26 +167,40 @@ class SourceStream final : public StreamReading {
     }
 
     void ended(const StreamName& name, size_t depth) override {
+        if (sketch_.open()) {
+            sketch_.end();
+            if (!sketch_.open())
+                take_sketch();
+        }
         if (form_)
             judged([&] { form_->ended(name, depth); });
     }
     void text(const xmlChar* text, int length) override {
+        if (sketch_.open())
+            sketch_.text(text, length);
         if (form_)
             judged([&] { form_->text(text, length); });
     }
     void cdata(const xmlChar* text, int length) override {
+        if (sketch_.open())
+            sketch_.text(text, length);
         if (form_)
             judged([&] { form_->cdata(text, length); });
     }
     void comment(const xmlChar* text, size_t depth) override {
+        // The lookups of a reference pass over its comments, as over those of its tree.
         if (form_)
             judged([&] { form_->comment(text, depth); });
     }
     void instruction(const xmlChar* target, const xmlChar* data, size_t depth) override {
+        if (sketch_.open())
+            sketch_.instruction(target);
         if (form_)
             judged([&] { form_->instruction(target, data, depth); });
     }
     void reference(const xmlChar* name) override {
+        if (sketch_.open())
+            sketch_.entity(name, doc_);
         if (form_)
             judged([&] { form_->reference(name); });
     }
@@ -194,6 +210,9 @@ class SourceStream final : public StreamReading {
     bool saved_as_read() const { return !form_ || form_->verdict() == StreamedForm::Verdict::SAME; }
 
     void built(xmlNode* root) override {
+        // A subtree inside a reference is part of the reference's sketch too.
+        if (sketch_.open())
+            sketch_.add_subtree(root);
         if (form_)
             judged([&] { form_->built(root); });
         for (const auto& [what, node] : waiting_)
@@ -289,14 +308,52 @@ class SourceStream final : public StreamReading {
         // A target whose file would change anyway is read again: its references are not
         // recorded.
         bool recorded = !form_ || form_->so_far() != StreamedForm::Verdict::DIFFERS;
-        if (references_ && recorded && (!settings_.content_only || in_content) &&
-            (named(element, DATA_MODULE_NAMES.reference) ||
-             named(element, PUB_MODULE_NAMES.reference) ||
-             (settings_.check_external_pubs && element.named(EXTERNAL_PUB_NAMES.reference))))
+        bool module_reference = named(element, DATA_MODULE_NAMES.reference) ||
+                                named(element, PUB_MODULE_NAMES.reference);
+        const bool reference = references_ && recorded && (!settings_.content_only || in_content) &&
+                               (module_reference || (settings_.check_external_pubs &&
+                                                     element.named(EXTERNAL_PUB_NAMES.reference)));
+        const bool for_kinds =
+            kinds_ && kinds_->started(element, !settings_.content_only || in_content);
+        // A module reference outside the subtrees being built, and built for nothing else, is
+        // sketched as it passes.
+        const bool sketched = reference && sketches_ && module_reference &&
+                              element.node == nullptr && !build && !for_kinds;
+        if (sketched)
+            sketched_.push_back({sketch_.size(), element.line});
+        else if (reference && sketch_.open())
+            leave_to_tree(); // a reference inside a subtree inside a reference: its sketch
+                             // would come after the outer one
+        else if (reference)
             wait(What::REFERENCE);
-        if (kinds_ && kinds_->started(element, !settings_.content_only || in_content))
+        if (for_kinds)
             build = true;
+        // Inside a reference, what is not built is sketched; a subtree comes whole to built().
+        if ((sketched || sketch_.open()) && element.node == nullptr && !build)
+            sketch_.start(element);
+        doc_ = element.doc;
         return build ? Build::SUBTREE : Build::NONE;
+    }
+
+    // Records the references of the sketch just closed, as take() records them from nodes.
+    void take_sketch() {
+        for (const auto& [index, line] : sketched_) {
+            if (leaves_to_tree())
+                break;
+            ReferenceSketch::Node node = ReferenceSketch::element(index);
+            // A refdm is a reference only with a child element.
+            if (sketch_.is(node, DATA_MODULE_NAMES.reference.older) &&
+                !sketch_.has_child_element(node))
+                continue;
+            ReferenceIdentity id = identify_module_reference(sketch_, node);
+            if (sketch_.refused()) {
+                leave_to_tree();
+                break;
+            }
+            refs_.add(id, line);
+        }
+        sketched_.clear();
+        sketch_.clear();
     }
 
     enum class What { MODULE_ADDRESS, COMMENT_ADDRESS, EXTERNAL_ADDRESS, REFERENCE };
@@ -356,6 +413,11 @@ class SourceStream final : public StreamReading {
     const bool added_kinds_; // the kinds that --check adds are recorded
     const bool ids_;         // the ids of the document are registered
     std::optional<KindWalk> kinds_;
+    // A run that writes nothing records its module references from their sketches.
+    const bool sketches_;
+    ReferenceSketch sketch_;
+    xmlDoc* doc_ = nullptr; // the read's, which declares the entities a reference refers to
+    std::vector<std::pair<size_t, long>> sketched_; // the references in it, with their lines
     std::vector<size_t> content_;
     bool external_root_ = false;
     bool module_seen_ = false;

@@ -96,59 +96,54 @@ xmlNode* address_ident(Kind kind, xmlNode* address) {
     return nullptr;
 }
 
+ReferenceIdentity module_identity(Kind kind, bool older, Switches switches,
+                                  const CodeParts& parts) {
+    ReferenceIdentity id;
+    id.kind = kind;
+    if (older)
+        id.vocabulary = Vocabulary::OLDER;
+    id.switches = switches;
+    parts.compose(id.code, switches.with_issue, switches.with_language);
+    id.bare = parts.stem;
+    // The issue and language that take part in the comparison, without their leading "_".
+    if (switches.with_issue && parts.issue)
+        id.issue = parts.issue->substr(1);
+    if (switches.with_language && parts.language)
+        id.language = parts.language->substr(1);
+    return id;
+}
+
 namespace {
 
-// The issue and language that take part in the comparison, without their leading "_".
-void take_parts(ReferenceIdentity& id, const CodeParts& parts) {
-    if (id.switches.with_issue && parts.issue)
-        id.issue = parts.issue->substr(1);
-    if (id.switches.with_language && parts.language)
-        id.language = parts.language->substr(1);
-}
+// libxml2's nodes as identify_module_reference reads them.
+struct NodeTree {
+    using Node = xmlNode*;
+    Node first(Node context, const XPathExpr& expr) const {
+        return first_xpath_node(nullptr, context, expr);
+    }
+    Node child(Node parent, const char* name) const { return find_child(parent, name); }
+    bool is(Node node, const char* name) const {
+        return node != nullptr && node->type == XML_ELEMENT_NODE &&
+               std::strcmp(node_name(node), name) == 0;
+    }
+    CodeParts code_parts(CodeKind kind, Node ident) const {
+        return kind == CodeKind::DATA_MODULE ? dm_code_parts(ident) : pm_code_parts(ident);
+    }
+};
 
 } // namespace
 
 ReferenceIdentity identify_reference(xmlNode* ref) {
+    if (reference_kind(ref) != Kind::EXTERNAL_PUB)
+        return identify_module_reference(NodeTree(), ref);
     ReferenceIdentity id;
-    id.kind = reference_kind(ref);
-    if (DATA_MODULE_NAMES.reference.older_name(ref) || PUB_MODULE_NAMES.reference.older_name(ref))
-        id.vocabulary = Vocabulary::OLDER;
+    id.kind = Kind::EXTERNAL_PUB;
     xmlNode* ident = reference_ident(id.kind, ref);
-    switch (id.kind) {
-    case Kind::DATA_MODULE: {
-        // A data module reference names an issue or a language anywhere inside it.
-        static const XPathExpr issue(ISSUE_ANYWHERE_LOOKUP);
-        static const XPathExpr language(LANGUAGE_ANYWHERE_LOOKUP);
-        id.switches.with_issue = first_xpath_node(nullptr, ref, issue) != nullptr;
-        id.switches.with_language = first_xpath_node(nullptr, ref, language) != nullptr;
-        CodeParts parts = dm_code_parts(ident);
-        parts.compose(id.code, id.switches.with_issue, id.switches.with_language);
-        id.bare = parts.stem;
-        take_parts(id, parts);
-        break;
-    }
-    case Kind::PUB_MODULE: {
-        // A publication module reference names them in its identification only.
-        static const XPathExpr issue(ISSUE_LOOKUP);
-        id.switches.with_issue = first_xpath_node(nullptr, ident, issue) != nullptr;
-        id.switches.with_language = find_child(ident, LANGUAGE) != nullptr;
-        CodeParts parts = pm_code_parts(ident);
-        parts.compose(id.code, id.switches.with_issue, id.switches.with_language);
-        id.bare = parts.stem;
-        take_parts(id, parts);
-        break;
-    }
-    case Kind::EXTERNAL_PUB: {
-        build_external_pub_code(id.code, ident);
-        // Reports find the identification by element name, which a processing instruction
-        // or other node of the same name before it cannot shadow.
-        static const XPathExpr report_ident(EXTERNAL_PUB_NAMES.reference_ident);
-        build_external_pub_code(id.bare, first_xpath_node(nullptr, ref, report_ident));
-        break;
-    }
-    default:
-        break;
-    }
+    build_external_pub_code(id.code, ident);
+    // Reports find the identification by element name, which a processing instruction
+    // or other node of the same name before it cannot shadow.
+    static const XPathExpr report_ident(EXTERNAL_PUB_NAMES.reference_ident);
+    build_external_pub_code(id.bare, first_xpath_node(nullptr, ref, report_ident));
     return id;
 }
 

@@ -2,8 +2,10 @@
 // and the code under which a reference is looked up in the registry.
 #pragma once
 
+#include "core/csdb/codes.hpp"
 #include "core/csdb/element_names.hpp"
 #include "core/xml/xml_handles.hpp"
+#include "core/xml/xpath.hpp"
 
 #include <optional>
 #include <string>
@@ -69,5 +71,48 @@ struct ReferenceIdentity {
 // Reads the kind, switches and codes of `ref`; kind is Kind::NONE (and the codes empty) for
 // an element that is no reference.
 ReferenceIdentity identify_reference(xmlNode* ref);
+
+// The identity of a data or publication module reference of `kind` (`older`: written in the
+// older vocabulary) whose switches and code parts are these.
+ReferenceIdentity module_identity(Kind kind, bool older, Switches switches, const CodeParts& parts);
+
+// What identify_reference reads of a data or publication module reference `ref` on any form
+// of tree. A `Tree` gives, for its `Node` (a small value; `Node{}` is none):
+//   first(context, expr)     the first node `expr` selects, as first_xpath_node;
+//   child(parent, name)      the first child of that name, as find_child;
+//   is(node, name)           whether it is an element of that name, as Names::name;
+//   code_parts(kind, ident)  the parts of the identification's code, as dm_code_parts and
+//                            pm_code_parts (none for none).
+// Kind is Kind::NONE for any other element.
+template <typename Tree>
+ReferenceIdentity identify_module_reference(const Tree& tree, typename Tree::Node ref) {
+    using Node = typename Tree::Node;
+    const Names& dm = DATA_MODULE_NAMES.reference;
+    const Names& pm = PUB_MODULE_NAMES.reference;
+    const bool older = tree.is(ref, dm.older) || tree.is(ref, pm.older);
+    Switches switches;
+    if (tree.is(ref, dm.current) || tree.is(ref, dm.older)) {
+        static const XPathExpr ident_lookup(DATA_MODULE_NAMES.reference_ident_lookup);
+        // A data module reference names an issue or a language anywhere inside it.
+        static const XPathExpr issue(ISSUE_ANYWHERE_LOOKUP);
+        static const XPathExpr language(LANGUAGE_ANYWHERE_LOOKUP);
+        Node ident = tree.first(ref, ident_lookup);
+        switches.with_issue = tree.first(ref, issue) != Node{};
+        switches.with_language = tree.first(ref, language) != Node{};
+        return module_identity(Kind::DATA_MODULE, older, switches,
+                               tree.code_parts(CodeKind::DATA_MODULE, ident));
+    }
+    if (tree.is(ref, pm.current) || tree.is(ref, pm.older)) {
+        static const XPathExpr ident_lookup(PUB_MODULE_NAMES.reference_ident_lookup);
+        // A publication module reference names them in its identification only.
+        static const XPathExpr issue(ISSUE_LOOKUP);
+        Node ident = tree.first(ref, ident_lookup);
+        switches.with_issue = tree.first(ident, issue) != Node{};
+        switches.with_language = tree.child(ident, LANGUAGE) != Node{};
+        return module_identity(Kind::PUB_MODULE, older, switches,
+                               tree.code_parts(CodeKind::PUB_MODULE, ident));
+    }
+    return {};
+}
 
 } // namespace pellux::linkaudit

@@ -83,6 +83,27 @@ const StreamCase cases[] = {
     // declares them as it does from the whole tree.
     {"ItemsInNamespacesOfTheRoot", "<dmodule xmlns:x='urn:x' xmlns:y='urn:y'>" +
                                        data_module("040", "<x:b y:a='1'>T</x:b>", ref).substr(9)},
+    // What a reference holds besides its elements (comments, processing instructions, CDATA,
+    // a reference inside it, a refdm that is none), and names in namespaces and with prefixes
+    // never declared, which the lookups of its code take or pass over as on its tree.
+    {"NodesInsideReferences",
+     data_module("040", "T",
+                 "<dmRef><!--c--><?x y?><dmRefIdent><dmCode " + dm_code_attributes("EX", "041") +
+                     "/><issueInfo issueNumber='002' inWork='01'/></dmRefIdent><dmRefAddressItems>"
+                     "<dmTitle><techName>" +
+                     dm_ref("EX", "042") + "</techName></dmTitle></dmRefAddressItems></dmRef>" +
+                     std::string(old_dm_ref("EX", "043"))
+                         .replace(13, 21, "<modelic><![CDATA[E]]><!--c-->X<?p q?></modelic>") +
+                     "<refdm><!--c--></refdm>")},
+    {"NamesInNamespacesInsideReferences",
+     "<dmodule xmlns:x='urn:x'>" +
+         data_module("040", "T",
+                     "<dmRef><dmRefIdent><dmCode x:modelIdentCode='XX' y:learnCode='AB' "
+                     "learnEventCode='C' " +
+                         dm_code_attributes("EX", "041") +
+                         "/><x:language languageIsoCode='de' countryIsoCode='DE'/><z:issueInfo "
+                         "issueNumber='003' inWork='00'/></dmRefIdent></dmRef>")
+             .substr(9)},
     {"LinesPast65535", data_module("040", "T", std::string(70000, '\n') + ref + "\n" + ref)},
     // Publication modules as the html report draws them, in both vocabularies: the first
     // title on either path, the first content, entries nested (one in a namespace, one with a

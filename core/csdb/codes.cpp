@@ -235,6 +235,10 @@ void compose_reference_code(std::string& dst, CodeKind kind, const CodeValues& v
     write_parts(kind, values, dst, omit_issue ? nullptr : &dst, &dst);
 }
 
+CodeParts code_parts_of(CodeKind kind, const CodeValues& values) {
+    return parts_of(kind, values);
+}
+
 void CodeParts::compose(std::string& dst, bool with_issue, bool with_language) const {
     dst = stem;
     if (with_issue && issue)

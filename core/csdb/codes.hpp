@@ -104,6 +104,10 @@ struct CodeValues {
 void compose_reference_code(std::string& dst, CodeKind kind, const CodeValues& values,
                             bool omit_issue);
 
+// The parts of a data or publication module identity (or a comment's) from its values:
+// what dm_code_parts and pm_code_parts give for the identification they were read from.
+CodeParts code_parts_of(CodeKind kind, const CodeValues& values);
+
 // Parts of a data module identity from its identification element (dmIdent, dmRefIdent, or
 // the older dmaddres / refdm itself); ident may be null.
 CodeParts dm_code_parts(xmlNode* ident);

@@ -13,11 +13,6 @@
 
 namespace pellux {
 
-bool StreamName::named(const char* name) const {
-    return uri == nullptr && prefix == nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(localname), name) == 0;
-}
-
 bool StreamName::tree_named(const char* name) const {
     return (prefix == nullptr || uri != nullptr) &&
            std::strcmp(reinterpret_cast<const char*>(localname), name) == 0;

@@ -9,6 +9,7 @@
 #include "core/xml/xml_io.hpp"
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,11 @@ struct StreamName {
     const xmlChar* uri = nullptr;    // its namespace; null when it is in none
 
     // Whether this is `name` in no namespace, as an XPath name test without a prefix takes it.
-    bool named(const char* name) const;
+    // Inline, and the first byte first: a reading asks it of every element for several names.
+    bool named(const char* name) const {
+        return uri == nullptr && prefix == nullptr && localname[0] == to_xml(name)[0] &&
+               std::strcmp(reinterpret_cast<const char*>(localname), name) == 0;
+    }
     // Whether the element's name in the tree is `name`, as find_child compares it (a prefix
     // the document declares is not part of it, one it never declared is).
     bool tree_named(const char* name) const;

@@ -7,27 +7,7 @@
 
 namespace pellux {
 
-// One term of a union of plain steps.
-struct Term {
-    enum class Kind {
-        PATH,              // child steps from the context node, the last may be "@name"
-        SELF,              // "self::name"
-        DESCENDANT,        // ".//name": elements below the context node
-        DOCUMENT_ELEMENT,  // "//name": elements anywhere in the document
-        DOCUMENT_ATTRIBUTE // "//@name": attributes of any element of the document
-    };
-    Kind kind = Kind::PATH;
-    std::vector<std::string> steps; // PATH: element names, then the attribute name if any
-    bool ends_in_attribute = false;
-    std::string name; // the other kinds
-};
-
-struct XPathExpr::Plain {
-    std::vector<Term> terms;
-    // Every term walks the document (or the context node's subtree) to its elements, so the
-    // whole node set comes from one walk in document order.
-    bool walkable = false;
-};
+using Term = XPathExpr::Term;
 
 namespace {
 

@@ -31,8 +31,29 @@ class XPathExpr {
     xmlXPathCompExpr* compiled() const { return compiled_.get(); }
     const std::string& text() const { return text_; }
 
-    // The parsed form of a union of plain steps, or null when the expression is not one.
-    struct Plain;
+    // One term of a union of plain steps.
+    struct Term {
+        enum class Kind {
+            PATH,              // child steps from the context node, the last may be "@name"
+            SELF,              // "self::name"
+            DESCENDANT,        // ".//name": elements below the context node
+            DOCUMENT_ELEMENT,  // "//name": elements anywhere in the document
+            DOCUMENT_ATTRIBUTE // "//@name": attributes of any element of the document
+        };
+        Kind kind = Kind::PATH;
+        std::vector<std::string> steps; // PATH: element names, then the attribute name if any
+        bool ends_in_attribute = false;
+        std::string name; // the other kinds
+    };
+    // The parsed form of a union of plain steps, which a walk over another form of a tree
+    // (a streamed reference's) answers as the direct walk does.
+    struct Plain {
+        std::vector<Term> terms;
+        // Every term walks the document (or the context node's subtree) to its elements, so
+        // the whole node set comes from one walk in document order.
+        bool walkable = false;
+    };
+    // The parsed form, or null when the expression is not a union of plain steps.
     const Plain* plain() const { return plain_.get(); }
 
   private:
