@@ -145,6 +145,11 @@ int run_citations(int argc, char** argv) {
     const ReferenceLister lister(settings, ".");
     PipelineLimits limits;
     limits.jobs = settings.jobs;
+    // Objects cost the lister so little that two batches per worker ahead of the committer
+    // (about 2 ms of a worker's work) stalled every worker whenever one was preempted on a busy
+    // machine: at -j 15 under a load of 15, 16 batches took a run of 20,000 modules from about
+    // 1.0 s to 0.5 s, for a few MB more held results.
+    limits.window_batches = 16;
     bool problems = false;
     size_t objects = 0;
     ProgressLine progress(TOOL_NAME, settings.report.progress);

@@ -326,6 +326,8 @@ Citation ReferenceLister::cited(std::string code) const {
 void print_citations(const ObjectCitations& result, const CitationSettings& settings) {
     if (!result.parser_messages.empty())
         print_err(result.parser_messages);
+    // What begins each line, made once for the object's lines.
+    const std::string prefix = settings.show_source ? shown_on_out(result.source) + ": " : "";
     std::string line;
     for (size_t i = 0; i < result.size(); ++i) {
         const Citation& citation = result[i];
@@ -334,9 +336,7 @@ void print_citations(const ObjectCitations& result, const CitationSettings& sett
                                                       : nullptr;
         // On a terminal a name or code cannot end the line early (core/run/output.hpp).
         if (text != nullptr) {
-            line.clear();
-            if (settings.show_source)
-                line.append(shown_on_out(result.source)).append(": ");
+            line.assign(prefix);
             line.append(shown_on_out(*text)).push_back('\n');
             print_out(line);
         } else if (!settings.quiet) {

@@ -165,6 +165,9 @@ int run_inventory(int argc, char** argv) {
         StandardStreams::get().keep_control_chars();
     PipelineLimits limits;
     limits.jobs = settings.jobs;
+    // Rows cost so little that two batches per worker ahead of the committer stalled every
+    // worker whenever one was preempted on a busy machine (as for the reference lister).
+    limits.window_batches = 16;
 
     ObjectLists lists;
     // A full list ends the run before anything reaches standard output.
