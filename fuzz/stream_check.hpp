@@ -289,7 +289,7 @@ inline std::string describe(const linkaudit::KindScan& scan) {
     std::string text = " kinds " + std::to_string(scan.references);
     for (const linkaudit::Finding& finding : scan.findings)
         text += describe(finding);
-    for (const linkaudit::PendingReference& ref : scan.pending)
+    for (const linkaudit::PendingReference& ref : scan.pending.all())
         text +=
             " pending " + std::to_string(ref.line) + " " + describe(ref.id) + " #" + ref.fragment;
     return text + describe(scan.graphics);

@@ -1,10 +1,91 @@
 #include "linkaudit/findings.hpp"
 
+#include "core/base/varint.hpp"
+
 #include <bit>
 #include <stdexcept>
 #include <string_view>
 
 namespace pellux::linkaudit {
+
+namespace {
+
+// The bits of a pending reference's first byte after its kind and vocabulary.
+enum : unsigned char {
+    PENDING_WITH_ISSUE = 1,
+    PENDING_WITH_LANGUAGE = 2,
+    PENDING_ISSUE = 4,    // it names an issue
+    PENDING_LANGUAGE = 8, // and a language
+    PENDING_BARE_IN_CODE = 16,
+    PENDING_NEGATIVE_LINE = 32,
+};
+
+void append_piece(std::string& out, std::string_view piece) {
+    append_varint(out, piece.size());
+    out += piece;
+}
+
+std::string read_piece(const unsigned char*& at) {
+    size_t size = read_varint(at);
+    std::string piece(reinterpret_cast<const char*>(at), size);
+    at += size;
+    return piece;
+}
+
+} // namespace
+
+void PendingReferences::add(const PendingReference& ref) {
+    const ReferenceIdentity& id = ref.id;
+    const bool bare_in_code = id.code.starts_with(id.bare);
+    unsigned char bits = (id.switches.with_issue ? PENDING_WITH_ISSUE : 0) |
+                         (id.switches.with_language ? PENDING_WITH_LANGUAGE : 0) |
+                         (id.issue ? PENDING_ISSUE : 0) | (id.language ? PENDING_LANGUAGE : 0) |
+                         (bare_in_code ? PENDING_BARE_IN_CODE : 0) |
+                         (ref.line < 0 ? PENDING_NEGATIVE_LINE : 0);
+    packed_ += static_cast<char>(id.kind);
+    packed_ += static_cast<char>(id.vocabulary);
+    packed_ += static_cast<char>(bits);
+    append_varint(packed_,
+                  ref.line < 0 ? 0 - static_cast<size_t>(ref.line) : static_cast<size_t>(ref.line));
+    append_piece(packed_, id.code);
+    if (bare_in_code)
+        append_varint(packed_, id.bare.size());
+    else
+        append_piece(packed_, id.bare);
+    if (id.issue)
+        append_piece(packed_, *id.issue);
+    if (id.language)
+        append_piece(packed_, *id.language);
+    append_piece(packed_, ref.fragment);
+    ++count_;
+}
+
+std::vector<PendingReference> PendingReferences::all() const {
+    std::vector<PendingReference> refs(count_);
+    const auto* at = reinterpret_cast<const unsigned char*>(packed_.data());
+    for (PendingReference& ref : refs) {
+        ReferenceIdentity& id = ref.id;
+        id.kind = static_cast<Kind>(*at++);
+        id.vocabulary = static_cast<Vocabulary>(*at++);
+        unsigned char bits = *at++;
+        id.switches.with_issue = (bits & PENDING_WITH_ISSUE) != 0;
+        id.switches.with_language = (bits & PENDING_WITH_LANGUAGE) != 0;
+        size_t line = read_varint(at);
+        ref.line = (bits & PENDING_NEGATIVE_LINE) != 0 ? -static_cast<long>(line)
+                                                       : static_cast<long>(line);
+        id.code = read_piece(at);
+        if ((bits & PENDING_BARE_IN_CODE) != 0)
+            id.bare = id.code.substr(0, read_varint(at));
+        else
+            id.bare = read_piece(at);
+        if ((bits & PENDING_ISSUE) != 0)
+            id.issue = read_piece(at);
+        if ((bits & PENDING_LANGUAGE) != 0)
+            id.language = read_piece(at);
+        ref.fragment = read_piece(at);
+    }
+    return refs;
+}
 
 RecordedReferences::RecordedReferences() : own_(std::make_unique<CodePool>()), pool_(own_.get()) {}
 RecordedReferences::RecordedReferences(RecordedReferences&&) noexcept = default;

@@ -82,6 +82,23 @@ struct PendingReference {
     long line = 0;
 };
 
+// The pending references of one document, in the order added, kept in a few bytes each (its
+// codes, issue, language and fragment one after another, a module's reported code as the size
+// of the compared one it begins): they wait with their record for the complete registry.
+class PendingReferences {
+  public:
+    void add(const PendingReference& ref);
+    // Frees the room kept for more.
+    void shrink() { packed_.shrink_to_fit(); }
+    size_t size() const { return count_; }
+    // The references, built afresh.
+    std::vector<PendingReference> all() const;
+
+  private:
+    std::string packed_;
+    size_t count_ = 0;
+};
+
 // A graphic a document cites and a file of it that was found.
 struct FoundGraphic {
     std::string icn;
@@ -92,7 +109,7 @@ struct FoundGraphic {
 // document alone decides, in document order, and the references that the registry decides.
 struct KindScan {
     std::vector<Finding> findings;
-    std::vector<PendingReference> pending;
+    PendingReferences pending;
     size_t references = 0; // references decided by the document alone
     // --closure: the files found of its valid graphics, in document order, each once.
     std::vector<FoundGraphic> graphics;

@@ -3,7 +3,9 @@
 // on the committer's thread before the workers look names up.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,11 +29,25 @@ class GraphicsIndex {
     std::vector<std::string> graphic_files(const std::string& folder, const std::string& icn) const;
 
   private:
-    // (folded name, name or path), sorted.
-    using Names = std::vector<std::pair<std::string, std::string>>;
-    // Adds the files of `names` that are files of the ICN `folded_icn` to `files`.
-    static void take_matches(const Names& names, const std::string& folded_icn,
-                             std::vector<std::string>& files);
+    // Names (or paths, by their last part's name) in the order of their folded names, then of
+    // the names or paths themselves, kept in one buffer: a folder of a large CSDB holds a
+    // name for each of its objects.
+    class Names {
+      public:
+        void add(std::string_view name);
+        // Puts the names added in their order.
+        void sort();
+        // Appends those that are files of the ICN `folded_icn` (folded) to `files`.
+        void take_matches(const std::string& folded_icn, std::vector<std::string>& files) const;
+
+      private:
+        std::string_view at(size_t start) const;
+        // What a name or path is ordered and looked up by: the name.
+        static std::string_view key(std::string_view name);
+
+        std::string text_;           // the names, each followed by a NUL byte
+        std::vector<size_t> starts_; // where each begins in text_, in order once sorted
+    };
 
     std::unordered_map<std::string, Names> folders_;
     Names search_;

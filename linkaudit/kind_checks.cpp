@@ -318,8 +318,9 @@ class KindWalk::Scan {
             scan->graphics = std::move(graphics_found_);
             for (std::optional<PendingReference>& ref : pending_) {
                 if (ref)
-                    scan->pending.push_back(std::move(*ref));
+                    scan->pending.add(*ref);
             }
+            scan->pending.shrink();
         }
         if (ids != nullptr) {
             ids->clear();

@@ -123,7 +123,13 @@ void Registry::add(RegistryEntry&& entry) {
     }
     if (!entry.ids.empty()) {
         ids_.resize(position + 1);
-        ids_.back() = std::move(entry.ids);
+        std::string& ids = ids_.back();
+        for (const std::string& id : entry.ids) {
+            ids += id;
+            ids += '\0';
+        }
+        ids.shrink_to_fit();
+        entry.ids.clear();
     }
     index(entry, position);
 }
@@ -155,8 +161,24 @@ std::optional<ItemForms> Registry::translated_forms(size_t position, Likeness li
 bool Registry::holds_id(size_t position, const std::string& id) const {
     if (position >= ids_.size())
         return false;
-    const std::vector<std::string>& ids = ids_[position];
-    return std::binary_search(ids.begin(), ids.end(), id);
+    // A binary search over the bytes: the range [low, high) always holds whole ids.
+    std::string_view ids = ids_[position];
+    size_t low = 0;
+    size_t high = ids.size();
+    while (low < high) {
+        size_t start = low + (high - low) / 2;
+        while (start > low && ids[start - 1] != '\0')
+            --start;
+        size_t end = ids.find('\0', start);
+        std::string_view at = ids.substr(start, end - start);
+        if (at == id)
+            return true;
+        if (at < id)
+            low = end + 1;
+        else
+            high = start;
+    }
+    return false;
 }
 
 void Registry::link(const std::string& code, size_t position, uint32_t slot) {

@@ -145,8 +145,9 @@ class Registry {
     // Per data or publication module entry, the numbers of its codes with the issue part
     // alone and with the language part alone (the parts variants() shows).
     std::vector<std::array<uint32_t, 2>> variant_codes_;
-    // Per entry up to the last prepared with ids: its source's ids, empty for the others.
-    std::vector<std::vector<std::string>> ids_;
+    // Per entry up to the last prepared with ids: its source's ids in their order, each ended
+    // by a NUL byte (which no id holds), empty for the others: a module has many.
+    std::vector<std::string> ids_;
 };
 
 } // namespace pellux::linkaudit

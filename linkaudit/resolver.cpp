@@ -328,7 +328,7 @@ std::optional<Finding> Resolver::decide_pending(const PendingReference& ref) con
 
 void Resolver::resolve_kinds(const KindScan& scan, TargetReport& report) const {
     std::vector<Finding> found = scan.findings;
-    for (const PendingReference& ref : scan.pending) {
+    for (const PendingReference& ref : scan.pending.all()) {
         if (std::optional<Finding> finding = decide_pending(ref))
             found.push_back(std::move(*finding));
     }
