@@ -12,7 +12,7 @@ namespace pellux::linkaudit {
 
 QueryAnswers::QueryAnswers(const CheckerSettings& settings, const Registry& registry,
                            const ReferenceGraph& graph)
-    : settings_(settings), registry_(registry), graph_(graph),
+    : settings_(settings), graph_(graph),
       renderer_(make_query_renderer(settings, registry, graph)) {}
 
 void QueryAnswers::begin() {

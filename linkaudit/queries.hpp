@@ -19,7 +19,7 @@ namespace pellux::linkaudit {
 
 class QueryAnswers {
   public:
-    // Reads `settings`, `registry` and `graph`, which must outlive it.
+    // Reads `settings`, `registry` (through its renderer) and `graph`, which must outlive it.
     QueryAnswers(const CheckerSettings& settings, const Registry& registry,
                  const ReferenceGraph& graph);
 
@@ -44,7 +44,6 @@ class QueryAnswers {
     bool asked_positions(std::vector<uint32_t>& positions, bool latest) const;
 
     const CheckerSettings& settings_;
-    const Registry& registry_;
     const ReferenceGraph& graph_;
     std::unique_ptr<QueryRenderer> renderer_; // null without a query
     // The checked targets in commit order and their references (not for --graph and
