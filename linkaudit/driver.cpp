@@ -156,6 +156,11 @@ class CheckerRun {
     PipelineLimits limits(bool serial) const {
         PipelineLimits limits;
         limits.jobs = serial ? 1 : settings_.jobs;
+        // A run that writes nothing costs a few milliseconds a batch: with two batches per
+        // worker ahead of the committer, one worker preempted on a busy machine stalled all
+        // the others. A writing run's results hold what it writes, and keep the two.
+        if (!settings_.update_refs)
+            limits.window_batches = 16;
         return limits;
     }
 
