@@ -37,7 +37,7 @@ TEST(LinkauditPendingReferences, GiveBackWhatWasAdded) {
     added[1].id = {Kind::PUB_MODULE,      Vocabulary::OLDER, {true, false},
                    std::string(300, 'P'), "other",           "",
                    std::nullopt};
-    added[1].fragment = "f";
+    added[1].fragment.assign(1, 'f');
     added[1].line = 12345678;
     added[2].id = {
         Kind::COMMENT, Vocabulary::CURRENT, {false, true}, "COM-1_EN-US",
