@@ -40,6 +40,15 @@ ino_t inode_of(const std::string& path) {
     return st.st_ino;
 }
 
+// `options` as they are and with --keep-format: a target settles alike however it would be
+// written.
+std::vector<std::vector<std::string>>
+with_and_without_keep_format(std::vector<std::string> options) {
+    std::vector<std::string> keeping = options;
+    keeping.push_back("--keep-format");
+    return {std::move(options), std::move(keeping)};
+}
+
 // Runs `options` over the sources and the target in a fresh folder, once with the target
 // among the operands and once named with -t, and compares the two.
 void expect_same_as_read_again(const Case& c, const std::vector<std::string>& options,
@@ -115,11 +124,8 @@ TEST(LinkauditUnchangedTargets, JudgedWhileRegisteringAsWhenReadAgain) {
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"},
     };
     const std::vector<std::pair<std::string, std::string>> one = {{"DMC-S.XML", source()}};
-    for (const char* format : {"", "--keep-format"}) {
-        for (const char* more : {"-v", "-F"}) {
-            std::vector<std::string> options = {"-u", more};
-            if (*format != '\0')
-                options.push_back(format);
+    for (const char* more : {"-v", "-F"}) {
+        for (const std::vector<std::string>& options : with_and_without_keep_format({"-u", more})) {
             for (const Case& c : cases)
                 expect_same_as_read_again(c, options, one);
         }
@@ -141,10 +147,7 @@ TEST(LinkauditUnchangedTargets, EveryMatchingSourceCountsAndAMissingItemIsAChang
     Case undated = {
         "no date, as the source",
         dm_ref("041", "", "<dmRefAddressItems>" + dm_title("New") + "</dmRefAddressItems>")};
-    for (const char* format : {"", "--keep-format"}) {
-        std::vector<std::string> options = {"-u", "-v"};
-        if (*format != '\0')
-            options.push_back(format);
+    for (const std::vector<std::string>& options : with_and_without_keep_format({"-u", "-v"})) {
         expect_same_as_read_again(up_to_date_with_first, options, two);
         expect_same_as_read_again(dated, options, {{"DMC-S.XML", dateless_source}});
         expect_same_as_read_again(undated, options, {{"DMC-S.XML", dateless_source}});
@@ -176,10 +179,8 @@ TEST(LinkauditUnchangedTargets, ExternalPublicationsAndTheOlderVocabulary) {
         {"an up-to-date external reference and refdm", external_ref("UN") + refdm},
         {"a short title that differs", external_ref("U.N.") + refdm},
     };
-    for (const char* format : {"", "--keep-format"}) {
-        std::vector<std::string> options = {"-u", "-v", "-e"};
-        if (*format != '\0')
-            options.push_back(format);
+    for (const std::vector<std::string>& options :
+         with_and_without_keep_format({"-u", "-v", "-e"})) {
         for (const Case& c : cases)
             expect_same_as_read_again(c, options, sources);
     }
@@ -211,10 +212,7 @@ TEST(LinkauditUnchangedTargets, TitlesThatHoldReferencesOrEntities) {
                 "<dmRefAddressItems>" + date("2024") + entity_title + "</dmRefAddressItems>"),
          true, "<?xml version=\"1.0\"?>\n<!DOCTYPE dmodule [<!ENTITY new \"New\">]>\n"},
     };
-    for (const char* format : {"", "--keep-format"}) {
-        std::vector<std::string> options = {"-u", "-v"};
-        if (*format != '\0')
-            options.push_back(format);
+    for (const std::vector<std::string>& options : with_and_without_keep_format({"-u", "-v"})) {
         for (const Case& c : cases)
             expect_same_as_read_again(c, options, sources);
     }
@@ -263,10 +261,7 @@ TEST(LinkauditUnchangedTargets, ReferencesOfTheOtherVocabularyThanTheirSource) {
         {"a dmRef and a refdm, both up to date",
          dm_ref("043", "", current_items("<techName>Addres</techName>")) + refdm("040", old_040)},
     };
-    for (const char* format : {"", "--keep-format"}) {
-        std::vector<std::string> options = {"-u", "-v"};
-        if (*format != '\0')
-            options.push_back(format);
+    for (const std::vector<std::string>& options : with_and_without_keep_format({"-u", "-v"})) {
         for (const Case& c : cases)
             expect_same_as_read_again(c, options, sources);
     }
